@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+#ifndef TORVO_OUTPUTSTREAM_H
+#define TORVO_OUTPUTSTREAM_H
+
+#include <torvo/torvo_export.h>
+
+#include <QtCore/qsharedpointer.h>
+#include <QtCore/qstring.h>
+
+QT_BEGIN_NAMESPACE
+class QTextStream;
+QT_END_NAMESPACE
+
+namespace Torvo {
+
+class SafeString;
+
+/*
+ * The sink that rendering writes into: a QTextStream (not owned, may be
+ * null) plus the escaping policy of the output format.
+ *
+ * A SafeString is escaped on output exactly when its needs-escape mark is
+ * set; its safety plays no part here. The default escape() is for HTML and
+ * XML; derive and override escape() and clone() for other formats.
+ */
+class TORVO_EXPORT OutputStream
+{
+public:
+    /// A stream that drops everything written to it; escaping still works.
+    OutputStream();
+    explicit OutputStream(QTextStream *stream);
+    virtual ~OutputStream();
+
+    /// Replaces < > & " ' by their entities, in one pass.
+    [[nodiscard]] virtual QString escape(const QString &input) const;
+    [[nodiscard]] QString escape(const SafeString &input) const;
+    /// The text unchanged when the string is safe, escaped otherwise.
+    [[nodiscard]] QString conditionalEscape(const SafeString &input) const;
+
+    /// A new stream of the same kind writing to another text stream.
+    [[nodiscard]] virtual QSharedPointer<OutputStream> clone(QTextStream *stream) const;
+
+    OutputStream &operator<<(const QString &input);
+    OutputStream &operator<<(const SafeString &input);
+    /// Copies everything that remains in another text stream.
+    OutputStream &operator<<(QTextStream *stream);
+
+private:
+    Q_DISABLE_COPY(OutputStream)
+    QTextStream *m_stream;
+};
+
+} // namespace Torvo
+
+#endif // TORVO_OUTPUTSTREAM_H

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+#ifndef TORVO_UTIL_H
+#define TORVO_UTIL_H
+
+#include <torvo/safestring.h>
+#include <torvo/torvo_export.h>
+
+#include <QtCore/qvariant.h>
+
+#include <utility>
+
+/*
+ * What values mean in templates: truth, equality, string forms and safety
+ * marks, the printed form of lists, string literals, readable file sizes.
+ */
+
+namespace Torvo {
+
+/// The text of a quoted literal without its quotes; \' \" and \\ unescaped.
+TORVO_EXPORT QString unescapeStringLiteral(const QString &input);
+
+/// The truth of a value in conditions: empty, zero, negative and null are false.
+TORVO_EXPORT bool variantIsTrue(const QVariant &variant);
+
+/// The value as a SafeString: SafeStrings as they are, everything else
+/// converted to text and not safe.
+TORVO_EXPORT SafeString getSafeString(const QVariant &input);
+
+/// A copy marked safe.
+TORVO_EXPORT SafeString markSafe(const SafeString &input);
+
+/// A copy marked for escaping, unless the string is safe.
+TORVO_EXPORT SafeString markForEscaping(const SafeString &input);
+
+/// True when the value holds a QString or a SafeString.
+TORVO_EXPORT bool isSafeString(const QVariant &input);
+
+/// True for the types that are written out directly: strings, bool, numbers
+/// (int, double, float), dates and times.
+TORVO_EXPORT bool supportedOutputType(const QVariant &input);
+
+/// Equality as templates see it: strings by text whatever their marks,
+/// enumeration values by enumeration and number.
+TORVO_EXPORT bool equals(const QVariant &lhs, const QVariant &rhs);
+
+/// A size in readable units: unitSystem 2 gives KiB, MiB, ...; 10 gives KB, MB, ...
+TORVO_EXPORT std::pair<qreal, QString> calcFileSize(qreal size, int unitSystem = 10,
+                                                    qreal multiplier = 1.0);
+
+/// The printed form of a list: [u'a', 2, [1.5]], not safe.
+TORVO_EXPORT SafeString toString(const QVariantList &list);
+
+} // namespace Torvo
+
+#endif // TORVO_UTIL_H

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Sets up a Debian machine for Torvo and runs one job:
+#   test   install what is missing, configure, build and run the tests
+#
+# Environment: BUILD_DIR (default build), BUILD_TYPE (default RelWithDebInfo),
+# CMAKE_ARGS (extra arguments for the configure step).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+job=${1:-test}
+build_dir=${BUILD_DIR:-build}
+build_type=${BUILD_TYPE:-RelWithDebInfo}
+
+packages=(g++ cmake ninja-build qt6-base-dev)
+
+install_missing() {
+    local missing=() package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
+            || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || {
+            echo "bootstrap: need root or sudo to install: ${missing[*]}" >&2
+            exit 1
+        }
+        sudo=(sudo)
+    fi
+    echo "bootstrap: installing ${missing[*]}"
+    "${sudo[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
+        "${missing[@]}"
+}
+
+configure_and_build() {
+    # shellcheck disable=SC2086 # CMAKE_ARGS holds several arguments
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" ${CMAKE_ARGS:-}
+    cmake --build "$build_dir" --parallel
+}
+
+case "$job" in
+test)
+    install_missing "${packages[@]}"
+    configure_and_build
+    ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)"
+    ;;
+*)
+    echo "usage: $0 test" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,302 @@
+// SPDX-License-Identifier: MIT
+#include <torvo/metaenumvariable.h>
+#include <torvo/metatype.h>
+#include <torvo/safestring.h>
+
+#include "stringmethods_p.h"
+
+#include <QtCore/qassociativeiterable.h>
+#include <QtCore/qhash.h>
+#include <QtCore/qloggingcategory.h>
+#include <QtCore/qmutex.h>
+#include <QtCore/qobject.h>
+#include <QtCore/qsequentialiterable.h>
+
+Q_LOGGING_CATEGORY(lcCustomTypeRegistry, "vx.torvo.customtyperegistry")
+
+namespace Torvo {
+
+bool MetaEnumVariable::operator==(const MetaEnumVariable &other) const
+{
+    return qstrcmp(enumerator.scope(), other.enumerator.scope()) == 0
+            && qstrcmp(enumerator.name(), other.enumerator.name()) == 0 && value == other.value;
+}
+
+namespace {
+
+QVariant safeStringLookup(const QVariant &object, const QString &property)
+{
+    return StringMethods::call(object.value<SafeString>(), property);
+}
+
+/*
+ *   name       the enumeration's name         scope     its class or namespace
+ *   key        the key of the value, if any   value     the number
+ *   keyCount   the number of keys             «i»       the value of key i
+ */
+QVariant metaEnumLookup(const QVariant &object, const QString &property)
+{
+    const auto var = object.value<MetaEnumVariable>();
+    const QMetaEnum &e = var.enumerator;
+    if (property == QLatin1String("name"))
+        return QString::fromLatin1(e.name());
+    if (property == QLatin1String("scope"))
+        return QString::fromLatin1(e.scope());
+    if (property == QLatin1String("key"))
+        return QString::fromLatin1(e.valueToKey(var.value));
+    if (property == QLatin1String("value"))
+        return var.value;
+    if (property == QLatin1String("keyCount"))
+        return e.keyCount();
+    bool isIndex = false;
+    const int index = property.toInt(&isIndex);
+    if (isIndex && index < e.keyCount())
+        return QVariant::fromValue(MetaEnumVariable(e, e.value(index)));
+    return {};
+}
+
+// The one process-wide registry of lookup operators by meta-type id. A null
+// operator is a registration without a function.
+struct CustomTypeRegistry
+{
+    CustomTypeRegistry()
+    {
+        types.insert(qMetaTypeId<SafeString>(), safeStringLookup);
+        types.insert(qRegisterMetaType<MetaEnumVariable>("MetaEnumVariable"), metaEnumLookup);
+    }
+
+    QVariant lookup(const QVariant &object, const QString &property) const
+    {
+        const auto it = types.constFind(object.metaType().id());
+        if (it == types.cend()) {
+            qCWarning(lcCustomTypeRegistry, "Don't know how to handle metatype %s",
+                      object.metaType().name());
+            return {};
+        }
+        if (!*it) {
+            qCWarning(lcCustomTypeRegistry, "No lookup function for metatype %s",
+                      object.metaType().name());
+            return {};
+        }
+        return (*it)(object, property);
+    }
+
+    QHash<int, MetaType::LookUpOperator> types;
+    QMutex mutex;
+};
+
+Q_GLOBAL_STATIC(CustomTypeRegistry, customTypeRegistry)
+
+// Looks property up as the name of an enumeration of metaObject, or as a key
+// of one; enumerations are tried in index order.
+QVariant enumeratorLookup(const QMetaObject *metaObject, const QString &property)
+{
+    const QByteArray key = property.toLatin1();
+    for (int i = 0; i < metaObject->enumeratorCount(); ++i) {
+        const QMetaEnum e = metaObject->enumerator(i);
+        if (property == QLatin1String(e.name()))
+            return QVariant::fromValue(MetaEnumVariable(e));
+        bool found = false;
+        const int value = e.keyToValue(key.constData(), &found);
+        if (found && value >= 0)
+            return QVariant::fromValue(MetaEnumVariable(e, value));
+    }
+    return {};
+}
+
+QVariant propertyValue(const QMetaProperty &property, const QVariant &value)
+{
+    if (property.isEnumType())
+        return QVariant::fromValue(MetaEnumVariable(property.enumerator(), value.toInt()));
+    return value;
+}
+
+QVariant objectLookup(const QObject *obj, const QString &property)
+{
+    if (!obj)
+        return {};
+    if (property == QLatin1String("objectName"))
+        return obj->objectName();
+    if (property == QLatin1String("children")) {
+        const QObjectList &children = obj->children();
+        if (children.isEmpty())
+            return {};
+        QVariantList list;
+        list.reserve(children.size());
+        for (QObject *child : children)
+            list.append(QVariant::fromValue(child));
+        return list;
+    }
+
+    const QByteArray name = property.toUtf8();
+    const QMetaObject *metaObject = obj->metaObject();
+    for (int i = 0; i < metaObject->propertyCount(); ++i) {
+        const QMetaProperty prop = metaObject->property(i);
+        if (qstrcmp(prop.name(), name.constData()) == 0)
+            return propertyValue(prop, prop.read(obj));
+    }
+    const QVariant enumerator = enumeratorLookup(metaObject, property);
+    if (enumerator.isValid())
+        return enumerator;
+    return obj->property(name.constData());
+}
+
+template <typename At>
+QVariant sequenceAttribute(qsizetype size, const QString &property, At at)
+{
+    if (property == QLatin1String("size") || property == QLatin1String("count"))
+        return static_cast<long long>(size);
+    bool isIndex = false;
+    const int index = property.toInt(&isIndex);
+    if (isIndex && index >= 0 && index < size)
+        return at(index);
+    return {};
+}
+
+QVariant listLookup(const QVariantList &list, const QString &property)
+{
+    return sequenceAttribute(list.size(), property, [&list](qsizetype i) { return list.at(i); });
+}
+
+QVariant sequenceLookup(const QVariant &object, const QString &property)
+{
+    const auto iterable = object.value<QSequentialIterable>();
+    return sequenceAttribute(iterable.size(), property,
+                             [&iterable](qsizetype i) { return iterable.at(i); });
+}
+
+/*
+ * Keys come first, so a key named "size" hides the size. Then:
+ *   size, count   the number of entries
+ *   items         [[key, value], ...] in iteration order
+ *   keys, values  the keys or the values, in iteration order
+ */
+template <typename Container>
+QVariant associativeAttribute(const Container &container, const QString &property)
+{
+    if (property == QLatin1String("size") || property == QLatin1String("count"))
+        return static_cast<long long>(container.size());
+    const bool items = property == QLatin1String("items");
+    const bool keys = property == QLatin1String("keys");
+    const bool values = property == QLatin1String("values");
+    if (!items && !keys && !values)
+        return {};
+    QVariantList list;
+    list.reserve(container.size());
+    for (auto it = container.begin(); it != container.end(); ++it) {
+        if (items)
+            list.append(QVariant(QVariantList{QVariant(it.key()), QVariant(it.value())}));
+        else
+            list.append(keys ? QVariant(it.key()) : QVariant(it.value()));
+    }
+    return list;
+}
+
+template <typename Container>
+QVariant keyedLookup(const Container &container, const QString &property)
+{
+    const auto it = container.constFind(property);
+    if (it != container.cend())
+        return *it;
+    return associativeAttribute(container, property);
+}
+
+QVariant associativeLookup(const QVariant &object, const QString &property)
+{
+    const auto iterable = object.value<QAssociativeIterable>();
+    const auto it = iterable.find(QVariant(property));
+    if (it != iterable.end())
+        return it.value();
+    return associativeAttribute(iterable, property);
+}
+
+// Q_GADGET values: a property by name, else an enumeration or key. Nothing
+// found means the registry gets its turn.
+QVariant gadgetLookup(const QVariant &object, const QString &property)
+{
+    const QMetaObject *metaObject = object.metaType().metaObject();
+    const int index = metaObject->indexOfProperty(property.toUtf8().constData());
+    if (index >= 0) {
+        const QMetaProperty prop = metaObject->property(index);
+        return propertyValue(prop, prop.readOnGadget(object.constData()));
+    }
+    return enumeratorLookup(metaObject, property);
+}
+
+bool isGadget(QMetaType type)
+{
+    return (type.flags() & QMetaType::IsGadget) && type.metaObject();
+}
+
+} // namespace
+
+/*
+ * The first of these that applies to the object's type decides:
+ *   1. a QObject pointer: objectName, children, a property (enumerations as
+ *      MetaEnumVariable), an enumeration or key, a dynamic property;
+ *   2. a sequence: size, count, an index;
+ *   3. an associative container: a key, then size, count, items, keys, values;
+ *   4. a gadget: a property, an enumeration or key; else on to 5;
+ *   5. the registry's operator for the type, or a warning.
+ * A plain QString is a sequence to Qt; it first answers the string methods
+ * as a SafeString does, so strings inside hashes, lists and objects behave
+ * like strings taken straight from the context.
+ */
+QVariant MetaType::lookup(const QVariant &object, const QString &property)
+{
+    CustomTypeRegistry *registry = customTypeRegistry();
+    if (!object.isValid())
+        return {};
+
+    const QMetaType type = object.metaType();
+    switch (type.id()) {
+    case QMetaType::QVariantList:
+        return listLookup(*static_cast<const QVariantList *>(object.constData()), property);
+    case QMetaType::QVariantHash:
+        return keyedLookup(*static_cast<const QVariantHash *>(object.constData()), property);
+    case QMetaType::QVariantMap:
+        return keyedLookup(*static_cast<const QVariantMap *>(object.constData()), property);
+    case QMetaType::QString:
+        if (StringMethods::has(property))
+            return StringMethods::call(SafeString(object.toString(), SafeString::IsNotSafe),
+                                       property);
+        break;
+    default:
+        break;
+    }
+
+    if (QMetaType::canConvert(type, QMetaType::fromType<QObject *>()))
+        return objectLookup(object.value<QObject *>(), property);
+    if (QMetaType::canConvert(type, QMetaType::fromType<QVariantList>()))
+        return sequenceLookup(object, property);
+    if (QMetaType::canConvert(type, QMetaType::fromType<QVariantHash>()))
+        return associativeLookup(object, property);
+    if (isGadget(type)) {
+        const QVariant result = gadgetLookup(object, property);
+        if (result.isValid())
+            return result;
+    }
+    return registry->lookup(object, property);
+}
+
+void MetaType::registerLookUpOperator(int id, LookUpOperator op)
+{
+    customTypeRegistry()->types.insert(id, op);
+}
+
+bool MetaType::lookupAlreadyRegistered(int id)
+{
+    return customTypeRegistry()->types.value(id) != nullptr;
+}
+
+void MetaType::internalLock()
+{
+    customTypeRegistry()->mutex.lock();
+}
+
+void MetaType::internalUnlock()
+{
+    customTypeRegistry()->mutex.unlock();
+}
+
+} // namespace Torvo

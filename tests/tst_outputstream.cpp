@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: MIT
+#include <torvo/outputstream.h>
+#include <torvo/safestring.h>
+
+#include <QtTest/QtTest>
+
+using Torvo::OutputStream;
+using Torvo::SafeString;
+
+namespace {
+
+SafeString marked(const QString &text, bool safe, bool needsEscape)
+{
+    SafeString str(text, safe ? SafeString::IsSafe : SafeString::IsNotSafe);
+    str.setNeedsEscape(needsEscape);
+    return str;
+}
+
+// A stream for another output format: it escapes by bracketing the text.
+class BracketStream : public OutputStream
+{
+public:
+    using OutputStream::OutputStream;
+    using OutputStream::escape;
+
+    QString escape(const QString &input) const override
+    {
+        return QLatin1Char('[') + input + QLatin1Char(']');
+    }
+    QSharedPointer<OutputStream> clone(QTextStream *stream) const override
+    {
+        return QSharedPointer<OutputStream>(new BracketStream(stream));
+    }
+};
+
+} // namespace
+
+class tst_OutputStream : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void escape_data();
+    void escape();
+    void write_data();
+    void write();
+    void conditionalEscape();
+    void withoutTextStream();
+    void copiesTextStream();
+    void clone();
+    void derivedEscaping();
+};
+
+void tst_OutputStream::escape_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("markup") << QStringLiteral("a<b & 'word' \"q\" >")
+                            << QStringLiteral("a&lt;b &amp; &#39;word&#39; &quot;q&quot; &gt;");
+    QTest::newRow("entity escaped again") << QStringLiteral("&lt;") << QStringLiteral("&amp;lt;");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("nothing to escape") << QStringLiteral("plain text, 1 + 1 = 2")
+                                       << QStringLiteral("plain text, 1 + 1 = 2");
+    QTest::newRow("non-ascii") << QStringLiteral("Grüße <ü> €") << QStringLiteral("Grüße &lt;ü&gt; €");
+    QTest::newRow("only specials") << QStringLiteral("<<>>") << QStringLiteral("&lt;&lt;&gt;&gt;");
+}
+
+void tst_OutputStream::escape()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+
+    const OutputStream stream;
+    QCOMPARE(stream.escape(input), expected);
+    // The SafeString form escapes whatever the marks say.
+    QCOMPARE(stream.escape(marked(input, true, false)), expected);
+}
+
+void tst_OutputStream::write_data()
+{
+    QTest::addColumn<bool>("safe");
+    QTest::addColumn<bool>("needsEscape");
+    QTest::addColumn<QString>("expected");
+
+    // Only the needs-escape mark decides; safety plays no part in writing.
+    QTest::newRow("unsafe, not marked") << false << false << QStringLiteral("<i>");
+    QTest::newRow("unsafe, marked") << false << true << QStringLiteral("&lt;i&gt;");
+    QTest::newRow("safe, marked") << true << true << QStringLiteral("&lt;i&gt;");
+    QTest::newRow("safe, not marked") << true << false << QStringLiteral("<i>");
+}
+
+void tst_OutputStream::write()
+{
+    QFETCH(bool, safe);
+    QFETCH(bool, needsEscape);
+    QFETCH(QString, expected);
+
+    QString output;
+    QTextStream text(&output);
+    OutputStream stream(&text);
+    stream << marked(QStringLiteral("<i>"), safe, needsEscape) << QStringLiteral("<raw>");
+    text.flush();
+    QCOMPARE(output, expected + QStringLiteral("<raw>"));
+}
+
+void tst_OutputStream::conditionalEscape()
+{
+    const OutputStream stream;
+    QCOMPARE(stream.conditionalEscape(marked(QStringLiteral("<b>"), true, true)),
+             QStringLiteral("<b>"));
+    QCOMPARE(stream.conditionalEscape(marked(QStringLiteral("<b>"), false, false)),
+             QStringLiteral("&lt;b&gt;"));
+}
+
+void tst_OutputStream::withoutTextStream()
+{
+    OutputStream stream;
+    QString pending = QStringLiteral("unread");
+    QTextStream other(&pending);
+    stream << QStringLiteral("x") << marked(QStringLiteral("<"), false, true) << &other;
+    // The other stream is not even read.
+    QCOMPARE(other.readAll(), QStringLiteral("unread"));
+    QCOMPARE(stream.escape(QStringLiteral("<")), QStringLiteral("&lt;"));
+}
+
+void tst_OutputStream::copiesTextStream()
+{
+    QString output;
+    QTextStream text(&output);
+    OutputStream stream(&text);
+
+    QString source = QStringLiteral("head <kept as is>");
+    QTextStream other(&source);
+    other.read(5);
+    stream << &other << static_cast<QTextStream *>(nullptr);
+    text.flush();
+    QCOMPARE(output, QStringLiteral("<kept as is>"));
+    QVERIFY(other.atEnd());
+}
+
+void tst_OutputStream::clone()
+{
+    const OutputStream original;
+    QString output;
+    QTextStream text(&output);
+    const QSharedPointer<OutputStream> copy = original.clone(&text);
+    *copy << marked(QStringLiteral("a&b"), false, true);
+    text.flush();
+    QCOMPARE(output, QStringLiteral("a&amp;b"));
+}
+
+// A derived stream's escape() serves every escaping path of the base class,
+// and its clone() hands out streams of its own kind.
+void tst_OutputStream::derivedEscaping()
+{
+    const BracketStream brackets;
+    const QSharedPointer<OutputStream> base = brackets.clone(nullptr);
+    QCOMPARE(base->escape(marked(QStringLiteral("x"), true, false)), QStringLiteral("[x]"));
+    QCOMPARE(base->conditionalEscape(marked(QStringLiteral("x"), false, false)),
+             QStringLiteral("[x]"));
+
+    QString output;
+    QTextStream text(&output);
+    const QSharedPointer<OutputStream> writer = brackets.clone(&text);
+    *writer << marked(QStringLiteral("y"), false, true);
+    text.flush();
+    QCOMPARE(output, QStringLiteral("[y]"));
+}
+
+QTEST_APPLESS_MAIN(tst_OutputStream)
+#include "tst_outputstream.moc"
