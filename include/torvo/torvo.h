@@ -5,6 +5,7 @@
 // Every public header of the library.
 
 #include <torvo/exception.h>
+#include <torvo/filter.h>
 #include <torvo/metaenumvariable.h>
 #include <torvo/metatype.h>
 #include <torvo/outputstream.h>
