@@ -8,6 +8,7 @@
 #include <torvo/metaenumvariable.h>
 #include <torvo/metatype.h>
 #include <torvo/outputstream.h>
+#include <torvo/rendercontext.h>
 #include <torvo/safestring.h>
 #include <torvo/torvo_export.h>
 #include <torvo/util.h>
