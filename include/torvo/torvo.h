@@ -5,6 +5,7 @@
 // Every public header of the library.
 
 #include <torvo/abstractlocalizer.h>
+#include <torvo/context.h>
 #include <torvo/exception.h>
 #include <torvo/metaenumvariable.h>
 #include <torvo/metatype.h>
