@@ -9,6 +9,7 @@
 #include <torvo/metatype.h>
 #include <torvo/outputstream.h>
 #include <torvo/safestring.h>
+#include <torvo/token.h>
 #include <torvo/torvo_export.h>
 #include <torvo/util.h>
 
