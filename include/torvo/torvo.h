@@ -13,6 +13,7 @@
 #include <torvo/outputstream.h>
 #include <torvo/rendercontext.h>
 #include <torvo/safestring.h>
+#include <torvo/token.h>
 #include <torvo/torvo_export.h>
 #include <torvo/util.h>
 
