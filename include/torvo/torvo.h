@@ -16,5 +16,6 @@
 #include <torvo/token.h>
 #include <torvo/torvo_export.h>
 #include <torvo/util.h>
+#include <torvo/variable.h>
 
 #endif // TORVO_TORVO_H
