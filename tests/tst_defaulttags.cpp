@@ -2,6 +2,7 @@
 // The standard tag library, torvo_defaulttags, loaded as a plugin by an
 // engine and exercised through whole templates.
 
+#include <torvo/abstractnodefactory.h>
 #include <torvo/context.h>
 #include <torvo/engine.h>
 #include <torvo/rendercontext.h>
