@@ -50,6 +50,21 @@ bool mayBeReal(QChar first)
     return mayBeInteger(first) || first == u'.';
 }
 
+// The parts of a dotted name, empty parts kept; a name without a dot is
+// its own one part, shared rather than copied.
+QStringList splitName(const QString &name)
+{
+    QStringList parts;
+    qsizetype start = 0;
+    for (qsizetype dot = name.indexOf(QLatin1Char('.')); dot >= 0;
+         dot = name.indexOf(QLatin1Char('.'), start)) {
+        parts.append(name.mid(start, dot - start));
+        start = dot + 1;
+    }
+    parts.append(start == 0 ? name : name.mid(start));
+    return parts;
+}
+
 /*
  * «Qt.AlignLeft», «Qt.Orientation»: an enumeration of the Qt namespace by
  * name (value -1), or one of its keys. Enumerations are searched in
@@ -117,7 +132,7 @@ void VariablePrivate::parse(const QString &var)
         throw Exception(SyntaxError,
                         QStringLiteral("Variables and attributes may not begin with underscores: %1")
                                 .arg(s));
-    lookups = s.split(QLatin1Char('.'));
+    lookups = splitName(s);
 }
 
 // Resolves a dotted name into value. Returns false when the name fails on
