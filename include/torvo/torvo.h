@@ -10,6 +10,7 @@
 #include <torvo/metatype.h>
 #include <torvo/outputstream.h>
 #include <torvo/safestring.h>
+#include <torvo/taglibraryinterface.h>
 #include <torvo/torvo_export.h>
 #include <torvo/util.h>
 
