@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+#ifndef TORVO_ABSTRACTLOCALIZER_H
+#define TORVO_ABSTRACTLOCALIZER_H
+
+#include <torvo/torvo_export.h>
+
+#include <QtCore/qlocale.h>
+#include <QtCore/qstring.h>
+#include <QtCore/qvariant.h>
+
+QT_BEGIN_NAMESPACE
+class QDate;
+class QDateTime;
+class QTime;
+QT_END_NAMESPACE
+
+namespace Torvo {
+
+/*
+ * Turns values into display text for one locale and translates template
+ * strings. Every Context holds one, shared by QSharedPointer; without an
+ * application's own localizer it formats without any locale and translates
+ * nothing.
+ *
+ * The string operations substitute their arguments into the text as
+ * QString::arg numbers its place markers (%1, %2, ..., %L1 for a number in
+ * the default locale's form). The plural operations take the count as their
+ * first argument; %n in the text stands for the count.
+ */
+class TORVO_EXPORT AbstractLocalizer
+{
+public:
+    AbstractLocalizer();
+    virtual ~AbstractLocalizer();
+
+    /// Dates, times, strings and numbers through the operation for their
+    /// kind; an empty string for anything else.
+    [[nodiscard]] virtual QString localize(const QVariant &value) const;
+
+    [[nodiscard]] virtual QString currentLocale() const = 0;
+    /// Makes the named locale current until the matching popLocale().
+    virtual void pushLocale(const QString &localeName) = 0;
+    virtual void popLocale() = 0;
+
+    /// Makes the translations of a catalog found under path available.
+    virtual void loadCatalog(const QString &path, const QString &catalog) = 0;
+    virtual void unloadCatalog(const QString &catalog) = 0;
+
+    [[nodiscard]] virtual QString localizeNumber(int number) const = 0;
+    [[nodiscard]] virtual QString localizeNumber(double number) const = 0;
+    /// The value as an amount of the currency with the ISO code (such as EUR).
+    [[nodiscard]] virtual QString localizeMonetaryValue(double value,
+                                                        const QString &currencyCode) const = 0;
+    [[nodiscard]] virtual QString localizeDate(const QDate &date,
+                                               QLocale::FormatType formatType) const = 0;
+    [[nodiscard]] virtual QString localizeTime(const QTime &time,
+                                               QLocale::FormatType formatType) const = 0;
+    [[nodiscard]] virtual QString localizeDateTime(const QDateTime &dateTime,
+                                                   QLocale::FormatType formatType) const = 0;
+
+    [[nodiscard]] virtual QString localizeString(const QString &text,
+                                                 const QVariantList &arguments) const = 0;
+    [[nodiscard]] virtual QString localizeContextString(const QString &text,
+                                                        const QString &context,
+                                                        const QVariantList &arguments) const = 0;
+    [[nodiscard]] virtual QString localizePluralString(const QString &text,
+                                                       const QString &pluralText,
+                                                       const QVariantList &arguments) const = 0;
+    [[nodiscard]] virtual QString
+    localizePluralContextString(const QString &text, const QString &pluralText,
+                                const QString &context, const QVariantList &arguments) const = 0;
+
+private:
+    Q_DISABLE_COPY(AbstractLocalizer)
+};
+
+} // namespace Torvo
+
+#endif // TORVO_ABSTRACTLOCALIZER_H

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: MIT
+#ifndef TORVO_CONTEXT_H
+#define TORVO_CONTEXT_H
+
+#include <torvo/torvo_export.h>
+
+#include <QtCore/qlist.h>
+#include <QtCore/qsharedpointer.h>
+#include <QtCore/qstring.h>
+#include <QtCore/qvariant.h>
+
+#include <memory>
+#include <utility>
+
+QT_BEGIN_NAMESPACE
+class QObject;
+QT_END_NAMESPACE
+
+namespace Torvo {
+
+class AbstractLocalizer;
+class ContextPrivate;
+class RenderContext;
+
+/*
+ * Everything a render reads besides the template: the variables, as a stack
+ * of scopes; the auto-escape switch; the media settings and the external
+ * media collected while rendering; the per-render node data; the localizer.
+ *
+ * Scopes are numbered from the innermost (0, the one pushed last) outwards.
+ * A name is looked up from the innermost scope out, so a value inserted
+ * after push() shadows outer values of the same name until pop().
+ *
+ * A Context is a value: copying it copies the scopes (implicitly shared, so
+ * the copies change independently) and the settings. The render context and
+ * the localizer stay with their context: a copy starts with a fresh render
+ * context and the null localizer, and assignment keeps the target's own.
+ */
+class TORVO_EXPORT Context
+{
+public:
+    /*
+     * How tag libraries should write media URLs. The library stores the
+     * value and hands it back unchanged, never interpreting it; tag
+     * libraries may use values of their own beyond the two named here.
+     */
+    enum UrlType : int {
+        AbsoluteUrls = 0, ///< the default
+        RelativeUrls
+    };
+
+    /// One empty scope.
+    Context();
+    /// One scope holding the variables.
+    explicit Context(const QVariantHash &variables);
+    Context(const Context &other);
+    Context &operator=(const Context &other);
+    ~Context();
+
+    /*
+     * The value of the innermost scope that holds the name, or an invalid
+     * QVariant. A QString comes back as a SafeString with the same text that
+     * is not safe; every other value, SafeStrings included, as it was stored.
+     */
+    [[nodiscard]] QVariant lookup(const QString &name) const;
+
+    /// Opens a new innermost scope.
+    void push();
+    /// Drops the innermost scope; does nothing when no scope is left.
+    void pop();
+
+    /// Stores the value in the innermost scope (one is opened first when
+    /// pop() has left none).
+    void insert(const QString &name, const QVariant &value);
+    /// Stores the object pointer, not owned, as a QVariant of type QObject*.
+    void insert(const QString &name, QObject *object);
+
+    /// A copy of the scope at the index (0 = innermost); empty when out of range.
+    [[nodiscard]] QVariantHash stackHash(int index) const;
+
+    [[nodiscard]] bool autoEscape() const;
+    void setAutoEscape(bool autoEscape);
+
+    /// Stored for tag libraries; the library itself never reads it.
+    [[nodiscard]] bool isMutating() const;
+    void setMutating(bool mutating);
+
+    /// Media that a render refers to, collected for the application as
+    /// pairs of strings whose meaning tag libraries define; oldest first.
+    void addExternalMedia(const QString &first, const QString &second);
+    [[nodiscard]] QList<std::pair<QString, QString>> externalMedia() const;
+    void clearExternalMedia();
+
+    [[nodiscard]] UrlType urlType() const;
+    void setUrlType(UrlType type);
+
+    /// Stored for tag libraries; the library itself never interprets it.
+    [[nodiscard]] QString relativeMediaPath() const;
+    void setRelativeMediaPath(const QString &path);
+
+    /// This context's own render context, valid for the life of the context.
+    [[nodiscard]] RenderContext *renderContext() const;
+
+    /// Never null.
+    [[nodiscard]] QSharedPointer<AbstractLocalizer> localizer() const;
+    /// A null pointer installs a new null localizer.
+    void setLocalizer(QSharedPointer<AbstractLocalizer> localizer);
+
+private:
+    Q_DECLARE_PRIVATE(Context)
+    std::unique_ptr<ContextPrivate> d_ptr;
+};
+
+} // namespace Torvo
+
+#endif // TORVO_CONTEXT_H

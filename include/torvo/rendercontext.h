@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+#ifndef TORVO_RENDERCONTEXT_H
+#define TORVO_RENDERCONTEXT_H
+
+#include <torvo/torvo_export.h>
+
+#include <QtCore/qvariant.h>
+
+#include <memory>
+
+namespace Torvo {
+
+class Node;
+class RenderContextPrivate;
+
+/*
+ * Values that belong to single nodes for the length of one render, keyed by
+ * the node's address (the node itself is never touched). A node that must
+ * remember something between its repeated renders inside one render of a
+ * template, such as the position of a cycle, keeps it here; the next render
+ * starts without it.
+ *
+ * Rendering a template pushes a level before its nodes render and pops it
+ * afterwards. data() and contains() always work on the bottom level, the one
+ * pushed first: a template rendered inside another with the same context
+ * shares the outer render's node data, which lasts until the outer render
+ * pops its level.
+ */
+class TORVO_EXPORT RenderContext
+{
+public:
+    RenderContext();
+    ~RenderContext();
+
+    void push();
+    /// Removes the level pushed last with all its values; nothing without a level.
+    void pop();
+
+    /*
+     * The node's value in the bottom level, inserted as an invalid QVariant
+     * if the node has none yet. The reference stays valid until the bottom
+     * level gets a new entry or is removed: assign to it or read it at once.
+     * Without a level there is nowhere to keep node data: the reference is
+     * to a scratch value that is made invalid on every such call, so what is
+     * written to it is dropped.
+     */
+    [[nodiscard]] QVariant &data(const Node *scopeNode);
+    /// Whether the bottom level has an entry for the node; false without a level.
+    [[nodiscard]] bool contains(const Node *scopeNode) const;
+
+private:
+    Q_DISABLE_COPY(RenderContext)
+    Q_DECLARE_PRIVATE(RenderContext)
+    std::unique_ptr<RenderContextPrivate> d_ptr;
+};
+
+} // namespace Torvo
+
+#endif // TORVO_RENDERCONTEXT_H

@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: MIT
+#include <torvo/context.h>
+
+#include <torvo/abstractlocalizer.h>
+#include <torvo/rendercontext.h>
+#include <torvo/safestring.h>
+
+#include "l10n/nulllocalizer_p.h"
+
+namespace Torvo {
+
+class ContextPrivate
+{
+public:
+    explicit ContextPrivate(const QVariantHash &variables)
+        : scopes{variables}
+    {
+    }
+
+    // The six fields that copies and assignment carry over; the render
+    // context and the localizer belong to their context and never move.
+    void copyValuesFrom(const ContextPrivate &other)
+    {
+        scopes = other.scopes;
+        autoEscape = other.autoEscape;
+        mutating = other.mutating;
+        externalMedia = other.externalMedia;
+        urlType = other.urlType;
+        relativeMediaPath = other.relativeMediaPath;
+    }
+
+    // The innermost scope is the last one, so push() and pop() work at the
+    // end of the list; public scope indices count from that end.
+    QList<QVariantHash> scopes;
+    bool autoEscape = true;
+    bool mutating = false;
+    QList<std::pair<QString, QString>> externalMedia;
+    Context::UrlType urlType = Context::AbsoluteUrls;
+    QString relativeMediaPath;
+    const std::unique_ptr<RenderContext> renderContext = std::make_unique<RenderContext>();
+    QSharedPointer<AbstractLocalizer> localizer = QSharedPointer<NullLocalizer>::create();
+};
+
+Context::Context()
+    : Context(QVariantHash())
+{
+}
+
+Context::Context(const QVariantHash &variables)
+    : d_ptr(std::make_unique<ContextPrivate>(variables))
+{
+}
+
+Context::Context(const Context &other)
+    : d_ptr(std::make_unique<ContextPrivate>(QVariantHash()))
+{
+    d_ptr->copyValuesFrom(*other.d_ptr);
+}
+
+Context &Context::operator=(const Context &other)
+{
+    if (this != &other)
+        d_ptr->copyValuesFrom(*other.d_ptr);
+    return *this;
+}
+
+Context::~Context() = default;
+
+/*
+ * Runs for the first part of every variable on every render: a walk over
+ * the scopes from the innermost out, one hash lookup each, no copies. The
+ * first scope that has the name decides, even when its value is invalid.
+ */
+QVariant Context::lookup(const QString &name) const
+{
+    Q_D(const Context);
+    for (auto scope = d->scopes.crbegin(); scope != d->scopes.crend(); ++scope) {
+        const auto found = scope->constFind(name);
+        if (found == scope->cend())
+            continue;
+        if (found->metaType() == QMetaType::fromType<QString>()) {
+            const auto &text = *static_cast<const QString *>(found->constData());
+            return QVariant::fromValue(SafeString(text, SafeString::IsNotSafe));
+        }
+        return *found;
+    }
+    return {};
+}
+
+void Context::push()
+{
+    Q_D(Context);
+    d->scopes.append(QVariantHash());
+}
+
+void Context::pop()
+{
+    Q_D(Context);
+    if (!d->scopes.isEmpty())
+        d->scopes.removeLast();
+}
+
+void Context::insert(const QString &name, const QVariant &value)
+{
+    Q_D(Context);
+    if (d->scopes.isEmpty())
+        d->scopes.append(QVariantHash());
+    d->scopes.last().insert(name, value);
+}
+
+void Context::insert(const QString &name, QObject *object)
+{
+    insert(name, QVariant::fromValue(object));
+}
+
+QVariantHash Context::stackHash(int index) const
+{
+    Q_D(const Context);
+    if (index < 0 || index >= d->scopes.size())
+        return {};
+    return d->scopes.at(d->scopes.size() - 1 - index);
+}
+
+bool Context::autoEscape() const
+{
+    Q_D(const Context);
+    return d->autoEscape;
+}
+
+void Context::setAutoEscape(bool autoEscape)
+{
+    Q_D(Context);
+    d->autoEscape = autoEscape;
+}
+
+bool Context::isMutating() const
+{
+    Q_D(const Context);
+    return d->mutating;
+}
+
+void Context::setMutating(bool mutating)
+{
+    Q_D(Context);
+    d->mutating = mutating;
+}
+
+void Context::addExternalMedia(const QString &first, const QString &second)
+{
+    Q_D(Context);
+    d->externalMedia.append({first, second});
+}
+
+QList<std::pair<QString, QString>> Context::externalMedia() const
+{
+    Q_D(const Context);
+    return d->externalMedia;
+}
+
+void Context::clearExternalMedia()
+{
+    Q_D(Context);
+    d->externalMedia.clear();
+}
+
+Context::UrlType Context::urlType() const
+{
+    Q_D(const Context);
+    return d->urlType;
+}
+
+void Context::setUrlType(UrlType type)
+{
+    Q_D(Context);
+    d->urlType = type;
+}
+
+QString Context::relativeMediaPath() const
+{
+    Q_D(const Context);
+    return d->relativeMediaPath;
+}
+
+void Context::setRelativeMediaPath(const QString &path)
+{
+    Q_D(Context);
+    d->relativeMediaPath = path;
+}
+
+RenderContext *Context::renderContext() const
+{
+    Q_D(const Context);
+    return d->renderContext.get();
+}
+
+QSharedPointer<AbstractLocalizer> Context::localizer() const
+{
+    Q_D(const Context);
+    return d->localizer;
+}
+
+void Context::setLocalizer(QSharedPointer<AbstractLocalizer> localizer)
+{
+    Q_D(Context);
+    if (localizer)
+        d->localizer = std::move(localizer);
+    else
+        d->localizer = QSharedPointer<NullLocalizer>::create();
+}
+
+} // namespace Torvo

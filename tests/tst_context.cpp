@@ -1,0 +1,357 @@
+// SPDX-License-Identifier: MIT
+#include <torvo/abstractlocalizer.h>
+#include <torvo/context.h>
+#include <torvo/rendercontext.h>
+#include <torvo/safestring.h>
+
+#include <QtTest/QtTest>
+
+using Torvo::AbstractLocalizer;
+using Torvo::Context;
+using Torvo::Node;
+using Torvo::RenderContext;
+using Torvo::SafeString;
+
+namespace {
+
+// A localizer that can be told apart from the null localizer.
+class FixedLocalizer : public AbstractLocalizer
+{
+public:
+    QString currentLocale() const override { return QStringLiteral("xx_XX"); }
+    void pushLocale(const QString &) override { }
+    void popLocale() override { }
+    void loadCatalog(const QString &, const QString &) override { }
+    void unloadCatalog(const QString &) override { }
+    QString localizeNumber(int) const override { return {}; }
+    QString localizeNumber(double) const override { return {}; }
+    QString localizeMonetaryValue(double, const QString &) const override { return {}; }
+    QString localizeDate(const QDate &, QLocale::FormatType) const override { return {}; }
+    QString localizeTime(const QTime &, QLocale::FormatType) const override { return {}; }
+    QString localizeDateTime(const QDateTime &, QLocale::FormatType) const override { return {}; }
+    QString localizeString(const QString &, const QVariantList &) const override { return {}; }
+    QString localizeContextString(const QString &, const QString &,
+                                  const QVariantList &) const override
+    {
+        return {};
+    }
+    QString localizePluralString(const QString &, const QString &,
+                                 const QVariantList &) const override
+    {
+        return {};
+    }
+    QString localizePluralContextString(const QString &, const QString &, const QString &,
+                                        const QVariantList &) const override
+    {
+        return {};
+    }
+};
+
+bool isNullLocalizer(const QSharedPointer<AbstractLocalizer> &localizer)
+{
+    return localizer && localizer->currentLocale().isNull()
+            && !dynamic_cast<FixedLocalizer *>(localizer.data());
+}
+
+// A context with every copied field away from its default.
+void configure(Context &context)
+{
+    context.insert(QStringLiteral("name"), 1);
+    context.setAutoEscape(false);
+    context.setMutating(true);
+    context.addExternalMedia(QStringLiteral("/abs/a.png"), QStringLiteral("a.png"));
+    context.setUrlType(Context::RelativeUrls);
+    context.setRelativeMediaPath(QStringLiteral("media"));
+}
+
+void verifyConfigured(const Context &context)
+{
+    QCOMPARE(context.lookup(QStringLiteral("name")), QVariant(1));
+    QVERIFY(!context.autoEscape());
+    QVERIFY(context.isMutating());
+    QCOMPARE(context.externalMedia().size(), 1);
+    QCOMPARE(context.externalMedia().constFirst().second, QStringLiteral("a.png"));
+    QCOMPARE(context.urlType(), Context::RelativeUrls);
+    QCOMPARE(context.relativeMediaPath(), QStringLiteral("media"));
+}
+
+const Node *someNode()
+{
+    static const char node = 0;
+    return reinterpret_cast<const Node *>(&node);
+}
+
+} // namespace
+
+class tst_Context : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaults();
+    void lookup_data();
+    void lookup();
+    void scopes();
+    void stackHash_data();
+    void stackHash();
+    void insertObject();
+    void settings();
+    void localizer();
+    void copy();
+    void assignment();
+    void emptyStack();
+};
+
+void tst_Context::defaults()
+{
+    const Context context;
+    QVERIFY(!context.lookup(QStringLiteral("anything")).isValid());
+    QVERIFY(!context.lookup(QString()).isValid());
+    QVERIFY(context.stackHash(0).isEmpty());
+    QVERIFY(context.stackHash(1).isEmpty());
+    QVERIFY(context.autoEscape());
+    QVERIFY(!context.isMutating());
+    QVERIFY(context.externalMedia().isEmpty());
+    QCOMPARE(int(context.urlType()), 0);
+    QVERIFY(context.relativeMediaPath().isNull());
+    QVERIFY(context.renderContext());
+    QVERIFY(isNullLocalizer(context.localizer()));
+
+    const QVariantHash variables{{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}};
+    const Context filled(variables);
+    QCOMPARE(filled.stackHash(0), variables);
+    QVERIFY(filled.stackHash(1).isEmpty());
+    QCOMPARE(filled.lookup(QStringLiteral("b")), QVariant(2));
+}
+
+void tst_Context::lookup_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QVariant>("expected");
+
+    const auto safeString = [](const QString &text, SafeString::Safety safety) {
+        return QVariant::fromValue(SafeString(text, safety));
+    };
+    SafeString marked(QStringLiteral("<i>"), SafeString::IsNotSafe);
+    marked.setNeedsEscape(true);
+
+    QTest::newRow("int") << QVariant(3) << QVariant(3);
+    QTest::newRow("list") << QVariant(QVariantList{1, QStringLiteral("a")})
+                          << QVariant(QVariantList{1, QStringLiteral("a")});
+    // A plain string becomes a SafeString that is not safe and not marked.
+    QTest::newRow("string") << QVariant(QStringLiteral("<b>"))
+                            << safeString(QStringLiteral("<b>"), SafeString::IsNotSafe);
+    QTest::newRow("empty string") << QVariant(QString())
+                                  << safeString(QString(), SafeString::IsNotSafe);
+    QTest::newRow("safe string") << safeString(QStringLiteral("<b>"), SafeString::IsSafe)
+                                 << safeString(QStringLiteral("<b>"), SafeString::IsSafe);
+    QTest::newRow("string marked for escaping") << QVariant::fromValue(marked)
+                                                << QVariant::fromValue(marked);
+    QTest::newRow("byte array stays") << QVariant(QByteArray("raw"))
+                                      << QVariant(QByteArray("raw"));
+}
+
+void tst_Context::lookup()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QVariant, expected);
+
+    Context context;
+    context.insert(QStringLiteral("value"), stored);
+    const QVariant found = context.lookup(QStringLiteral("value"));
+
+    QCOMPARE(found.metaType(), expected.metaType());
+    if (expected.metaType() == QMetaType::fromType<SafeString>()) {
+        const auto result = found.value<SafeString>();
+        const auto wanted = expected.value<SafeString>();
+        QCOMPARE(result.nested(), wanted.nested());
+        QCOMPARE(result.isSafe(), wanted.isSafe());
+        QCOMPARE(result.needsEscape(), wanted.needsEscape());
+    } else {
+        QCOMPARE(found, expected);
+    }
+}
+
+void tst_Context::scopes()
+{
+    Context context;
+    context.insert(QStringLiteral("name"), 1);
+    context.insert(QStringLiteral("outer"), QStringLiteral("o"));
+
+    context.push();
+    context.insert(QStringLiteral("name"), 2);
+    QCOMPARE(context.lookup(QStringLiteral("name")), QVariant(2));
+    QCOMPARE(context.lookup(QStringLiteral("outer")).value<SafeString>().nested(),
+             QStringLiteral("o"));
+
+    // Replacing in the same scope keeps one entry with the new value.
+    context.insert(QStringLiteral("name"), 3);
+    QCOMPARE(context.stackHash(0), (QVariantHash{{QStringLiteral("name"), 3}}));
+
+    // An invalid value in an inner scope still hides the outer one.
+    context.push();
+    context.insert(QStringLiteral("name"), QVariant());
+    QVERIFY(!context.lookup(QStringLiteral("name")).isValid());
+
+    context.pop();
+    QCOMPARE(context.lookup(QStringLiteral("name")), QVariant(3));
+    context.pop();
+    QCOMPARE(context.lookup(QStringLiteral("name")), QVariant(1));
+    QCOMPARE(context.stackHash(0).value(QStringLiteral("name")), QVariant(1));
+}
+
+void tst_Context::stackHash_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QVariantHash>("expected");
+
+    QTest::newRow("innermost") << 0 << QVariantHash{{QStringLiteral("level"), 2}};
+    QTest::newRow("middle") << 1 << QVariantHash{{QStringLiteral("level"), 1}};
+    QTest::newRow("outermost") << 2 << QVariantHash{{QStringLiteral("level"), 0}};
+    QTest::newRow("one past the last") << 3 << QVariantHash();
+    QTest::newRow("negative") << -1 << QVariantHash();
+    QTest::newRow("far out") << 1000 << QVariantHash();
+}
+
+void tst_Context::stackHash()
+{
+    QFETCH(int, index);
+    QFETCH(QVariantHash, expected);
+
+    Context context(QVariantHash{{QStringLiteral("level"), 0}});
+    for (int level = 1; level <= 2; ++level) {
+        context.push();
+        context.insert(QStringLiteral("level"), level);
+    }
+    QCOMPARE(context.stackHash(index), expected);
+
+    // The hash is a copy.
+    QVariantHash copy = context.stackHash(index);
+    copy.insert(QStringLiteral("added"), true);
+    QVERIFY(!context.lookup(QStringLiteral("added")).isValid());
+}
+
+void tst_Context::insertObject()
+{
+    QObject object;
+    Context context;
+    context.insert(QStringLiteral("object"), &object);
+
+    const QVariant found = context.lookup(QStringLiteral("object"));
+    QCOMPARE(found.metaType(), QMetaType::fromType<QObject *>());
+    QCOMPARE(found.value<QObject *>(), &object);
+}
+
+void tst_Context::settings()
+{
+    Context context;
+    configure(context);
+    verifyConfigured(context);
+
+    context.addExternalMedia(QStringLiteral("/abs/b.png"), QStringLiteral("b.png"));
+    const QList<std::pair<QString, QString>> media{
+            {QStringLiteral("/abs/a.png"), QStringLiteral("a.png")},
+            {QStringLiteral("/abs/b.png"), QStringLiteral("b.png")}};
+    QCOMPARE(context.externalMedia(), media);
+    context.clearExternalMedia();
+    QVERIFY(context.externalMedia().isEmpty());
+
+    // Values beyond the named ones come back unchanged.
+    context.setUrlType(static_cast<Context::UrlType>(7));
+    QCOMPARE(int(context.urlType()), 7);
+}
+
+void tst_Context::localizer()
+{
+    Context context;
+    const auto fixed = QSharedPointer<FixedLocalizer>::create();
+    context.setLocalizer(fixed);
+    QCOMPARE(context.localizer(), fixed);
+
+    context.setLocalizer({});
+    QVERIFY(isNullLocalizer(context.localizer()));
+}
+
+void tst_Context::copy()
+{
+    Context original;
+    configure(original);
+    original.setLocalizer(QSharedPointer<FixedLocalizer>::create());
+    original.renderContext()->push();
+    original.renderContext()->data(someNode()) = 1;
+
+    Context copy(original);
+    verifyConfigured(copy);
+    QVERIFY(isNullLocalizer(copy.localizer()));
+    QVERIFY(copy.renderContext() != original.renderContext());
+    QVERIFY(!copy.renderContext()->contains(someNode()));
+
+    // The scopes change independently.
+    copy.insert(QStringLiteral("name"), 2);
+    copy.push();
+    copy.insert(QStringLiteral("inner"), 3);
+    original.insert(QStringLiteral("late"), 4);
+    QCOMPARE(original.lookup(QStringLiteral("name")), QVariant(1));
+    QVERIFY(!original.lookup(QStringLiteral("inner")).isValid());
+    QVERIFY(original.stackHash(1).isEmpty());
+    QVERIFY(!copy.lookup(QStringLiteral("late")).isValid());
+    QCOMPARE(copy.lookup(QStringLiteral("name")), QVariant(2));
+}
+
+void tst_Context::assignment()
+{
+    Context source;
+    configure(source);
+    source.setLocalizer(QSharedPointer<FixedLocalizer>::create());
+
+    Context target;
+    const auto targetLocalizer = QSharedPointer<FixedLocalizer>::create();
+    target.setLocalizer(targetLocalizer);
+    RenderContext *targetRenderContext = target.renderContext();
+    target.push();
+    target.insert(QStringLiteral("gone"), true);
+
+    target = source;
+    verifyConfigured(target);
+    QVERIFY(!target.lookup(QStringLiteral("gone")).isValid());
+    QCOMPARE(target.localizer(), targetLocalizer);
+    QCOMPARE(target.renderContext(), targetRenderContext);
+
+    Context &self = target;
+    target = self;
+    verifyConfigured(target);
+    QCOMPARE(target.localizer(), targetLocalizer);
+
+    // A copy of a null-localizer context into one with a null localizer too.
+    Context plain;
+    const auto plainLocalizer = plain.localizer();
+    plain = source;
+    QCOMPARE(plain.localizer(), plainLocalizer);
+}
+
+// Caller errors: popping the last scope, and more, leaves a context that
+// answers nothing; an insert then opens a scope for its value.
+void tst_Context::emptyStack()
+{
+    Context context(QVariantHash{{QStringLiteral("name"), 1}});
+    context.pop();
+    context.pop();
+    QVERIFY(!context.lookup(QStringLiteral("name")).isValid());
+    QVERIFY(context.stackHash(0).isEmpty());
+
+    Context copy(context);
+    QVERIFY(!copy.lookup(QStringLiteral("name")).isValid());
+
+    context.insert(QStringLiteral("name"), 2);
+    QCOMPARE(context.lookup(QStringLiteral("name")), QVariant(2));
+    QCOMPARE(context.stackHash(0), (QVariantHash{{QStringLiteral("name"), 2}}));
+    QVERIFY(context.stackHash(1).isEmpty());
+
+    context.push();
+    context.pop();
+    QCOMPARE(context.lookup(QStringLiteral("name")), QVariant(2));
+}
+
+QTEST_APPLESS_MAIN(tst_Context)
+
+#include "tst_context.moc"
