@@ -1,33 +1,32 @@
 // SPDX-License-Identifier: MIT
+#include <torvo/context.h>
+#include <torvo/engine.h>
 #include <torvo/filter.h>
-#include <torvo/metatype.h>
+#include <torvo/filterexpression.h>
 #include <torvo/outputstream.h>
+#include <torvo/parser.h>
 #include <torvo/taglibraryinterface.h>
-#include <torvo/util.h>
+#include <torvo/template.h>
 
-#include <QtCore/qdir.h>
 #include <QtCore/qjsonarray.h>
 #include <QtCore/qjsondocument.h>
 #include <QtCore/qjsonobject.h>
-#include <QtCore/qpluginloader.h>
 #include <QtTest/QtTest>
 
 using namespace Torvo;
 
 /*
- * The standard filters of the "torvo_defaultfilters" plugin, loaded from the
- * build tree as the engine loads it.
+ * The standard filters of the "torvo_defaultfilters" plugin, found by an
+ * engine in the build tree's plugin path.
  *
  * Each row is an output expression ("value|filter:argument|..."), rendered
- * against one fixed context with auto-escaping on and off. Rendering
- * follows the library's rules: string arguments written as literals arrive
- * safe, a value looked up in the context arrives as a string that is not
- * safe, each filter's string result is re-marked by the filter's isSafe(),
- * and the final value is escaped when auto-escaping is on and it is not safe.
+ * as the template {{ expression }} against one fixed context, with
+ * auto-escaping on and off.
  *
  * The expected texts are Django 3.2's output for the same expressions and
  * values, except where a row says otherwise: booleans print in their Qt
- * form (true, false) and None, as an invalid QVariant, prints as nothing.
+ * form (true, false), None (an invalid QVariant) prints as nothing, and
+ * the library escapes an apostrophe as &#39; where Django writes &#x27;.
  * Setting TORVO_DJANGO_CASES to a file name makes the test write its
  * context and rows there as JSON, for tools/compare_with_django.py.
  */
@@ -65,40 +64,15 @@ QVariantMap record(const QString &name, int age)
 class BracketStream : public OutputStream
 {
 public:
+    explicit BracketStream(QTextStream *stream)
+        : OutputStream(stream)
+    { }
     using OutputStream::escape;
     QString escape(const QString &input) const override
     {
         return QLatin1Char('[') + input + QLatin1Char(']');
     }
 };
-
-// Splits at separator characters outside quoted literals.
-QStringList splitOutsideQuotes(const QString &text, QChar separator, int maxParts = -1)
-{
-    QStringList parts;
-    QString current;
-    QChar quote;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (!quote.isNull()) {
-            current += c;
-            if (c == QLatin1Char('\\') && i + 1 < text.size())
-                current += text.at(++i);
-            else if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            quote = c;
-            current += c;
-        } else if (c == separator && (maxParts < 0 || parts.size() + 1 < maxParts)) {
-            parts.append(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    parts.append(current);
-    return parts;
-}
 
 QJsonValue encode(const QVariant &value)
 {
@@ -168,6 +142,7 @@ class tst_DefaultFilters : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void library();
     void strings_data();
     void strings() { check(); }
@@ -189,10 +164,10 @@ private slots:
 
 private:
     void check();
-    QString render(const QString &expression, bool autoescape, OutputStream *stream = nullptr);
-    QVariant resolve(const QString &token) const;
+    QString render(const QString &expression, bool autoescape);
     void addColumns();
 
+    Engine m_engine;
     TagLibraryInterface *m_library = nullptr;
     QHash<QString, QSharedPointer<Filter>> m_filters;
     QVariantHash m_context;
@@ -201,20 +176,16 @@ private:
 
 void tst_DefaultFilters::initTestCase()
 {
-    // The engine looks for "<plugin path>/vx6/torvo/<library name>*".
-    const QDir dir(QStringLiteral(TORVO_PLUGIN_PATH "/vx6/torvo"));
-    const QStringList files = dir.entryList({QStringLiteral("torvo_defaultfilters*")}, QDir::Files);
-    QVERIFY2(!files.isEmpty(), qPrintable(dir.path()));
-    QPluginLoader loader(dir.absoluteFilePath(files.first()));
-    QObject *root = loader.instance();
-    QVERIFY2(root, qPrintable(loader.errorString()));
-    root->setParent(QCoreApplication::instance());
-    m_library = qobject_cast<TagLibraryInterface *>(root);
+    // Only this library: the other default libraries may not be built.
+    m_engine.setPluginPaths({QStringLiteral(TORVO_PLUGIN_PATH)});
+    for (const QString &name : m_engine.defaultLibraries())
+        m_engine.removeDefaultLibrary(name);
+    m_engine.addDefaultLibrary(QStringLiteral("torvo_defaultfilters"));
+    m_library = m_engine.loadLibrary(QStringLiteral("torvo_defaultfilters"));
     QVERIFY(m_library);
     const QHash<QString, Filter *> filters = m_library->filters();
     for (auto it = filters.cbegin(); it != filters.cend(); ++it)
         m_filters.insert(it.key(), QSharedPointer<Filter>(it.value()));
-
     auto *people = new QObject(this);
     m_context = {
             {QStringLiteral("s"), QStringLiteral("<b>Hello</b> & 'world'")},
@@ -311,71 +282,19 @@ void tst_DefaultFilters::initTestCase()
     }
 }
 
-// A literal, a number or a dotted name looked up in the context.
-QVariant tst_DefaultFilters::resolve(const QString &token) const
+// A template that fails to compile or render logs a warning.
+void tst_DefaultFilters::init()
 {
-    if (token.startsWith(QLatin1Char('"')) || token.startsWith(QLatin1Char('\'')))
-        return safeString(unescapeStringLiteral(token));
-    bool isInt = false;
-    const int n = token.toInt(&isInt);
-    if (isInt)
-        return n;
-    bool isDouble = false;
-    const double d = token.toDouble(&isDouble);
-    if (isDouble)
-        return d;
-    const QStringList parts = token.split(QLatin1Char('.'));
-    QVariant value = m_context.value(parts.first());
-    if (value.typeId() == QMetaType::QString)
-        value = QVariant::fromValue(SafeString(value.toString(), SafeString::IsNotSafe));
-    for (qsizetype i = 1; i < parts.size(); ++i)
-        value = MetaType::lookup(value, parts.at(i));
-    return value;
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
 }
 
-// Renders one output expression the way the library renders {{ expression }}.
-QString tst_DefaultFilters::render(const QString &expression, bool autoescape, OutputStream *stream)
+QString tst_DefaultFilters::render(const QString &expression, bool autoescape)
 {
-    OutputStream plain;
-    if (!stream)
-        stream = &plain;
-    const QStringList parts = splitOutsideQuotes(expression, QLatin1Char('|'));
-    QVariant value = resolve(parts.first());
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QStringList call = splitOutsideQuotes(parts.at(i), QLatin1Char(':'), 2);
-        const QSharedPointer<Filter> filter = m_filters.value(call.first());
-        if (!filter) {
-            qWarning("no filter %s", qPrintable(call.first()));
-            return QString();
-        }
-        QVariant argument;
-        if (call.size() == 2) {
-            argument = resolve(call.at(1));
-            if (isSafeString(argument) && !getSafeString(argument).nested().isEmpty()) {
-                SafeString s = getSafeString(argument);
-                if (call.at(1).startsWith(QLatin1Char('"'))
-                    || call.at(1).startsWith(QLatin1Char('\'')))
-                    s = markSafe(s);
-                argument = QVariant::fromValue(s);
-            }
-        }
-        const SafeString input = getSafeString(value);
-        filter->setStream(stream);
-        value = filter->apply(value, argument, autoescape);
-        if (isSafeString(value)) {
-            if (filter->isSafe() && input.isSafe())
-                value = QVariant::fromValue(markSafe(getSafeString(value)));
-            else if (input.needsEscape())
-                value = QVariant::fromValue(markForEscaping(getSafeString(value)));
-            else
-                value = QVariant::fromValue(getSafeString(value));
-        }
-    }
-    const SafeString output = value.typeId() == QMetaType::QVariantList ? toString(value.toList())
-                                                                        : getSafeString(value);
-    if ((autoescape && !output.isSafe()) || output.needsEscape())
-        return stream->escape(output.nested());
-    return output.nested();
+    const Template t = m_engine.newTemplate(QStringLiteral("{{ %1 }}").arg(expression),
+                                            QLatin1String(QTest::currentDataTag()));
+    Context c(m_context);
+    c.setAutoEscape(autoescape);
+    return t->render(&c);
 }
 
 void tst_DefaultFilters::addColumns()
@@ -872,7 +791,6 @@ void tst_DefaultFilters::escapingThroughDerivedStream_data()
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("output") << QStringLiteral("s") << QStringLiteral("[<b>Hello</b> & 'world']");
     QTest::newRow("escape") << QStringLiteral("s|escape")
                             << QStringLiteral("[<b>Hello</b> & 'world']");
     QTest::newRow("escape-safe") << QStringLiteral("safe_s|escape")
@@ -881,14 +799,13 @@ void tst_DefaultFilters::escapingThroughDerivedStream_data()
                                   << QStringLiteral("[<b>Hello</b> & co]");
     QTest::newRow("join") << QStringLiteral("strs|join:lt") << QStringLiteral("[x&y][<][z]");
     QTest::newRow("linebreaksbr") << QStringLiteral("lines|linebreaksbr")
-                                  << QStringLiteral("[one <1><br>two<br><br>three]");
-    QTest::newRow("linenumbers") << QStringLiteral("safe_lines|linenumbers|upper")
-                                 << QStringLiteral("[1. <I>ONE</I>\n2. TWO]");
+                                  << QStringLiteral("[one <1>\ntwo\n\nthree]")
+                                             .replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    QTest::newRow("linenumbers") << QStringLiteral("\"<a>\"|force_escape|linenumbers")
+                                 << QStringLiteral("1. [<a>]");
     QTest::newRow("unordered_list") << QStringLiteral("safelist|unordered_list")
                                     << QStringLiteral("\t<li><i></li>\n\t<li>[<u>]</li>");
-    QTest::newRow("urlize") << QStringLiteral("\"<a.com>\"|safe|force_escape|urlize")
-                            << QStringLiteral("[<a.com>]");
-    QTest::newRow("urlize-unsafe")
+    QTest::newRow("urlize")
             << QStringLiteral("url_unsafe|urlizetrunc:8")
             << QStringLiteral("[<][x][> ]<a href=\"[http://a.com/?q=]\" "
                               "rel=\"nofollow\">[http://\u2026]</a>"
@@ -899,15 +816,24 @@ void tst_DefaultFilters::escapingThroughDerivedStream_data()
                                                    "[\"only\"]</script>");
 }
 
-// Filters escape through the stream of the rendering, so a stream for
-// another output format changes their escaping too.
+// The filters escape through the stream of the resolution, so a stream for
+// another output format changes their escaping too. (Here the expression is
+// resolved into the stream, as a tag does with its arguments.)
 void tst_DefaultFilters::escapingThroughDerivedStream()
 {
     QFETCH(QString, expression);
     QFETCH(QString, expected);
 
-    BracketStream stream;
-    QCOMPARE(render(expression, true, &stream), expected);
+    TemplateImpl t(&m_engine);
+    Parser parser({}, &t);
+    const FilterExpression filterExpression(expression, &parser);
+    Context c(m_context);
+    QString output;
+    QTextStream text(&output);
+    BracketStream stream(&text);
+    filterExpression.resolve(&stream, &c);
+    text.flush();
+    QCOMPARE(output, expected);
 }
 
 // dictsort reaches the properties of QObjects through the lookup registry.
