@@ -28,7 +28,7 @@ using namespace Torvo;
  * form (true, false), None (an invalid QVariant) prints as nothing, and
  * the library escapes an apostrophe as &#39; where Django writes &#x27;.
  * Setting TORVO_DJANGO_CASES to a file name makes the test write its
- * context and rows there as JSON, for tools/compare_with_django.py.
+ * context and rows there as JSON, for scripts/compare_with_django.py.
  */
 
 class Person : public QObject

@@ -7,7 +7,7 @@ engine, with auto-escaping on and off, and prints every row whose output
 differs from Torvo's. Needs Debian's python3-django (Django 3.2):
 
     TORVO_DJANGO_CASES=/tmp/cases.jsonl build/bin/tst_defaultfilters
-    /usr/bin/python3 tools/compare_with_django.py /tmp/cases.jsonl
+    /usr/bin/python3 scripts/compare_with_django.py /tmp/cases.jsonl
 
 Torvo's escaping writes an apostrophe as &#39; where Django writes &#x27;;
 Django's outputs are compared with that replaced. Booleans and None print in
