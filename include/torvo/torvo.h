@@ -12,6 +12,7 @@
 #include <torvo/exception.h>
 #include <torvo/filter.h>
 #include <torvo/filterexpression.h>
+#include <torvo/inmemorytemplateloader.h>
 #include <torvo/metaenumvariable.h>
 #include <torvo/metatype.h>
 #include <torvo/node.h>
