@@ -10,6 +10,7 @@
 #include <torvo/context.h>
 #include <torvo/engine.h>
 #include <torvo/exception.h>
+#include <torvo/filesystemtemplateloader.h>
 #include <torvo/filter.h>
 #include <torvo/filterexpression.h>
 #include <torvo/inmemorytemplateloader.h>
