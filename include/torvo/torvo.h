@@ -7,6 +7,7 @@
 #include <torvo/abstractlocalizer.h>
 #include <torvo/abstractnodefactory.h>
 #include <torvo/abstracttemplateloader.h>
+#include <torvo/cachingloaderdecorator.h>
 #include <torvo/context.h>
 #include <torvo/engine.h>
 #include <torvo/exception.h>
