@@ -27,7 +27,7 @@ QVariantList table()
 void renderTable(benchmark::State &state, const QString &content)
 {
     Torvo::Engine engine;
-    engine.setPluginPaths({QStringLiteral(TORVO_BUILD_PLUGIN_PATH)});
+    engine.setPluginPaths({QStringLiteral(TORVO_PLUGIN_PATH)});
     for (const QString &name : engine.defaultLibraries())
         engine.removeDefaultLibrary(name);
     engine.addDefaultLibrary(QStringLiteral("torvo_defaulttags"));

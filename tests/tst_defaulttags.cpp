@@ -47,7 +47,7 @@ private:
 
 void tst_DefaultTags::configure(Engine &engine, const QStringList &libraries)
 {
-    engine.setPluginPaths({QStringLiteral(TORVO_BUILD_PLUGIN_PATH),
+    engine.setPluginPaths({QStringLiteral(TORVO_PLUGIN_PATH),
                            QStringLiteral(TORVO_TEST_PLUGIN_PATH)});
     for (const QString &name : engine.defaultLibraries())
         engine.removeDefaultLibrary(name);
