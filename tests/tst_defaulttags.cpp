@@ -29,6 +29,7 @@ private slots:
     void compileErrors();
     void renderErrors_data();
     void renderErrors();
+    void now();
     void stateLastsOneRender();
     void failedRenderRestoresContext();
     void loadOpensLibrary();
@@ -684,6 +685,10 @@ void tst_DefaultTags::compileErrors_data()
                                          "line 0, page";
     QTest::newRow("lorem-bad-format") << "{% lorem 1 2 %}" << SyntaxError
                                       << "Incorrect format for 'lorem' tag, line 0, page";
+    QTest::newRow("now-no-argument") << "{% now %}" << SyntaxError
+                                     << "'now' statement takes one argument, line 0, page";
+    QTest::newRow("now-bad-as") << "{% now 'Y' to v %}" << SyntaxError
+                                << "'now' statement takes one argument, line 0, page";
     QTest::newRow("load-missing-library") << "{% load nosuch %}" << SyntaxError
                                           << "Plugin library 'nosuch' not found., line 0, page";
 }
@@ -795,6 +800,40 @@ void tst_DefaultTags::loadOpensLibrary()
     }
 }
 
+/*
+ * The current date in Django's format characters and named formats, as
+ * Django 3.2 writes them: raw, or escaped once stored and written as a
+ * variable. The date is read before and after, in case midnight passes.
+ */
+void tst_DefaultTags::now()
+{
+    const auto expected = [](const QDate &d) {
+        const int day = d.day();
+        const QString suffix = day / 10 == 1 ? QStringLiteral("th")
+                : day % 10 == 1             ? QStringLiteral("st")
+                : day % 10 == 2             ? QStringLiteral("nd")
+                : day % 10 == 3             ? QStringLiteral("rd")
+                                            : QStringLiteral("th");
+        return QStringLiteral("%1|%2%3 of %4|%5|<%6>|[&lt;%6&gt;]")
+                .arg(d.toString(QStringLiteral("yyyy-MM-dd")))
+                .arg(day)
+                .arg(suffix, QLocale::c().monthName(d.month()),
+                     d.toString(QStringLiteral("MM/dd/yyyy")))
+                .arg(d.year());
+    };
+    const QDate before = QDate::currentDate();
+    const QString output = renderTemplate(
+            QStringLiteral("{% now \"Y-m-d\" %}|{% now 'jS \\o\\f F' %}|{% now \"SHORT_DATE_FORMAT\" %}|"
+                           "{% now \"<Y>\" %}|{% now \"<Y>\" as v %}[{{ v }}]"),
+            {});
+    const QDate after = QDate::currentDate();
+    QVERIFY2(output == expected(before) || output == expected(after), qPrintable(output));
+
+    // Stripping the quotes leaves «now Y» without a format: DATE_FORMAT.
+    QCOMPARE(renderTemplate(QStringLiteral("{% now Y %}"), {}),
+             renderTemplate(QStringLiteral("{% now \"DATE_FORMAT\" %}"), {}));
+}
+
 // The random forms of lorem: how many words and paragraphs, and their shape.
 void tst_DefaultTags::randomLorem()
 {
@@ -829,7 +868,7 @@ void tst_DefaultTags::factoriesAreNewOnEveryCall()
     const auto second = library->nodeFactories();
     const QStringList tags{"autoescape", "comment", "cycle", "filter", "firstof", "for",
                            "if", "ifchanged", "ifequal", "ifnotequal", "load", "lorem",
-                           "regroup", "resetcycle", "spaceless", "templatetag", "verbatim",
+                           "now", "regroup", "resetcycle", "spaceless", "templatetag", "verbatim",
                            "widthratio", "with"};
     for (const QString &tag : tags) {
         QVERIFY2(first.value(tag), qPrintable(tag));

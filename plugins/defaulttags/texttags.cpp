@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Tags that produce text of their own or none: comment, firstof, load,
-// lorem, templatetag, verbatim, widthratio.
+// lorem, now, templatetag, verbatim, widthratio.
 
 #include "tags_p.h"
 #include "values_p.h"
+
+#include <dateformat.h>
 
 #include <torvo/abstractnodefactory.h>
 #include <torvo/exception.h>
@@ -405,6 +407,61 @@ public:
 };
 
 /*
+ * {% now "format" [as name] %}
+ * The current local date and time in Django's date format characters, or
+ * in a named format such as "SHORT_DATE_FORMAT"; an empty format means
+ * DATE_FORMAT. The text is written as it is; with a name it is stored in
+ * the innermost scope instead.
+ */
+class NowNode : public Node
+{
+    Q_OBJECT
+public:
+    NowNode(const QString &format, const QString &name)
+        : m_format(PluginSupport::DateFormat::namedFormat(
+                format.isEmpty() ? QStringLiteral("DATE_FORMAT") : format))
+        , m_name(name)
+    {
+    }
+
+    void render(OutputStream *stream, Context *c) const override
+    {
+        const QString now = PluginSupport::DateFormat(QDateTime::currentDateTime())
+                                    .format(m_format)
+                                    .value_or(QString());
+        if (m_name.isEmpty())
+            *stream << now;
+        else
+            c->insert(m_name, now);
+    }
+
+private:
+    QString m_format;
+    QString m_name;
+};
+
+class NowFactory : public AbstractNodeFactory
+{
+    Q_OBJECT
+public:
+    Node *getNode(const QString &tagContent, Parser *) const override
+    {
+        QStringList words = smartSplit(tagContent);
+        QString name;
+        if (words.size() == 4 && words.at(2) == QLatin1String("as")) {
+            name = words.takeLast();
+            words.removeLast();
+        }
+        if (words.size() != 2)
+            throwSyntaxError(QStringLiteral("'now' statement takes one argument"));
+        // The format is the argument without its first and last character,
+        // its quotes.
+        const QString &format = words.at(1);
+        return new NowNode(format.mid(1, format.size() - 2), name);
+    }
+};
+
+/*
  * {% widthratio value maximum width [as name] %}
  * value / maximum × width, rounded to the nearest integer (halves to even),
  * for bar charts. A value or maximum that is not a number gives nothing, a
@@ -491,6 +548,7 @@ void addTextTags(FactoryHash &factories)
     factories.insert(QStringLiteral("firstof"), new FirstOfFactory);
     factories.insert(QStringLiteral("load"), new LoadFactory);
     factories.insert(QStringLiteral("lorem"), new LoremFactory);
+    factories.insert(QStringLiteral("now"), new NowFactory);
     factories.insert(QStringLiteral("templatetag"), new TemplateTagFactory);
     factories.insert(QStringLiteral("verbatim"), new VerbatimFactory);
     factories.insert(QStringLiteral("widthratio"), new WidthRatioFactory);
