@@ -11,6 +11,8 @@
 #include <torvo/template.h>
 #include <torvo/util.h>
 
+#include <QtCore/qjsonarray.h>
+#include <QtCore/qjsonobject.h>
 #include <QtTest/QtTest>
 
 using namespace Torvo;
@@ -44,7 +46,47 @@ private:
                                          bool autoescape = true);
 
     Engine m_engine;
+    QFile m_dump;
 };
+
+namespace {
+
+// A value as JSON tagged with its type, for the comparison with Django.
+QJsonValue encode(const QVariant &value)
+{
+    const auto tagged = [](const char *type, const QJsonValue &v) {
+        return QJsonObject{{QStringLiteral("t"), QLatin1String(type)}, {QStringLiteral("v"), v}};
+    };
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return tagged("none", QJsonValue());
+    case QMetaType::QString:
+        return tagged("str", value.toString());
+    case QMetaType::Bool:
+        return tagged("bool", value.toBool());
+    case QMetaType::Int:
+        return tagged("int", value.toString());
+    case QMetaType::Double:
+        return tagged("float", QString::number(value.toDouble(), 'g', 17));
+    case QMetaType::QVariantList: {
+        QJsonArray items;
+        for (const QVariant &item : value.toList())
+            items.append(encode(item));
+        return tagged("list", items);
+    }
+    case QMetaType::QVariantMap: {
+        QJsonObject items;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            items.insert(it.key(), encode(it.value()));
+        return tagged("dict", items);
+    }
+    default:
+        return tagged("unsupported", value.toString());
+    }
+}
+
+} // namespace
 
 void tst_DefaultTags::configure(Engine &engine, const QStringList &libraries)
 {
@@ -60,6 +102,12 @@ void tst_DefaultTags::initTestCase()
 {
     // Opened later, this library's load wins over the test library's.
     configure(m_engine, {QStringLiteral("torvo_testtags"), QStringLiteral("torvo_defaulttags")});
+
+    const QString dumpPath = qEnvironmentVariable("TORVO_DJANGO_CASES");
+    if (!dumpPath.isEmpty()) {
+        m_dump.setFileName(dumpPath);
+        QVERIFY(m_dump.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
 }
 
 QString tst_DefaultTags::renderTemplate(const QString &content, const QVariantHash &values,
@@ -81,6 +129,10 @@ QString tst_DefaultTags::renderTemplate(const QString &content, const QVariantHa
  * what Django 3.2 renders for the same template and values (dicts in key
  * order, as the QVariantMaps here iterate). The filter upper comes from the
  * test library and behaves as Django's does.
+ *
+ * Setting TORVO_DJANGO_CASES to a file name makes the test write these rows
+ * there as JSON lines, with the outputs it got, for
+ * scripts/compare_tags_with_django.py.
  */
 void tst_DefaultTags::render_data()
 {
@@ -448,7 +500,19 @@ void tst_DefaultTags::render()
     QFETCH(bool, autoescape);
     QFETCH(QString, output);
 
-    QCOMPARE(renderTemplate(content, values, autoescape), output);
+    const QString rendered = renderTemplate(content, values, autoescape);
+    if (m_dump.isOpen()) {
+        QJsonObject context;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            context.insert(it.key(), encode(it.value()));
+        const QJsonObject row{{QStringLiteral("name"), QLatin1String(QTest::currentDataTag())},
+                              {QStringLiteral("template"), content},
+                              {QStringLiteral("context"), context},
+                              {QStringLiteral("autoescape"), autoescape},
+                              {QStringLiteral("output"), rendered}};
+        m_dump.write(QJsonDocument(row).toJson(QJsonDocument::Compact) + '\n');
+    }
+    QCOMPARE(rendered, output);
 }
 
 /*
@@ -565,6 +629,17 @@ void tst_DefaultTags::compileErrors_data()
                                      << "Not expecting 'not' as infix operator in if tag., line 0, page";
     QTest::newRow("if-trailing-comparison") << "{% if a == %}x{% endif %}" << SyntaxError
                                             << "Unexpected end of expression in if tag., line 0, page";
+    // Deeper nesting than any real condition has would recurse too deeply.
+    QTest::newRow("if-deepest") << QStringLiteral("{% if %1a %}{% elif a%2 %}{% endif %}")
+                                           .arg(QStringLiteral("not ").repeated(255),
+                                                QStringLiteral(" or a").repeated(255))
+                                << NoError << "";
+    QTest::newRow("if-not-too-deep")
+            << QStringLiteral("{% if %1a %}{% endif %}").arg(QStringLiteral("not ").repeated(100000))
+            << SyntaxError << "Operators nested more than 256 levels deep in if tag., line 0, page";
+    QTest::newRow("if-or-too-deep")
+            << QStringLiteral("{% if a%1 %}{% endif %}").arg(QStringLiteral(" or a").repeated(100000))
+            << SyntaxError << "Operators nested more than 256 levels deep in if tag., line 0, page";
     QTest::newRow("elif-malformed") << "{% if a %}{% elif or %}{% endif %}" << SyntaxError
                                     << "Not expecting 'or' in this position in if tag., line 0, page";
     QTest::newRow("if-endif-arguments") << "\n{% if a %}x{% endif b %}" << SyntaxError
@@ -858,6 +933,10 @@ void tst_DefaultTags::randomLorem()
                                       .split(QStringLiteral("\n\n"));
     QCOMPARE(plain.size(), 2);
     QVERIFY(!plain.at(0).startsWith(QStringLiteral("Lorem")));
+
+    // Counts are cut to 10000, whatever a template asks for.
+    QCOMPARE(renderTemplate(QStringLiteral("{% lorem 2000000000 w %}"), {}).split(space).size(),
+             10000);
 }
 
 // Every call hands out new factories, which the caller owns and deletes.

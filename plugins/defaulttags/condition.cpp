@@ -6,6 +6,7 @@
 
 #include <torvo/util.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace Torvo::DefaultTags {
@@ -143,7 +144,8 @@ class OperatorCondition : public Condition
 public:
     OperatorCondition(const Operator &op, std::unique_ptr<Condition> first,
                       std::unique_ptr<Condition> second = {})
-        : m_operator(op)
+        : Condition(1 + std::max(first->depth(), second ? second->depth() : 0))
+        , m_operator(op)
         , m_first(std::move(first))
         , m_second(std::move(second))
     {
@@ -174,6 +176,10 @@ struct Word
  * A top-down operator-precedence (Pratt) parser. expression(power) reads an
  * operand or a prefix operator, then keeps folding in infix operators while
  * they bind more tightly than power.
+ *
+ * Parsing, evaluating and destroying a condition recurse as deep as its
+ * operators are nested, so the nesting is limited, as the parser limits the
+ * nesting of block tags: no real condition comes near the limit.
  */
 class ConditionParser
 {
@@ -210,12 +216,26 @@ public:
     }
 
 private:
+    static constexpr int maxDepth = 256;
+
     std::unique_ptr<Condition> expression(int rightBindingPower)
     {
+        if (++m_depth > maxDepth)
+            throwTooDeep();
         std::unique_ptr<Condition> left = prefix(take());
-        while (rightBindingPower < current().leftBindingPower())
+        while (rightBindingPower < current().leftBindingPower()) {
             left = infix(take(), std::move(left));
+            if (left->depth() > maxDepth)
+                throwTooDeep();
+        }
+        --m_depth;
         return left;
+    }
+
+    [[noreturn]] static void throwTooDeep()
+    {
+        throwSyntaxError(QStringLiteral("Operators nested more than %1 levels deep in if tag.")
+                                 .arg(maxDepth));
     }
 
     // An operand, or a prefix operator with what it applies to.
@@ -251,6 +271,7 @@ private:
 
     std::vector<Word> m_words;
     std::size_t m_next = 0;
+    int m_depth = 0;
 };
 
 } // namespace
@@ -258,6 +279,11 @@ private:
 std::unique_ptr<Condition> Condition::parse(const QStringList &words, Parser *parser)
 {
     return ConditionParser(words, parser).parse();
+}
+
+Condition::Condition(int depth)
+    : m_depth(depth)
+{
 }
 
 Condition::~Condition() = default;

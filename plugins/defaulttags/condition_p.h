@@ -30,12 +30,23 @@ public:
     [[nodiscard]] static std::unique_ptr<Condition> parse(const QStringList &words, Parser *parser);
 
     virtual ~Condition();
+    Condition(const Condition &) = delete;
+    Condition &operator=(const Condition &) = delete;
 
     /// The value of the condition: an operand's value, or the result of an
     /// operator (and, or give one of their operands, as in Python).
     [[nodiscard]] virtual QVariant evaluate(Context *c) const = 0;
 
     [[nodiscard]] bool isTrue(Context *c) const;
+
+    /// How deep operators are nested in the condition: 1 for an operand.
+    [[nodiscard]] int depth() const { return m_depth; }
+
+protected:
+    explicit Condition(int depth = 1);
+
+private:
+    int m_depth;
 };
 
 } // namespace Torvo::DefaultTags

@@ -232,7 +232,9 @@ public:
  * Latin filler text: count words (w), paragraphs in <p> elements (p), or
  * plain paragraphs separated by a blank line (b, the default); one unless
  * counted. Unless random is given, the text begins with the classic «Lorem
- * ipsum» paragraph or its first words; the rest is random.
+ * ipsum» paragraph or its first words; the rest is random. Counts above
+ * 10000 are cut to 10000, so that no template can ask for more text than
+ * memory holds.
  */
 class LoremNode : public Node
 {
@@ -249,7 +251,7 @@ public:
 
     void render(OutputStream *stream, Context *c) const override
     {
-        const qlonglong count = toInteger(m_count.resolve(c)).value_or(1);
+        const qlonglong count = std::min(toInteger(m_count.resolve(c)).value_or(1), maxCount);
         if (m_method == Words) {
             *stream << words(count, m_common);
             return;
@@ -264,6 +266,8 @@ public:
     }
 
 private:
+    static constexpr qlonglong maxCount = 10000;
+
     static QString commonParagraph()
     {
         return QStringLiteral(
