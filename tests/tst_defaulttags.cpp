@@ -27,6 +27,8 @@ private slots:
     void render();
     void qtValues_data();
     void qtValues();
+    void differences_data();
+    void differences();
     void compileErrors_data();
     void compileErrors();
     void renderErrors_data();
@@ -561,8 +563,6 @@ void tst_DefaultTags::qtValues_data()
     QTest::newRow("for-surrogate-pair") << "{% for c in s %}[{{ c }}]{% endfor %}"
                                         << QVariantHash{{"s", QStringLiteral("a\U0001F600")}}
                                         << QStringLiteral("[a][\U0001F600]");
-    QTest::newRow("for-scalar-is-empty") << "{% for x in n %}{{ x }}{% empty %}none{% endfor %}"
-                                         << QVariantHash{{"n", 5}} << "none";
     QTest::newRow("in-string-list") << "{% if 'b' in l %}yes{% endif %}"
                                     << QVariantHash{{"l", QStringList{"a", "b"}}} << "yes";
     QTest::newRow("in-int-list") << "{% if 2 in l %}yes{% endif %}"
@@ -578,9 +578,6 @@ void tst_DefaultTags::qtValues_data()
                                                     {"b", QVariant::fromValue<QObject *>(this)},
                                                     {"c", QVariant::fromValue<QObject *>(&m_engine)}}
                                     << "same other";
-    // Truth is the library's: a negative number is false (Python finds it true).
-    QTest::newRow("negative-is-false") << "{% if n %}yes{% else %}no{% endif %}"
-                                       << QVariantHash{{"n", -1}} << "no";
     QTest::newRow("cycle-safe-value") << "{% cycle s 'x' %}"
                                       << QVariantHash{{"s", QVariant::fromValue(markSafe(
                                                                     SafeString(QStringLiteral("<b>"))))}}
@@ -596,6 +593,47 @@ void tst_DefaultTags::qtValues_data()
 }
 
 void tst_DefaultTags::qtValues()
+{
+    QFETCH(QString, content);
+    QFETCH(QVariantHash, values);
+    QFETCH(QString, output);
+
+    QCOMPARE(renderTemplate(content, values), output);
+}
+
+/*
+ * Where the library deliberately differs from Django 3.2; Django's output
+ * is in the comment above each row.
+ */
+void tst_DefaultTags::differences_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QVariantHash>("values");
+    QTest::addColumn<QString>("output");
+
+    // "yes": truth is the library's, where a negative number is false.
+    QTest::newRow("negative-is-false") << "{% if n %}yes{% else %}no{% endif %}"
+                                       << QVariantHash{{"n", -1}} << "no";
+    // TypeError: what cannot be iterated has no items, as a missing value.
+    QTest::newRow("for-over-number") << "{% for x in n %}{{ x }}{% empty %}none{% endfor %}"
+                                     << QVariantHash{{"n", 5}} << "none";
+    // "{{x}}{%  if  %}{# c #}": the body is rebuilt from tokens, which keep
+    // neither the spacing inside delimiters nor comments.
+    QTest::newRow("verbatim-rebuilt") << "{% verbatim %}{{x}}{%  if  %}{# c #}{% endverbatim %}"
+                                      << QVariantHash{} << "{{ x }}{% if %}";
+    // "ab[b]": a named cycle stores its value in the innermost scope, where
+    // Django updates the scope that already has the name.
+    QTest::newRow("cycle-name-innermost")
+            << "{% cycle 'a' 'b' as c %}{% for x in l %}{% cycle c %}{% endfor %}[{{ c }}]"
+            << QVariantHash{{"l", QVariantList{1}}} << "ab[a]";
+    // "": with unpacking, Django gives every iteration a scope of its own;
+    // here all loops keep their variables in the loop's one scope.
+    QTest::newRow("unpacking-scope")
+            << "{% for a, b in l %}{{ z }}{% cycle 1 2 as z silent %}{% endfor %}"
+            << QVariantHash{{"l", QVariantList{QVariantList{1, 2}, QVariantList{3, 4}}}} << "1";
+}
+
+void tst_DefaultTags::differences()
 {
     QFETCH(QString, content);
     QFETCH(QVariantHash, values);

@@ -54,7 +54,6 @@ public:
     Argument(const QString &text, Parser *parser);
 
     [[nodiscard]] QVariant resolve(Context *c) const;
-    [[nodiscard]] const FilterExpression &expression() const { return m_expression; }
 
 private:
     FilterExpression m_expression;

@@ -18,6 +18,7 @@
 #include <QtCore/qrandom.h>
 #include <QtCore/qregularexpression.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
