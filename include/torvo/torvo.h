@@ -11,6 +11,7 @@
 #include <torvo/metaenumvariable.h>
 #include <torvo/metatype.h>
 #include <torvo/outputstream.h>
+#include <torvo/qtlocalizer.h>
 #include <torvo/rendercontext.h>
 #include <torvo/safestring.h>
 #include <torvo/torvo_export.h>
