@@ -55,8 +55,8 @@ private:
     void setContext(Context *c);
     void resetState();
 
-    friend class FilterExpression;
-    friend class Parser;
+    friend class FilterExpressionPrivate;
+    friend class ParserPrivate;
     friend class ScriptableLibraryContainer;
 
     std::unique_ptr<FilterPrivate> d_ptr;

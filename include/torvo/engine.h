@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+#ifndef TORVO_ENGINE_H
+#define TORVO_ENGINE_H
+
+#include <torvo/template.h>
+#include <torvo/torvo_export.h>
+
+#include <QtCore/qobject.h>
+#include <QtCore/qsharedpointer.h>
+#include <QtCore/qstringlist.h>
+
+#include <memory>
+#include <utility>
+
+namespace Torvo {
+
+class AbstractTemplateLoader;
+class TagLibraryInterface;
+class EnginePrivate;
+
+/*
+ * The entry point of the library: holds the configuration of template
+ * processing and makes templates.
+ *
+ *     Torvo::Engine engine;
+ *     auto loader = QSharedPointer<Torvo::FileSystemTemplateLoader>::create();
+ *     loader->setTemplateDirs({QStringLiteral("/srv/templates")});
+ *     engine.addTemplateLoader(loader);
+ *
+ *     Torvo::Template page = engine.loadByName(QStringLiteral("page.html"));
+ *     Torvo::Context context({{QStringLiteral("user"), userName}});
+ *     const QString html = page->render(&context);
+ *
+ * Templates are found by their loaders, in order; tag libraries by name
+ * under "<plugin path>/vx6/torvo/" for each plugin path, in order. Every
+ * template opens the default libraries ("torvo_defaulttags",
+ * "torvo_loadertags", "torvo_defaultfilters" unless changed).
+ */
+class TORVO_EXPORT Engine : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Engine(QObject *parent = nullptr);
+    ~Engine() override;
+
+    [[nodiscard]] QList<QSharedPointer<AbstractTemplateLoader>> templateLoaders();
+    void addTemplateLoader(QSharedPointer<AbstractTemplateLoader> loader);
+
+    void setPluginPaths(const QStringList &dirs);
+    /// Puts dir in front of the plugin paths.
+    void addPluginPath(const QString &dir);
+    void removePluginPath(const QString &dir);
+    [[nodiscard]] QStringList pluginPaths() const;
+
+    [[nodiscard]] QStringList defaultLibraries() const;
+    void addDefaultLibrary(const QString &libName);
+    void removeDefaultLibrary(const QString &libName);
+
+    void loadDefaultLibraries();
+    /// The library of that name; throws Exception when there is none.
+    TagLibraryInterface *loadLibrary(const QString &name);
+
+    /// The template from the first loader that has it; a template carrying
+    /// the error "Template not found, <name>" when none has.
+    [[nodiscard]] Template loadByName(const QString &name) const;
+    /// A template compiled from content; errors are inside the template.
+    [[nodiscard]] Template newTemplate(const QString &content, const QString &name) const;
+
+    /// Where the first loader that has fileName keeps it: a prefix and the
+    /// name relative to it.
+    [[nodiscard]] std::pair<QString, QString> mediaUri(const QString &fileName) const;
+
+    void setSmartTrimEnabled(bool enabled);
+    [[nodiscard]] bool smartTrimEnabled() const;
+
+private:
+    Q_DECLARE_PRIVATE(Engine)
+    std::unique_ptr<EnginePrivate> d_ptr;
+};
+
+} // namespace Torvo
+
+#endif // TORVO_ENGINE_H

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+#ifndef TORVO_FILTEREXPRESSION_H
+#define TORVO_FILTEREXPRESSION_H
+
+#include <torvo/torvo_export.h>
+#include <torvo/variable.h>
+
+#include <QtCore/qshareddata.h>
+#include <QtCore/qstringlist.h>
+#include <QtCore/qvariant.h>
+
+namespace Torvo {
+
+class Context;
+class OutputStream;
+class Parser;
+class FilterExpressionPrivate;
+
+/*
+ * A subject followed by a chain of filters, each with at most one argument:
+ * «user.name|default:"nobody"|upper». The text is parsed once, when the
+ * expression is built, and the filters are taken from the libraries the
+ * parser has loaded; resolve() evaluates the chain and keeps the safety
+ * marks of strings consistent from one filter to the next.
+ *
+ * Copies share the same filter objects.
+ */
+class TORVO_EXPORT FilterExpression
+{
+public:
+    FilterExpression();
+    /// Parses text, which must be trimmed; throws Exception on bad syntax
+    /// or an unknown filter.
+    FilterExpression(const QString &text, Parser *parser);
+    FilterExpression(const FilterExpression &other);
+    ~FilterExpression();
+    FilterExpression &operator=(const FilterExpression &other);
+
+    [[nodiscard]] Variable variable() const;
+    /// The names of the filters, in order.
+    [[nodiscard]] QStringList filters() const;
+    /// The text had a subject.
+    [[nodiscard]] bool isValid() const;
+
+    /// Evaluates the chain and writes the final text, unescaped, to stream.
+    QVariant resolve(OutputStream *stream, Context *c) const;
+    /// Evaluates the chain without writing anything.
+    [[nodiscard]] QVariant resolve(Context *c) const;
+    /// The value as a list; empty when it is not one.
+    [[nodiscard]] QVariantList toList(Context *c) const;
+    [[nodiscard]] bool isTrue(Context *c) const;
+
+private:
+    Q_DECLARE_PRIVATE(FilterExpression)
+    QExplicitlySharedDataPointer<FilterExpressionPrivate> d_ptr;
+};
+
+} // namespace Torvo
+
+#endif // TORVO_FILTEREXPRESSION_H

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+#ifndef TORVO_TEMPLATE_H
+#define TORVO_TEMPLATE_H
+
+#include <torvo/exception.h>
+#include <torvo/node.h>
+#include <torvo/torvo_export.h>
+
+#include <QtCore/qobject.h>
+#include <QtCore/qsharedpointer.h>
+
+#include <memory>
+
+namespace Torvo {
+
+class Context;
+class Engine;
+class OutputStream;
+class TemplateImpl;
+class TemplateImplPrivate;
+
+/// A compiled template as the engine hands it out.
+using Template = QSharedPointer<TemplateImpl>;
+
+/*
+ * A compiled template: the node tree of one template text, rendered any
+ * number of times against a Context.
+ *
+ * Errors never escape: a failed compile or render leaves its code and
+ * message in error() and errorString() and logs one warning in "vx.torvo".
+ * A failed compile keeps the nodes of the last successful one; a failed
+ * render keeps what was written before the error.
+ */
+class TORVO_EXPORT TemplateImpl : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TemplateImpl(const Engine *engine, QObject *parent = nullptr);
+    TemplateImpl(const Engine *engine, bool smartTrim, QObject *parent = nullptr);
+    ~TemplateImpl() override;
+
+    /// Lexes and parses text; empty text changes nothing.
+    void setContent(const QString &templateString);
+
+    [[nodiscard]] QString render(Context *c) const;
+    OutputStream *render(OutputStream *stream, Context *c) const;
+
+    [[nodiscard]] NodeList nodeList() const;
+    void setNodeList(const NodeList &list);
+
+    [[nodiscard]] Error error() const;
+    [[nodiscard]] QString errorString() const;
+
+    /// The engine that made the template, or null once it is gone.
+    [[nodiscard]] Engine *engine() const;
+
+private:
+    void setError(Error type, const QString &message) const;
+    friend class Engine;
+
+    Q_DECLARE_PRIVATE(TemplateImpl)
+    std::unique_ptr<TemplateImplPrivate> d_ptr;
+};
+
+} // namespace Torvo
+
+#endif // TORVO_TEMPLATE_H

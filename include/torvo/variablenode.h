@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#ifndef TORVO_VARIABLENODE_H
+#define TORVO_VARIABLENODE_H
+
+#include <torvo/filterexpression.h>
+#include <torvo/node.h>
+
+namespace Torvo {
+
+/// A {{ ... }} construct: resolves its expression and writes the value.
+class TORVO_EXPORT VariableNode : public Node
+{
+    Q_OBJECT
+public:
+    explicit VariableNode(const FilterExpression &filterExpression, QObject *parent = nullptr);
+    ~VariableNode() override;
+
+    void render(OutputStream *stream, Context *c) const override;
+
+private:
+    FilterExpression m_filterExpression;
+};
+
+} // namespace Torvo
+
+#endif // TORVO_VARIABLENODE_H

@@ -1,0 +1,323 @@
+// SPDX-License-Identifier: MIT
+#include "engine_p.h"
+
+#include <torvo/abstractnodefactory.h>
+#include <torvo/abstracttemplateloader.h>
+#include <torvo/exception.h>
+#include <torvo/filter.h>
+
+#include <QtCore/qcoreapplication.h>
+#include <QtCore/qdir.h>
+#include <QtCore/qfileinfo.h>
+#include <QtCore/qpluginloader.h>
+
+namespace Torvo {
+
+namespace {
+
+const QLatin1String pluginSubdirectory("/vx6/torvo/");
+const QLatin1String scriptSuffix(".qs");
+const QLatin1String scriptableTagsLibrary("torvo_scriptabletags");
+
+QString notFoundMessage(const QString &name)
+{
+    return QStringLiteral("Plugin library '%1' not found.").arg(name);
+}
+
+/*
+ * Library names come from templates ({% load name %}) and are joined into
+ * file paths and file patterns, so a name must stay a plain file name
+ * prefix: no separators, no dot segments, no wildcards.
+ */
+bool isPlainLibraryName(const QString &name)
+{
+    static const QString forbidden = QStringLiteral("/\\*?[");
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    return std::none_of(name.cbegin(), name.cend(),
+                        [](QChar c) { return forbidden.contains(c); });
+}
+
+PluginHandle createPluginHandle(const QString &filePath)
+{
+    PluginHandle handle;
+    handle.loader = QSharedPointer<QPluginLoader>::create(filePath);
+    handle.object = handle.loader->instance();
+    if (!handle.object)
+        return handle;
+    // Root objects stay with the application until it goes; plugin files
+    // are never unloaded.
+    handle.object->setParent(QCoreApplication::instance());
+    handle.library = qobject_cast<TagLibraryInterface *>(handle.object);
+    return handle;
+}
+
+} // namespace
+
+// ScriptableLibraryContainer -------------------------------------------------
+
+ScriptableLibraryContainer::ScriptableLibraryContainer(
+        const QHash<QString, AbstractNodeFactory *> &factories,
+        const QHash<QString, Filter *> &filters)
+    : m_nodeFactories(factories)
+    , m_filters(filters)
+{
+}
+
+// The objects in the tables belong to whoever took them from the library.
+ScriptableLibraryContainer::~ScriptableLibraryContainer() = default;
+
+QHash<QString, AbstractNodeFactory *> ScriptableLibraryContainer::nodeFactories(const QString &)
+{
+    return m_nodeFactories;
+}
+
+QHash<QString, Filter *> ScriptableLibraryContainer::filters(const QString &)
+{
+    return m_filters;
+}
+
+void ScriptableLibraryContainer::setNodeFactories(
+        const QHash<QString, AbstractNodeFactory *> &factories)
+{
+    m_nodeFactories = factories;
+}
+
+void ScriptableLibraryContainer::setFilters(const QHash<QString, Filter *> &filters)
+{
+    for (Filter *filter : filters)
+        filter->resetState();
+    m_filters = filters;
+}
+
+void ScriptableLibraryContainer::clear()
+{
+    qDeleteAll(m_nodeFactories);
+    qDeleteAll(m_filters);
+    m_nodeFactories.clear();
+    m_filters.clear();
+}
+
+// EnginePrivate --------------------------------------------------------------
+
+EnginePrivate::EnginePrivate(Engine *engine)
+    : q_ptr(engine)
+    , pluginPaths(QCoreApplication::libraryPaths())
+    , defaultLibraries{QStringLiteral("torvo_defaulttags"), QStringLiteral("torvo_loadertags"),
+                       QStringLiteral("torvo_defaultfilters")}
+{
+    pluginPaths.append(QString::fromLocal8Bit(TORVO_INSTALL_LIBDIR));
+}
+
+EnginePrivate::~EnginePrivate()
+{
+    qDeleteAll(scriptableLibraries);
+    scriptableLibraries.clear();
+    libraries.clear();
+}
+
+/*
+ * The first file under "<path>/vx6/torvo/" whose name begins with the
+ * library's name, for the first plugin path that has one. Only the first
+ * such file of a directory is tried; a file that is not a tag library
+ * sends the search on to the next path.
+ */
+PluginHandle EnginePrivate::loadPluginLibrary(const QString &name)
+{
+    for (const QString &path : std::as_const(pluginPaths)) {
+        const QDir dir(path + pluginSubdirectory);
+        if (!dir.exists())
+            continue;
+        const QStringList entries = dir.entryList({name + QLatin1Char('*')});
+        if (entries.isEmpty())
+            continue;
+        PluginHandle handle = createPluginHandle(dir.absoluteFilePath(entries.constFirst()));
+        if (handle.isUsable()) {
+            libraries.insert(name, handle);
+            return handle;
+        }
+    }
+    return {};
+}
+
+// "<path>/vx6/torvo/<name>.qs" in a plugin path, else the media file of
+// that name from the first template loader that has it.
+QString EnginePrivate::findScriptLibraryFile(const QString &name) const
+{
+    const QString relative = pluginSubdirectory + name + scriptSuffix;
+    for (const QString &path : pluginPaths) {
+        const QString candidate = path + relative;
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    for (const auto &loader : loaders) {
+        const auto [prefix, fileName] = loader->getMediaUri(relative);
+        if (!prefix.isEmpty() && !fileName.isEmpty())
+            return prefix + fileName;
+    }
+    return {};
+}
+
+// A script library is built by the scriptable-tags plugin, and only once
+// that plugin is loaded; it is rebuilt from its file on every load.
+ScriptableLibraryContainer *EnginePrivate::loadScriptLibrary(const QString &name)
+{
+    const auto scriptable = libraries.constFind(scriptableTagsLibrary);
+    if (scriptable == libraries.cend())
+        return nullptr;
+    const QString path = findScriptLibraryFile(name);
+    if (path.isEmpty())
+        return nullptr;
+
+    TagLibraryInterface *plugin = scriptable->library;
+    if (ScriptableLibraryContainer *container = scriptableLibraries.value(path)) {
+        container->setNodeFactories(plugin->nodeFactories(path));
+        container->setFilters(plugin->filters(path));
+        return container;
+    }
+    const auto factories = plugin->nodeFactories(path);
+    auto *container = new ScriptableLibraryContainer(factories, plugin->filters(path));
+    scriptableLibraries.insert(path, container);
+    return container;
+}
+
+// Engine ---------------------------------------------------------------------
+
+Engine::Engine(QObject *parent)
+    : QObject(parent)
+    , d_ptr(std::make_unique<EnginePrivate>(this))
+{
+}
+
+Engine::~Engine() = default;
+
+QList<QSharedPointer<AbstractTemplateLoader>> Engine::templateLoaders()
+{
+    return d_func()->loaders;
+}
+
+void Engine::addTemplateLoader(QSharedPointer<AbstractTemplateLoader> loader)
+{
+    d_func()->loaders.append(loader);
+}
+
+void Engine::setPluginPaths(const QStringList &dirs)
+{
+    d_func()->pluginPaths = dirs;
+}
+
+void Engine::addPluginPath(const QString &dir)
+{
+    d_func()->pluginPaths.prepend(dir);
+}
+
+void Engine::removePluginPath(const QString &dir)
+{
+    d_func()->pluginPaths.removeAll(dir);
+}
+
+QStringList Engine::pluginPaths() const
+{
+    return d_func()->pluginPaths;
+}
+
+QStringList Engine::defaultLibraries() const
+{
+    return d_func()->defaultLibraries;
+}
+
+void Engine::addDefaultLibrary(const QString &libName)
+{
+    d_func()->defaultLibraries.append(libName);
+}
+
+void Engine::removeDefaultLibrary(const QString &libName)
+{
+    d_func()->defaultLibraries.removeAll(libName);
+}
+
+/*
+ * Loads the scriptable-tags plugin when it is a default library, then at
+ * most one more default library: the first that is not loaded yet and can
+ * be found. The parser loads every default library by name afterwards,
+ * which also reports those that cannot be found.
+ */
+void Engine::loadDefaultLibraries()
+{
+    Q_D(Engine);
+    if (d->defaultLibraries.contains(scriptableTagsLibrary)
+        && !d->loadPluginLibrary(scriptableTagsLibrary).isUsable())
+        throw Exception(SyntaxError, QStringLiteral("Could not load scriptable tags library"));
+
+    for (const QString &name : std::as_const(d->defaultLibraries)) {
+        if (name == scriptableTagsLibrary || d->libraries.contains(name))
+            continue;
+        if (ScriptableLibraryContainer *container = d->loadScriptLibrary(name)) {
+            container->clear();
+            return;
+        }
+        if (d->loadPluginLibrary(name).isUsable())
+            return;
+    }
+}
+
+TagLibraryInterface *Engine::loadLibrary(const QString &name)
+{
+    Q_D(Engine);
+    if (!isPlainLibraryName(name))
+        throw Exception(SyntaxError, notFoundMessage(name));
+    if (const auto it = d->libraries.constFind(name); it != d->libraries.cend())
+        return it->library;
+    if (ScriptableLibraryContainer *container = d->loadScriptLibrary(name))
+        return container;
+    const PluginHandle handle = d->loadPluginLibrary(name);
+    if (handle.isUsable())
+        return handle.library;
+    throw Exception(SyntaxError, notFoundMessage(name));
+}
+
+Template Engine::loadByName(const QString &name) const
+{
+    Q_D(const Engine);
+    for (const auto &loader : d->loaders) {
+        if (!loader->canLoadTemplate(name))
+            continue;
+        if (Template t = loader->loadByName(name, this))
+            return t;
+    }
+    Template notFound(new TemplateImpl(this));
+    notFound->setObjectName(name);
+    notFound->setError(SyntaxError, QStringLiteral("Template not found, %1").arg(name));
+    return notFound;
+}
+
+Template Engine::newTemplate(const QString &content, const QString &name) const
+{
+    Template t(new TemplateImpl(this, d_func()->smartTrim));
+    t->setObjectName(name);
+    t->setContent(content);
+    return t;
+}
+
+std::pair<QString, QString> Engine::mediaUri(const QString &fileName) const
+{
+    std::pair<QString, QString> uri;
+    for (const auto &loader : d_func()->loaders) {
+        uri = loader->getMediaUri(fileName);
+        if (!uri.second.isEmpty())
+            break;
+    }
+    return uri;
+}
+
+void Engine::setSmartTrimEnabled(bool enabled)
+{
+    d_func()->smartTrim = enabled;
+}
+
+bool Engine::smartTrimEnabled() const
+{
+    return d_func()->smartTrim;
+}
+
+} // namespace Torvo

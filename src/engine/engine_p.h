@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+#ifndef TORVO_ENGINE_P_H
+#define TORVO_ENGINE_P_H
+
+#include <torvo/engine.h>
+#include <torvo/taglibraryinterface.h>
+
+#include <QtCore/qhash.h>
+#include <QtCore/qsharedpointer.h>
+
+QT_BEGIN_NAMESPACE
+class QPluginLoader;
+QT_END_NAMESPACE
+
+namespace Torvo {
+
+/// One loaded plugin file. Usable when its root object is a tag library.
+struct PluginHandle
+{
+    [[nodiscard]] bool isUsable() const { return library != nullptr; }
+
+    QObject *object = nullptr;
+    TagLibraryInterface *library = nullptr;
+    QSharedPointer<QPluginLoader> loader;
+};
+
+/*
+ * The tag library built from one script file by the scriptable-tags
+ * plugin. The engine refills it each time the library is loaded; both
+ * operations ignore their argument and hand out the current tables.
+ */
+class ScriptableLibraryContainer : public TagLibraryInterface
+{
+public:
+    ScriptableLibraryContainer(const QHash<QString, AbstractNodeFactory *> &factories,
+                               const QHash<QString, Filter *> &filters);
+    ~ScriptableLibraryContainer() override;
+
+    QHash<QString, AbstractNodeFactory *> nodeFactories(const QString &name = {}) override;
+    QHash<QString, Filter *> filters(const QString &name = {}) override;
+
+    void setNodeFactories(const QHash<QString, AbstractNodeFactory *> &factories);
+    void setFilters(const QHash<QString, Filter *> &filters);
+    /// Deletes every factory and filter held and empties both tables.
+    void clear();
+
+private:
+    QHash<QString, AbstractNodeFactory *> m_nodeFactories;
+    QHash<QString, Filter *> m_filters;
+};
+
+class EnginePrivate
+{
+public:
+    explicit EnginePrivate(Engine *engine);
+    ~EnginePrivate();
+
+    PluginHandle loadPluginLibrary(const QString &name);
+    ScriptableLibraryContainer *loadScriptLibrary(const QString &name);
+    [[nodiscard]] QString findScriptLibraryFile(const QString &name) const;
+
+    Q_DECLARE_PUBLIC(Engine)
+    Engine *const q_ptr;
+    QHash<QString, PluginHandle> libraries;
+    QHash<QString, ScriptableLibraryContainer *> scriptableLibraries;
+    QList<QSharedPointer<AbstractTemplateLoader>> loaders;
+    QStringList pluginPaths;
+    QStringList defaultLibraries;
+    bool smartTrim = false;
+};
+
+} // namespace Torvo
+
+#endif // TORVO_ENGINE_P_H

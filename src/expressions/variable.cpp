@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: MIT
+#include <torvo/abstractlocalizer.h>
+#include <torvo/context.h>
+#include <torvo/exception.h>
+#include <torvo/metaenumvariable.h>
+#include <torvo/metatype.h>
+#include <torvo/util.h>
+#include <torvo/variable.h>
+
+#include <QtCore/qlocale.h>
+
+namespace Torvo {
+
+class VariablePrivate : public QSharedData
+{
+public:
+    void parse(const QString &var);
+    bool resolveLookups(Context *c, QVariant *value) const;
+
+    QString varString;
+    QVariant literal;
+    QStringList lookups;
+    bool localize = false;
+};
+
+namespace {
+
+// A floating-point literal starts like a number; the C locale also reads the
+// words "inf" and "nan", which must stay names that a context can hold.
+bool looksNumeric(const QString &s)
+{
+    if (s.isEmpty())
+        return false;
+    const QChar first = s.at(0);
+    return first.isDigit() || first == u'-' || first == u'+' || first == u'.';
+}
+
+/*
+ * «Qt.AlignLeft», «Qt.Orientation»: an enumeration of the Qt namespace by
+ * name (value -1), or one of its keys. Enumerations are searched in
+ * declaration order, each by its name first and then by its keys.
+ */
+QVariant qtEnumeration(const QString &name)
+{
+    static const QMetaObject *const qtNamespace = &Qt::staticMetaObject;
+    const QByteArray key = name.toLatin1();
+    for (int i = 0; i < qtNamespace->enumeratorCount(); ++i) {
+        const QMetaEnum e = qtNamespace->enumerator(i);
+        if (qstrcmp(e.name(), key.constData()) == 0)
+            return QVariant::fromValue(MetaEnumVariable(e));
+        for (int k = 0; k < e.keyCount(); ++k) {
+            if (qstrcmp(e.key(k), key.constData()) == 0)
+                return QVariant::fromValue(MetaEnumVariable(e, e.value(k)));
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+/*
+ *   _(x)        x, localized when resolved
+ *   42, -7      int literal (32 bits)
+ *   3.5, 1e3    double literal; so are integers beyond 32 bits
+ *   "a", 'a'    safe string literal, backslash escapes removed
+ *   a.b.c       lookup parts; no part may begin with an underscore
+ */
+void VariablePrivate::parse(const QString &var)
+{
+    varString = var;
+    QString s = var;
+    if (s.startsWith(QLatin1String("_("))) {
+        localize = true;
+        s = var.mid(2, var.size() - 3);
+    }
+
+    if (s.endsWith(QLatin1Char('.')))
+        throw Exception(SyntaxError, QStringLiteral("Variable may not end with a dot: %1").arg(s));
+
+    bool ok = false;
+    const int number = QLocale::c().toInt(s, &ok);
+    if (ok) {
+        literal = number;
+        return;
+    }
+    if (looksNumeric(s)) {
+        const double real = QLocale::c().toDouble(s, &ok);
+        if (ok) {
+            literal = real;
+            return;
+        }
+    }
+
+    if (s.startsWith(QLatin1Char('"')) || s.startsWith(QLatin1Char('\''))) {
+        literal = QVariant::fromValue(
+                markSafe(SafeString(unescapeStringLiteral(s), SafeString::IsNotSafe)));
+        return;
+    }
+
+    if (s.contains(QLatin1String("._")) || s.startsWith(QLatin1Char('_')))
+        throw Exception(SyntaxError,
+                        QStringLiteral("Variables and attributes may not begin with underscores: %1")
+                                .arg(s));
+    lookups = s.split(QLatin1Char('.'));
+}
+
+// Resolves a dotted name into value. Returns false when the name fails on
+// the way (a step after the first, or a Qt name): such a result is final and
+// is not localized.
+bool VariablePrivate::resolveLookups(Context *c, QVariant *value) const
+{
+    qsizetype next = 1;
+    if (lookups.constFirst() == QLatin1String("Qt")) {
+        if (lookups.size() < 2)
+            return false;
+        *value = qtEnumeration(lookups.at(1));
+        if (!value->isValid())
+            return false;
+        next = 2;
+    } else {
+        *value = c->lookup(lookups.constFirst());
+    }
+    for (; next < lookups.size(); ++next) {
+        *value = MetaType::lookup(*value, lookups.at(next));
+        if (!value->isValid())
+            return false;
+    }
+    return true;
+}
+
+Variable::Variable()
+    : d_ptr(new VariablePrivate)
+{
+}
+
+Variable::Variable(const QString &var)
+    : d_ptr(new VariablePrivate)
+{
+    d_ptr->parse(var);
+}
+
+Variable::Variable(const Variable &other) = default;
+
+Variable::~Variable() = default;
+
+Variable &Variable::operator=(const Variable &other) = default;
+
+bool Variable::isValid() const
+{
+    return !d_ptr->varString.isEmpty();
+}
+
+bool Variable::isConstant() const
+{
+    return !d_ptr->literal.isNull();
+}
+
+bool Variable::isLocalized() const
+{
+    return d_ptr->localize;
+}
+
+QVariant Variable::literal() const
+{
+    return d_ptr->literal;
+}
+
+QStringList Variable::lookups() const
+{
+    return d_ptr->lookups;
+}
+
+QVariant Variable::resolve(Context *c) const
+{
+    Q_D(const Variable);
+    QVariant value;
+    if (!d->lookups.isEmpty()) {
+        if (!d->resolveLookups(c, &value))
+            return value;
+    } else {
+        value = d->literal;
+    }
+    if (d->localize)
+        return c->localizer()->localize(value);
+    return value;
+}
+
+bool Variable::isTrue(Context *c) const
+{
+    return variantIsTrue(resolve(c));
+}
+
+} // namespace Torvo

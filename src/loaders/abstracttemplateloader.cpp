@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: MIT
+#include <torvo/abstracttemplateloader.h>
+
+namespace Torvo {
+
+AbstractTemplateLoader::~AbstractTemplateLoader() = default;
+
+} // namespace Torvo

@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: MIT
+#include <torvo/context.h>
+#include <torvo/metaenumvariable.h>
+#include <torvo/node.h>
+#include <torvo/outputstream.h>
+#include <torvo/template.h>
+#include <torvo/textnode.h>
+#include <torvo/util.h>
+#include <torvo/variablenode.h>
+
+namespace Torvo {
+
+class NodePrivate
+{
+public:
+    explicit NodePrivate(Node *node)
+        : q_ptr(node)
+    {
+    }
+
+    Q_DECLARE_PUBLIC(Node)
+    Node *const q_ptr;
+};
+
+Node::Node(QObject *parent)
+    : QObject(parent)
+    , d_ptr(std::make_unique<NodePrivate>(this))
+{
+}
+
+Node::~Node() = default;
+
+bool Node::requiresLeadingPosition() const
+{
+    return false;
+}
+
+/*
+ *   a QVariantList      its printed form, [1, u'a'], not safe
+ *   an enumeration      its number, unescaped; nothing for the
+ *                       enumeration itself
+ *   anything else       its SafeString form
+ * With auto-escaping on, a string that is not safe is escaped on output.
+ */
+void Node::streamValueInContext(OutputStream *stream, const QVariant &input, Context *c) const
+{
+    SafeString str;
+    if (input.typeId() == QMetaType::QVariantList) {
+        str = toString(input.value<QVariantList>());
+    } else if (input.typeId() == qMetaTypeId<MetaEnumVariable>()) {
+        const int value = static_cast<const MetaEnumVariable *>(input.constData())->value;
+        if (value >= 0)
+            *stream << QString::number(value);
+    } else {
+        str = getSafeString(input);
+    }
+    if (c->autoEscape() && !str.isSafe())
+        str.setNeedsEscape(true);
+    *stream << str;
+}
+
+TemplateImpl *Node::containerTemplate() const
+{
+    for (QObject *object = parent(); object; object = object->parent()) {
+        if (auto *t = qobject_cast<TemplateImpl *>(object))
+            return t;
+    }
+    return nullptr;
+}
+
+// NodeList -------------------------------------------------------------------
+
+namespace {
+
+bool isTextNode(Node *node)
+{
+    return qobject_cast<TextNode *>(node) != nullptr;
+}
+
+} // namespace
+
+NodeList::NodeList()
+    : m_containsNonText(false)
+{
+}
+
+NodeList::NodeList(const NodeList &list) = default;
+
+NodeList::NodeList(const QList<Node *> &list)
+    : QList<Node *>(list)
+    , m_containsNonText(std::any_of(list.cbegin(), list.cend(),
+                                    [](Node *node) { return !isTextNode(node); }))
+{
+}
+
+NodeList::~NodeList() = default;
+
+NodeList &NodeList::operator=(const NodeList &list) = default;
+
+void NodeList::append(Node *node)
+{
+    if (!m_containsNonText && !isTextNode(node))
+        m_containsNonText = true;
+    QList<Node *>::append(node);
+}
+
+void NodeList::append(const QList<Node *> &nodeList)
+{
+    if (!m_containsNonText)
+        m_containsNonText = std::any_of(nodeList.cbegin(), nodeList.cend(),
+                                        [](Node *node) { return !isTextNode(node); });
+    QList<Node *>::append(nodeList);
+}
+
+void NodeList::render(OutputStream *stream, Context *c) const
+{
+    for (qsizetype i = 0; i < size(); ++i)
+        at(i)->render(stream, c);
+}
+
+// TextNode and VariableNode --------------------------------------------------
+
+TextNode::TextNode(const QString &content, QObject *parent)
+    : Node(parent)
+    , m_content(content)
+{
+}
+
+TextNode::~TextNode() = default;
+
+void TextNode::render(OutputStream *stream, Context *) const
+{
+    *stream << m_content;
+}
+
+VariableNode::VariableNode(const FilterExpression &filterExpression, QObject *parent)
+    : Node(parent)
+    , m_filterExpression(filterExpression)
+{
+}
+
+VariableNode::~VariableNode() = default;
+
+void VariableNode::render(OutputStream *stream, Context *c) const
+{
+    const QVariant value = m_filterExpression.resolve(c);
+    if (value.isValid())
+        streamValueInContext(stream, value, c);
+}
+
+} // namespace Torvo

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#ifndef TORVO_LEXER_P_H
+#define TORVO_LEXER_P_H
+
+#include <torvo/token.h>
+
+#include <QtCore/qlist.h>
+#include <QtCore/qstring.h>
+
+namespace Torvo {
+
+/*
+ * Cuts template text into tokens: runs of text, variables {{ ... }} and block
+ * tags {% ... %}; comments {# ... #} are recognised and dropped. A state
+ * machine reads the text one UTF-16 unit at a time and calls the operations
+ * below, which mark positions and cut tokens. Lexing never fails: text that
+ * does not form a complete construct on one line is plain text.
+ */
+class Lexer
+{
+public:
+    enum TrimMode {
+        NoSmartTrim, ///< every character of the text is kept
+        SmartTrim    ///< drops the line break and indentation in front of a
+                     ///< construct that stands alone on its line
+    };
+
+    explicit Lexer(const QString &templateString);
+
+    /// The tokens of the text in text order. Every call starts afresh.
+    [[nodiscard]] QList<Token> tokenize(TrimMode mode);
+
+    // The operations the machine's actions run, at the unit being processed.
+
+    /// Forgets the construct and the newline marked last.
+    void clearMarkers();
+    /// The unit is the second of an opening delimiter.
+    void markStartSyntax();
+    /// The unit is the closing } of a construct.
+    void markEndSyntax();
+    /// The unit is a newline: counts the line.
+    void markNewline();
+    /// Cuts the text up to here, and a closed construct not yet cut.
+    void finalizeToken();
+    /*
+     * Cuts the closed construct and the text in front of it; when the
+     * construct stands alone on its line, the text ends before that line.
+     */
+    void finalizeTokenWithTrimmedWhitespace();
+
+private:
+    void finalizeToken(qsizetype nextPosition, bool processSyntax);
+
+    QString m_templateString;
+    QList<Token> m_tokenList;
+    int m_lineCount = 0;
+    // Positions in the text; qsizetype like QString's own, so that no text
+    // is too long for them.
+    qsizetype m_upto = 0;                 // the unit being processed
+    qsizetype m_processedUpto = 0;        // everything before it is cut or dropped
+    qsizetype m_startSyntaxPosition = -1; // the second unit of the opening delimiter
+    qsizetype m_endSyntaxPosition = -1;   // just past the closing }
+    qsizetype m_newlinePosition = -1;     // the newline marked last
+};
+
+} // namespace Torvo
+
+#endif // TORVO_LEXER_P_H

@@ -1,0 +1,303 @@
+// SPDX-License-Identifier: MIT
+#include <torvo/abstractnodefactory.h>
+#include <torvo/engine.h>
+#include <torvo/exception.h>
+#include <torvo/filter.h>
+#include <torvo/filterexpression.h>
+#include <torvo/parser.h>
+#include <torvo/taglibraryinterface.h>
+#include <torvo/template.h>
+#include <torvo/textnode.h>
+#include <torvo/variablenode.h>
+
+#include <QtCore/qscopeguard.h>
+#include <QtCore/qset.h>
+
+namespace Torvo {
+
+namespace {
+
+// Block tags may nest this deep. Parsing a body recurses through its tag's
+// factory, so the bound keeps absurdly nested input from exhausting the stack.
+constexpr int maxNestingDepth = 256;
+
+} // namespace
+
+class ParserPrivate
+{
+public:
+    explicit ParserPrivate(Parser *parser)
+        : q_ptr(parser)
+    {
+    }
+
+    ~ParserPrivate() { qDeleteAll(ownedFactories); }
+
+    [[nodiscard]] Engine *engine() const;
+    [[nodiscard]] QString templateName() const;
+    void openLibrary(TagLibraryInterface *library);
+
+    NodeList parse(QObject *parent, const QStringList &stopAt);
+    void extendNodeList(NodeList &list, Node *node) const;
+    Node *blockNode(const Token &token, const QString &command, QObject *parent,
+                    const QStringList &stopAt);
+    Node *variableNode(const Token &token, QObject *parent);
+    [[noreturn]] void decorateAndRethrow(const Exception &e, const Token &token) const;
+
+    Q_DECLARE_PUBLIC(Parser)
+    Parser *const q_ptr;
+    // The tokens still to parse, the next one last, so that taking and
+    // putting back work at the end of the list.
+    QList<Token> tokens;
+    QHash<QString, AbstractNodeFactory *> nodeFactories;
+    // Every factory received, also those replaced by a later library.
+    QSet<AbstractNodeFactory *> ownedFactories;
+    QHash<QString, QSharedPointer<Filter>> filters;
+    int depth = 0;
+};
+
+Engine *ParserPrivate::engine() const
+{
+    Q_Q(const Parser);
+    auto *t = qobject_cast<TemplateImpl *>(q->parent());
+    return t ? t->engine() : nullptr;
+}
+
+QString ParserPrivate::templateName() const
+{
+    Q_Q(const Parser);
+    return q->parent() ? q->parent()->objectName() : QString();
+}
+
+// Takes over the library's node factories and filters; a library opened
+// later wins on equal names. A factory or filter handed out under several
+// names is owned once.
+void ParserPrivate::openLibrary(TagLibraryInterface *library)
+{
+    Engine *const e = engine();
+    const auto factories = library->nodeFactories(QString());
+    for (auto it = factories.cbegin(); it != factories.cend(); ++it) {
+        if (ownedFactories.contains(it.value()))
+            continue;
+        it.value()->assignEngine(e);
+        ownedFactories.insert(it.value());
+    }
+    for (auto it = factories.cbegin(); it != factories.cend(); ++it)
+        nodeFactories.insert(it.key(), it.value());
+
+    const auto libraryFilters = library->filters(QString());
+    QHash<Filter *, QSharedPointer<Filter>> shared;
+    for (auto it = libraryFilters.cbegin(); it != libraryFilters.cend(); ++it) {
+        QSharedPointer<Filter> &filter = shared[it.value()];
+        if (!filter) {
+            it.value()->resetState();
+            filter.reset(it.value());
+        }
+        filters.insert(it.key(), filter);
+    }
+}
+
+void ParserPrivate::decorateAndRethrow(const Exception &e, const Token &token) const
+{
+    throw Exception(e.errorCode(),
+                    QStringLiteral("%1, line %2, %3")
+                            .arg(e.message(), QString::number(token.lineNumber), templateName()));
+}
+
+void ParserPrivate::extendNodeList(NodeList &list, Node *node) const
+{
+    if (node->requiresLeadingPosition() && list.containsNonText())
+        throw Exception(SyntaxError, QStringLiteral("Node appeared twice in template: %1")
+                                             .arg(QLatin1String(node->metaObject()->className())));
+    list.append(node);
+}
+
+Node *ParserPrivate::variableNode(const Token &token, QObject *parent)
+{
+    Q_Q(Parser);
+    if (token.content.isEmpty()) {
+        const QString next = tokens.isEmpty() ? QString() : tokens.takeLast().content.left(20);
+        throw Exception(EmptyVariableError,
+                        QStringLiteral("Empty variable before \"%1\", line %2, %3")
+                                .arg(next, QString::number(token.lineNumber), templateName()));
+    }
+    FilterExpression expression;
+    try {
+        expression = FilterExpression(token.content, q);
+    } catch (const Exception &e) {
+        decorateAndRethrow(e, token);
+    }
+    return new VariableNode(expression, parent);
+}
+
+Node *ParserPrivate::blockNode(const Token &token, const QString &command, QObject *parent,
+                              const QStringList &stopAt)
+{
+    Q_Q(Parser);
+    if (command.isEmpty()) {
+        const QString next = tokens.isEmpty() ? QString() : tokens.constLast().content.left(20);
+        throw Exception(EmptyBlockTagError,
+                        QStringLiteral("Empty block tag before \"%1\", line %2, %3")
+                                .arg(next, QString::number(token.lineNumber), templateName()));
+    }
+    const AbstractNodeFactory *factory = nodeFactories.value(command);
+    if (!factory)
+        q->invalidBlockTag(token, command, stopAt);
+    Node *node = nullptr;
+    try {
+        node = factory->getNode(token.content, q);
+    } catch (const Exception &e) {
+        decorateAndRethrow(e, token);
+    }
+    if (!node)
+        throw Exception(EmptyBlockTagError,
+                        QStringLiteral("Failed to get node from %1, line %2, %3")
+                                .arg(command, QString::number(token.lineNumber), templateName()));
+    node->setParent(parent);
+    return node;
+}
+
+NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
+{
+    if (depth >= maxNestingDepth)
+        throw Exception(SyntaxError,
+                        QStringLiteral("Block tags nested more than %1 levels deep").arg(maxNestingDepth));
+    ++depth;
+    const auto leave = qScopeGuard([this] { --depth; });
+
+    NodeList nodeList;
+    while (!tokens.isEmpty()) {
+        const Token token = tokens.takeLast();
+        switch (token.type) {
+        case TextToken:
+            extendNodeList(nodeList, new TextNode(token.content, parent));
+            break;
+        case VariableToken:
+            extendNodeList(nodeList, variableNode(token, parent));
+            break;
+        default: {
+            const QString command = token.content.section(QLatin1Char(' '), 0, 0);
+            if (stopAt.contains(command)) {
+                tokens.append(token);
+                return nodeList;
+            }
+            extendNodeList(nodeList, blockNode(token, command, parent, stopAt));
+        }
+        }
+    }
+    if (!stopAt.isEmpty())
+        throw Exception(UnclosedBlockTagError,
+                        QStringLiteral("Unclosed tag in template %1. Expected one of: (%2)")
+                                .arg(templateName(), stopAt.join(QLatin1Char(' '))));
+    return nodeList;
+}
+
+/*
+ * A parser opens the engine's default libraries as it is made. A template
+ * whose engine is gone (or a parser without a template) opens none: text
+ * and variables still parse, tags and filters are unknown.
+ */
+Parser::Parser(const QList<Token> &tokenList, QObject *parent)
+    : QObject(parent)
+    , d_ptr(std::make_unique<ParserPrivate>(this))
+{
+    Q_D(Parser);
+    d->tokens.reserve(tokenList.size());
+    std::copy(tokenList.crbegin(), tokenList.crend(), std::back_inserter(d->tokens));
+
+    Engine *engine = d->engine();
+    if (!engine)
+        return;
+    engine->loadDefaultLibraries();
+    const QStringList libraries = engine->defaultLibraries();
+    for (const QString &name : libraries) {
+        if (TagLibraryInterface *library = engine->loadLibrary(name))
+            d->openLibrary(library);
+    }
+}
+
+Parser::~Parser() = default;
+
+NodeList Parser::parse(Node *parent, const QStringList &stopAt)
+{
+    return d_func()->parse(parent, stopAt);
+}
+
+NodeList Parser::parse(TemplateImpl *parent, const QStringList &stopAt)
+{
+    return d_func()->parse(parent, stopAt);
+}
+
+NodeList Parser::parse(Node *parent, const QString &stopAt)
+{
+    return d_func()->parse(parent, QStringList{stopAt});
+}
+
+bool Parser::hasNextToken() const
+{
+    return !d_func()->tokens.isEmpty();
+}
+
+// Taking from an empty list gives an empty text token.
+Token Parser::takeNextToken()
+{
+    Q_D(Parser);
+    return d->tokens.isEmpty() ? Token{TextToken, 0, QString()} : d->tokens.takeLast();
+}
+
+void Parser::removeNextToken()
+{
+    Q_D(Parser);
+    if (!d->tokens.isEmpty())
+        d->tokens.removeLast();
+}
+
+void Parser::prependToken(const Token &token)
+{
+    d_func()->tokens.append(token);
+}
+
+void Parser::skipPast(const QString &tag)
+{
+    Q_D(Parser);
+    while (!d->tokens.isEmpty()) {
+        const Token token = d->tokens.takeLast();
+        if (token.type == BlockToken && token.content == tag)
+            return;
+    }
+    throw Exception(UnclosedBlockTagError, QStringLiteral("No closing tag found for %1").arg(tag));
+}
+
+QSharedPointer<Filter> Parser::getFilter(const QString &name) const
+{
+    Q_D(const Parser);
+    const auto it = d->filters.constFind(name);
+    if (it == d->filters.cend())
+        throw Exception(UnknownFilterError, QStringLiteral("Unknown filter: %1").arg(name));
+    return *it;
+}
+
+void Parser::loadLib(const QString &name)
+{
+    Q_D(Parser);
+    Engine *engine = d->engine();
+    if (!engine)
+        throw Exception(SyntaxError, QStringLiteral("Plugin library '%1' not found.").arg(name));
+    if (TagLibraryInterface *library = engine->loadLibrary(name))
+        d->openLibrary(library);
+}
+
+void Parser::invalidBlockTag(const Token &token, const QString &command, const QStringList &stopAt)
+{
+    if (!stopAt.isEmpty())
+        throw Exception(InvalidBlockTagError,
+                            QStringLiteral("Invalid block tag on line %1: '%2', expected '%3'")
+                                .arg(QString::number(token.lineNumber), command,
+                                     stopAt.join(QLatin1String("', '"))));
+    throw Exception(InvalidBlockTagError,
+                    QStringLiteral("Invalid block tag on line %1: '%2''. Did you forget to register "
+                                   "or load this tag?")
+                            .arg(QString::number(token.lineNumber), command));
+}
+
+} // namespace Torvo

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+#include <torvo/context.h>
+#include <torvo/engine.h>
+#include <torvo/outputstream.h>
+#include <torvo/parser.h>
+#include <torvo/rendercontext.h>
+#include <torvo/template.h>
+
+#include "lexer_p.h"
+
+#include <QtCore/qloggingcategory.h>
+#include <QtCore/qpointer.h>
+#include <QtCore/qscopeguard.h>
+#include <QtCore/qtextstream.h>
+
+Q_LOGGING_CATEGORY(lcTorvo, "vx.torvo")
+
+namespace Torvo {
+
+class TemplateImplPrivate
+{
+public:
+    TemplateImplPrivate(TemplateImpl *t, const Engine *engine, bool smartTrim)
+        : q_ptr(t)
+        , smartTrim(smartTrim)
+        , engine(const_cast<Engine *>(engine))
+    {
+    }
+
+    void setError(Error type, const QString &message)
+    {
+        error = type;
+        errorString = message;
+    }
+
+    void fail(const Exception &exception)
+    {
+        qCWarning(lcTorvo) << exception.message();
+        setError(exception.errorCode(), exception.message());
+    }
+
+    NodeList compile(const QString &templateString);
+
+    Q_DECLARE_PUBLIC(TemplateImpl)
+    TemplateImpl *const q_ptr;
+    Error error = NoError;
+    QString errorString;
+    NodeList nodeList;
+    const bool smartTrim;
+    QPointer<Engine> engine;
+};
+
+NodeList TemplateImplPrivate::compile(const QString &templateString)
+{
+    Q_Q(TemplateImpl);
+    const QList<Token> tokens = Lexer(templateString)
+                                        .tokenize(smartTrim ? Lexer::SmartTrim : Lexer::NoSmartTrim);
+    Parser parser(tokens, q);
+    return parser.parse(q);
+}
+
+TemplateImpl::TemplateImpl(const Engine *engine, QObject *parent)
+    : TemplateImpl(engine, false, parent)
+{
+}
+
+TemplateImpl::TemplateImpl(const Engine *engine, bool smartTrim, QObject *parent)
+    : QObject(parent)
+    , d_ptr(std::make_unique<TemplateImplPrivate>(this, engine, smartTrim))
+{
+}
+
+TemplateImpl::~TemplateImpl() = default;
+
+/*
+ * Compiles the text into a new node list. A failure keeps the previous
+ * nodes, sets the error and logs it once; empty text changes nothing.
+ */
+void TemplateImpl::setContent(const QString &templateString)
+{
+    Q_D(TemplateImpl);
+    if (templateString.isEmpty())
+        return;
+    try {
+        d->nodeList = d->compile(templateString);
+        d->setError(NoError, QString());
+    } catch (const Exception &e) {
+        d->fail(e);
+    }
+}
+
+QString TemplateImpl::render(Context *c) const
+{
+    QString output;
+    {
+        QTextStream textStream(&output);
+        OutputStream stream(&textStream);
+        render(&stream, c);
+    }
+    return output;
+}
+
+/*
+ * Renders the nodes into stream. An error stops the render, keeps what was
+ * written so far and becomes the template's error. Each render starts with
+ * no external media and its own level of node data.
+ */
+OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
+{
+    auto *d = const_cast<TemplateImplPrivate *>(d_func());
+    c->clearExternalMedia();
+    RenderContext *renderContext = c->renderContext();
+    renderContext->push();
+    // The level is popped whatever leaves the render.
+    const auto popLevel = qScopeGuard([renderContext] { renderContext->pop(); });
+    try {
+        d->nodeList.render(stream, c);
+        d->setError(NoError, QString());
+    } catch (const Exception &e) {
+        d->fail(e);
+    }
+    return stream;
+}
+
+NodeList TemplateImpl::nodeList() const
+{
+    return d_func()->nodeList;
+}
+
+void TemplateImpl::setNodeList(const NodeList &list)
+{
+    d_func()->nodeList = list;
+}
+
+Error TemplateImpl::error() const
+{
+    return d_func()->error;
+}
+
+QString TemplateImpl::errorString() const
+{
+    return d_func()->errorString;
+}
+
+Engine *TemplateImpl::engine() const
+{
+    return d_func()->engine.data();
+}
+
+void TemplateImpl::setError(Error type, const QString &message) const
+{
+    const_cast<TemplateImplPrivate *>(d_func())->setError(type, message);
+}
+
+} // namespace Torvo

@@ -1,0 +1,338 @@
+// SPDX-License-Identifier: MIT
+#include "testengine.h"
+
+#include <torvo/abstractnodefactory.h>
+#include <torvo/abstracttemplateloader.h>
+#include <torvo/exception.h>
+#include <torvo/filter.h>
+#include <torvo/taglibraryinterface.h>
+
+#include <QtTest/QtTest>
+
+using namespace Torvo;
+
+namespace {
+
+// A loader whose answers the test sets.
+class StubLoader : public AbstractTemplateLoader
+{
+public:
+    Template loadByName(const QString &, const Engine *) const override
+    {
+        ++loads;
+        return result;
+    }
+    std::pair<QString, QString> getMediaUri(const QString &) const override { return media; }
+    bool canLoadTemplate(const QString &) const override { return canLoad; }
+
+    bool canLoad = true;
+    Template result;
+    std::pair<QString, QString> media;
+    mutable int loads = 0;
+};
+
+const QString pluginDir = QStringLiteral(TORVO_TEST_PLUGIN_PATH "/vx6/torvo/");
+
+// The file of a test plugin, as the build made it.
+QString pluginFile(const QString &name)
+{
+    const QStringList files = QDir(pluginDir).entryList({name + QLatin1Char('*')});
+    return files.isEmpty() ? QString() : pluginDir + files.constFirst();
+}
+
+// Copies a test plugin into <root>/vx6/torvo/ under another file name.
+void installPlugin(const QString &root, const QString &plugin, const QString &fileName)
+{
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/vx6/torvo")));
+    QVERIFY(QFile::copy(pluginFile(plugin), root + QStringLiteral("/vx6/torvo/") + fileName));
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// Takes what a library hands out, as the parser does, and deletes it.
+QStringList takeTags(TagLibraryInterface *library)
+{
+    const auto factories = library->nodeFactories(QString());
+    const auto filters = library->filters(QString());
+    QStringList names = factories.keys() + filters.keys();
+    qDeleteAll(factories);
+    qDeleteAll(filters);
+    names.sort();
+    return names;
+}
+
+QString loadError(Engine &engine, const QString &name)
+{
+    try {
+        engine.loadLibrary(name);
+    } catch (const Exception &e) {
+        return QString::number(e.errorCode()) + QLatin1Char(' ') + e.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+class tst_Engine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaults();
+    void pluginPaths();
+    void defaultLibraries();
+    void templateNotFound();
+    void loaderOrder();
+    void mediaUri();
+    void pluginSearch();
+    void pluginCache();
+    void refusedNames_data();
+    void refusedNames();
+    void scriptLibraries();
+    void scriptThroughLoader();
+    void defaultLibraryLoading();
+    void scriptableDefaultLibrary();
+};
+
+void tst_Engine::defaults()
+{
+    const Engine engine;
+    QCOMPARE(engine.defaultLibraries(),
+             (QStringList{"torvo_defaulttags", "torvo_loadertags", "torvo_defaultfilters"}));
+    QCOMPARE(engine.pluginPaths(), QCoreApplication::libraryPaths()
+                                           + QStringList{QStringLiteral(TORVO_INSTALL_LIBDIR)});
+    QVERIFY(!engine.smartTrimEnabled());
+}
+
+void tst_Engine::pluginPaths()
+{
+    Engine engine;
+    engine.setPluginPaths({QStringLiteral("z")});
+    engine.addPluginPath(QStringLiteral("a"));
+    engine.addPluginPath(QStringLiteral("b"));
+    QCOMPARE(engine.pluginPaths(), (QStringList{"b", "a", "z"}));
+    engine.addPluginPath(QStringLiteral("a"));
+    QCOMPARE(engine.pluginPaths(), (QStringList{"a", "b", "a", "z"}));
+    engine.removePluginPath(QStringLiteral("a"));
+    QCOMPARE(engine.pluginPaths(), (QStringList{"b", "z"}));
+}
+
+void tst_Engine::defaultLibraries()
+{
+    Engine engine;
+    engine.addDefaultLibrary(QStringLiteral("torvo_loadertags"));
+    QCOMPARE(engine.defaultLibraries().count(QStringLiteral("torvo_loadertags")), 2);
+    engine.removeDefaultLibrary(QStringLiteral("torvo_loadertags"));
+    QCOMPARE(engine.defaultLibraries(), (QStringList{"torvo_defaulttags", "torvo_defaultfilters"}));
+}
+
+void tst_Engine::templateNotFound()
+{
+    const Engine engine;
+    const Template t = engine.loadByName(QStringLiteral("missing.html"));
+    QVERIFY(t);
+    QCOMPARE(t->error(), SyntaxError);
+    QCOMPARE(t->errorString(), QStringLiteral("Template not found, missing.html"));
+    QCOMPARE(t->objectName(), QStringLiteral("missing.html"));
+    QCOMPARE(t->engine(), &engine);
+}
+
+// Loaders are asked in order; one that cannot load or delivers nothing
+// passes the name on to the next.
+void tst_Engine::loaderOrder()
+{
+    Engine engine;
+    useTestLibraries(engine);
+    auto refusing = QSharedPointer<StubLoader>::create();
+    refusing->canLoad = false;
+    auto empty = QSharedPointer<StubLoader>::create();
+    auto first = QSharedPointer<StubLoader>::create();
+    first->result = engine.newTemplate(QStringLiteral("one"), QStringLiteral("n"));
+    auto second = QSharedPointer<StubLoader>::create();
+    second->result = engine.newTemplate(QStringLiteral("two"), QStringLiteral("n"));
+    for (const auto &loader : {refusing, empty, first, second})
+        engine.addTemplateLoader(loader);
+    QCOMPARE(engine.templateLoaders().size(), 4);
+
+    QCOMPARE(engine.loadByName(QStringLiteral("n")), first->result);
+    QCOMPARE(refusing->loads, 0);
+    QCOMPARE(empty->loads, 1);
+    QCOMPARE(second->loads, 0);
+}
+
+void tst_Engine::mediaUri()
+{
+    Engine engine;
+    QCOMPARE(engine.mediaUri(QStringLiteral("a.png")), std::make_pair(QString(), QString()));
+
+    auto partial = QSharedPointer<StubLoader>::create();
+    partial->media = {QStringLiteral("/first/"), QString()};
+    engine.addTemplateLoader(partial);
+    QCOMPARE(engine.mediaUri(QStringLiteral("a.png")), partial->media);
+
+    auto complete = QSharedPointer<StubLoader>::create();
+    complete->media = {QStringLiteral("/second/"), QStringLiteral("a.png")};
+    engine.addTemplateLoader(complete);
+    auto later = QSharedPointer<StubLoader>::create();
+    later->media = {QStringLiteral("/third/"), QStringLiteral("a.png")};
+    engine.addTemplateLoader(later);
+    QCOMPARE(engine.mediaUri(QStringLiteral("a.png")), complete->media);
+}
+
+/*
+ * The first plugin path that has a file beginning with the library's name
+ * wins; within a directory only the first such file by name is tried, and a
+ * file that is not a tag library sends the search on to the next path.
+ */
+void tst_Engine::pluginSearch()
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a"));
+    const QString b = dir.filePath(QStringLiteral("b"));
+    installPlugin(a, QStringLiteral("torvo_othertags"), QStringLiteral("torvo_both.so"));
+    installPlugin(b, QStringLiteral("torvo_testtags"), QStringLiteral("torvo_both.so"));
+    installPlugin(a, QStringLiteral("torvo_othertags"), QStringLiteral("torvo_pair_extra.so"));
+    installPlugin(a, QStringLiteral("torvo_testtags"), QStringLiteral("torvo_pair.so"));
+    installPlugin(a, QStringLiteral("torvo_plain"), QStringLiteral("torvo_notlib.so"));
+    installPlugin(b, QStringLiteral("torvo_othertags"), QStringLiteral("torvo_notlib.so"));
+
+    Engine engine;
+    engine.setPluginPaths({dir.filePath(QStringLiteral("missing")), a, b});
+    QVERIFY(takeTags(engine.loadLibrary(QStringLiteral("torvo_both"))).contains("other"));
+    QVERIFY(takeTags(engine.loadLibrary(QStringLiteral("torvo_pair"))).contains("wrap"));
+    QVERIFY(takeTags(engine.loadLibrary(QStringLiteral("torvo_notlib"))).contains("other"));
+    QCOMPARE(loadError(engine, QStringLiteral("torvo_nowhere")),
+             QStringLiteral("6 Plugin library 'torvo_nowhere' not found."));
+}
+
+// A loaded plugin is found again without searching.
+void tst_Engine::pluginCache()
+{
+    Engine engine;
+    useTestLibraries(engine);
+    TagLibraryInterface *library = engine.loadLibrary(QStringLiteral("torvo_testtags"));
+    engine.setPluginPaths({});
+    QCOMPARE(engine.loadLibrary(QStringLiteral("torvo_testtags")), library);
+}
+
+void tst_Engine::refusedNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parent directory") << "../plugins/vx6/torvo/torvo_testtags";
+    QTest::newRow("absolute path") << pluginDir + QStringLiteral("torvo_testtags");
+    QTest::newRow("backslash") << "x\\torvo_testtags";
+    QTest::newRow("dot dot") << "..";
+    QTest::newRow("empty") << "";
+    QTest::newRow("wildcard") << "torvo_test*";
+    QTest::newRow("single character wildcard") << "torvo_testtag?";
+}
+
+// Library names come from templates; they must not reach other files.
+void tst_Engine::refusedNames()
+{
+    QFETCH(QString, name);
+    Engine engine;
+    useTestLibraries(engine);
+    QCOMPARE(loadError(engine, name), QStringLiteral("6 Plugin library '%1' not found.").arg(name));
+}
+
+/*
+ * Once the scriptable-tags library is loaded, a script file in a plugin
+ * path is a library of its own, rebuilt on every load into the same
+ * container; without it, script files are ignored.
+ */
+void tst_Engine::scriptLibraries()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("vx6/torvo/lib.qs")), "tag hello Hello\nfilter bang !\n");
+    Engine engine;
+    engine.setPluginPaths({dir.path(), QStringLiteral(TORVO_TEST_PLUGIN_PATH)});
+
+    QCOMPARE(loadError(engine, QStringLiteral("lib")),
+             QStringLiteral("6 Plugin library 'lib' not found."));
+
+    engine.loadLibrary(QStringLiteral("torvo_scriptabletags"));
+    TagLibraryInterface *library = engine.loadLibrary(QStringLiteral("lib"));
+    QCOMPARE(takeTags(library), (QStringList{"bang", "hello"}));
+
+    writeFile(dir.filePath(QStringLiteral("vx6/torvo/lib.qs")), "tag bye Bye\n");
+    QCOMPARE(engine.loadLibrary(QStringLiteral("lib")), library);
+    QCOMPARE(takeTags(library), QStringList{"bye"});
+    QCOMPARE(library->nodeFactories(QStringLiteral("ignored")).keys(), QStringList{"bye"});
+}
+
+void tst_Engine::scriptThroughLoader()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("vx6/torvo/media.qs")), "tag hi Hi\n");
+    Engine engine;
+    useTestLibraries(engine);
+    auto loader = QSharedPointer<StubLoader>::create();
+    loader->media = {dir.path(), QStringLiteral("/vx6/torvo/media.qs")};
+    engine.addTemplateLoader(loader);
+    engine.loadLibrary(QStringLiteral("torvo_scriptabletags"));
+    QCOMPARE(takeTags(engine.loadLibrary(QStringLiteral("media"))), QStringList{"hi"});
+}
+
+/*
+ * One call loads at most one default library besides the scriptable-tags
+ * library: the first that is not loaded yet. Missing ones are left to the
+ * parser to report, unless the scriptable-tags library itself is missing.
+ */
+void tst_Engine::defaultLibraryLoading()
+{
+    Engine engine;
+    useTestLibraries(engine, {QStringLiteral("nosuch"), QStringLiteral("torvo_testtags"),
+                              QStringLiteral("torvo_othertags")});
+    const auto loaded = [&engine] {
+        const QStringList paths = engine.pluginPaths();
+        engine.setPluginPaths({});
+        QStringList names;
+        for (const QString &name : {QStringLiteral("torvo_testtags"), QStringLiteral("torvo_othertags")}) {
+            if (loadError(engine, name).isEmpty())
+                names.append(name);
+        }
+        engine.setPluginPaths(paths);
+        return names;
+    };
+    engine.loadDefaultLibraries();
+    QCOMPARE(loaded(), QStringList{"torvo_testtags"});
+    engine.loadDefaultLibraries();
+    QCOMPARE(loaded(), (QStringList{"torvo_testtags", "torvo_othertags"}));
+
+    engine.addDefaultLibrary(QStringLiteral("torvo_scriptabletags"));
+    engine.setPluginPaths({});
+    try {
+        engine.loadDefaultLibraries();
+        QFAIL("no exception");
+    } catch (const Exception &e) {
+        QCOMPARE(e.message(), QStringLiteral("Could not load scriptable tags library"));
+        QCOMPARE(e.errorCode(), SyntaxError);
+    }
+}
+
+// A script library among the default libraries serves every template.
+void tst_Engine::scriptableDefaultLibrary()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("vx6/torvo/lib.qs")), "tag hello Hello\nfilter bang !\n");
+    Engine engine;
+    useTestLibraries(engine, {QStringLiteral("torvo_scriptabletags"), QStringLiteral("lib")});
+    engine.addPluginPath(dir.path());
+    Context c(QVariantHash{{QStringLiteral("a"), QStringLiteral("x")}});
+    for (int i = 0; i < 2; ++i) {
+        const Template t = engine.newTemplate(QStringLiteral("{% hello %} {{ a|bang }}"),
+                                              QStringLiteral("t"));
+        QCOMPARE(t->errorString(), QString());
+        QCOMPARE(t->render(&c), QStringLiteral("Hello x!"));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_Engine)
+#include "tst_engine.moc"

@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: MIT
+#include "pipeline/lexer_p.h"
+
+#include <QtCore/qrandom.h>
+#include <QtTest/QtTest>
+
+using Torvo::Lexer;
+using Torvo::Token;
+
+Q_DECLARE_METATYPE(Lexer::TrimMode)
+
+namespace {
+
+enum Modes { Plain = 1, SmartTrim = 2, BothModes = Plain | SmartTrim };
+
+Token token(int type, int line, const QString &content)
+{
+    return Token{type, line, content};
+}
+
+Token text(int line, const QString &content)
+{
+    return token(Torvo::TextToken, line, content);
+}
+
+Token text(int line, const char *content)
+{
+    return text(line, QString::fromUtf8(content));
+}
+
+Token variable(int line, const QString &content)
+{
+    return token(Torvo::VariableToken, line, content);
+}
+
+Token variable(int line, const char *content)
+{
+    return variable(line, QString::fromUtf8(content));
+}
+
+Token block(int line, const char *content)
+{
+    return token(Torvo::BlockToken, line, QString::fromUtf8(content));
+}
+
+QString utf16(std::initializer_list<char16_t> units)
+{
+    QString result;
+    for (char16_t unit : units)
+        result.append(QChar(unit));
+    return result;
+}
+
+// One line a token, «kind line "content"», with control characters and
+// anything beyond ASCII spelled out so that a failing comparison shows them.
+QStringList describe(const QList<Token> &tokens)
+{
+    static const char *const kinds[] = {"text", "variable", "block", "comment"};
+    QStringList lines;
+    for (const Token &t : tokens) {
+        QString content;
+        for (QChar c : t.content) {
+            if (c == u'\n')
+                content += QLatin1String("\\n");
+            else if (c == u'\r')
+                content += QLatin1String("\\r");
+            else if (c == u'\t')
+                content += QLatin1String("\\t");
+            else if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+                content += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                content += c;
+        }
+        const QString kind = t.type >= 0 && t.type < 4 ? QLatin1String(kinds[t.type])
+                                                        : QString::number(t.type);
+        lines << QStringLiteral("%1 %2 \"%3\"").arg(kind).arg(t.lineNumber).arg(content);
+    }
+    return lines;
+}
+
+void addRows(const char *name, const QString &input, int modes, const QList<Token> &expected)
+{
+    if (modes & Plain)
+        QTest::addRow("%s, plain", name) << input << Lexer::NoSmartTrim << describe(expected);
+    if (modes & SmartTrim)
+        QTest::addRow("%s, smart-trim", name) << input << Lexer::SmartTrim << describe(expected);
+}
+
+void addRows(const char *name, const char *input, int modes, const QList<Token> &expected)
+{
+    addRows(name, QString::fromUtf8(input), modes, expected);
+}
+
+void addModeColumn()
+{
+    QTest::addColumn<Lexer::TrimMode>("mode");
+    QTest::newRow("plain") << Lexer::NoSmartTrim;
+    QTest::newRow("smart-trim") << Lexer::SmartTrim;
+}
+
+} // namespace
+
+class tst_Lexer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tokenize_data();
+    void tokenize();
+    void tokenizeAgain();
+    void longRunOfBraces_data();
+    void longRunOfBraces();
+    void randomText_data();
+    void randomText();
+};
+
+void tst_Lexer::tokenize_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<Lexer::TrimMode>("mode");
+    QTest::addColumn<QStringList>("expected");
+
+    addRows("empty text", "", BothModes, {text(0, "")});
+    addRows("variable in text", "Hello {{ name }}!", BothModes,
+            {text(0, "Hello "), variable(0, "name"), text(0, "!")});
+    addRows("tags", "{% if a %}x{% endif %}", Plain,
+            {text(0, ""), block(0, "if a"), text(0, "x"), block(0, "endif"), text(0, "")});
+    addRows("tags", "{% if a %}x{% endif %}", SmartTrim,
+            {text(0, ""), block(0, "if a"), text(0, "x"), block(0, "endif")});
+    addRows("adjacent variables", "{{ a }}{{ b }}", Plain,
+            {text(0, ""), variable(0, "a"), text(0, ""), variable(0, "b"), text(0, "")});
+    addRows("adjacent variables", "{{ a }}{{ b }}", SmartTrim,
+            {text(0, ""), variable(0, "a"), text(0, ""), variable(0, "b")});
+    addRows("comment dropped", "a{# c #}b", BothModes, {text(0, "a"), text(0, "b")});
+
+    // Delimiters: only } closes; a second % or # goes back inside.
+    addRows("doubled percent", "{% a %%} {% b %}", Plain,
+            {text(0, ""), block(0, "a %%} {% b"), text(0, "")});
+    addRows("doubled percent", "{% a %%} {% b %}", SmartTrim,
+            {text(0, ""), block(0, "a %%} {% b")});
+    addRows("{{% opens a tag", "{{% t %}", Plain, {text(0, "{"), block(0, "t"), text(0, "")});
+    addRows("{{# opens a comment", "{{# c #}x", BothModes, {text(0, "{"), text(0, "x")});
+    addRows("three braces", "{{{ a }}}", BothModes,
+            {text(0, ""), variable(0, "{ a"), text(0, "}")});
+    addRows("{{}} is text", "{{}}", BothModes, {text(0, "{{}}")});
+    addRows("empty variable", "{{ }}", Plain, {text(0, ""), variable(0, ""), text(0, "")});
+    addRows("empty variable", "{{ }}", SmartTrim, {text(0, ""), variable(0, "")});
+    addRows("empty tag", "{%%}", Plain, {text(0, ""), block(0, ""), text(0, "")});
+    addRows("stray closers", "a }} b %} c #}", BothModes, {text(0, "a }} b %} c #}")});
+
+    // Unfinished constructs are text.
+    addRows("lone brace at the end", "abc{", BothModes, {text(0, "abc{")});
+    addRows("unclosed variable at the end", "x {{ a }", BothModes, {text(0, "x {{ a }")});
+    addRows("unclosed tag at the end", "{% a %", BothModes, {text(0, "{% a %")});
+    addRows("unclosed comment at the end", "{# a", BothModes, {text(0, "{# a")});
+
+    // Line numbers; a newline abandons an unclosed construct.
+    addRows("blank line", "x\n\ny", BothModes, {text(2, "x\n\ny")});
+    addRows("newline abandons a variable", "{{ a\n b }}c", BothModes, {text(1, "{{ a\n b }}c")});
+    addRows("newline after a brace", "{\nx", BothModes, {text(1, "{\nx")});
+    addRows("newline abandons a tag", "{% a %\n} {{ x }}", Plain,
+            {text(1, "{% a %\n} "), variable(1, "x"), text(1, "")});
+    addRows("newline abandons a tag", "{% a %\n} {{ x }}", SmartTrim,
+            {text(1, "{% a %\n} "), variable(1, "x")});
+    addRows("newline abandons a comment", "{# a #\n}b", BothModes, {text(1, "{# a #\n}b")});
+
+    // Smart trimming of constructs alone on their lines.
+    addRows("indented tag", "line1\n  {% tag %}\nline3", Plain,
+            {text(1, "line1\n  "), block(1, "tag"), text(2, "\nline3")});
+    addRows("indented tag", "line1\n  {% tag %}\nline3", SmartTrim,
+            {text(1, "line1"), block(1, "tag"), text(2, "\nline3")});
+    addRows("variable alone", "a\n{{ v }}\nb", SmartTrim,
+            {text(1, "a"), variable(1, "v"), text(2, "\nb")});
+    addRows("comment alone", "a\n  {# note #}\nb", Plain, {text(1, "a\n  "), text(2, "\nb")});
+    addRows("comment alone", "a\n  {# note #}\nb", SmartTrim, {text(1, "a"), text(2, "\nb")});
+    addRows("first line keeps its indentation", "  {% tag %}\nx", SmartTrim,
+            {text(0, "  "), block(0, "tag"), text(1, "\nx")});
+    addRows("two tags on a line", "a\n{% t %}{% u %}\nb", SmartTrim,
+            {text(1, "a\n"), block(1, "t"), text(1, ""), block(1, "u"), text(2, "\nb")});
+    addRows("tags on consecutive lines", "{% a %}\n{% b %}\nc", Plain,
+            {text(0, ""), block(0, "a"), text(1, "\n"), block(1, "b"), text(2, "\nc")});
+    addRows("tags on consecutive lines", "{% a %}\n{% b %}\nc", SmartTrim,
+            {text(0, ""), block(0, "a"), text(1, ""), block(1, "b"), text(2, "\nc")});
+    addRows("trailing spaces at the end", "a\n{% t %}  ", Plain,
+            {text(1, "a\n"), block(1, "t"), text(1, "  ")});
+    addRows("trailing spaces at the end", "a\n{% t %}  ", SmartTrim, {text(1, "a"), block(1, "t")});
+    addRows("trailing newline", "a\n\t{% t %}\n", SmartTrim,
+            {text(1, "a"), block(1, "t"), text(2, "\n")});
+    addRows("text after the tag", "a\n{% t %} x", SmartTrim,
+            {text(1, "a\n"), block(1, "t"), text(1, " x")});
+    addRows("text before the tag", "a\nb {% t %}\nc", SmartTrim,
+            {text(1, "a\nb "), block(1, "t"), text(2, "\nc")});
+    addRows("unicode indentation", QStringLiteral("a\n\u3000\u00a0{% t %}\nb"), SmartTrim,
+            {text(1, "a"), block(1, "t"), text(2, "\nb")});
+
+    // CR LF: only the line feed counts as a newline.
+    addRows("CR LF", "a\r\n  {% t %}\r\nb", Plain,
+            {text(1, "a\r\n  "), block(1, "t"), text(2, "\r\nb")});
+    addRows("CR LF", "a\r\n  {% t %}\r\nb", SmartTrim,
+            {text(1, "a\r"), block(1, "t"), text(2, "\r\nb")});
+    addRows("lone CR", "a\r{% t %}\rb", BothModes,
+            {text(0, "a\r"), block(0, "t"), text(0, "\rb")});
+
+    // Unpaired surrogates are ordinary units.
+    addRows("unpaired surrogates",
+            utf16({0xd800, u'{', u'{', u' ', 0xdc00, u' ', u'}', u'}', 0xdfff}), BothModes,
+            {text(0, utf16({0xd800})), variable(0, utf16({0xdc00})), text(0, utf16({0xdfff}))});
+    addRows("surrogate after a brace", utf16({u'{', 0xdbff}), BothModes,
+            {text(0, utf16({u'{', 0xdbff}))});
+}
+
+void tst_Lexer::tokenize()
+{
+    QFETCH(QString, input);
+    QFETCH(Lexer::TrimMode, mode);
+    QFETCH(QStringList, expected);
+
+    QCOMPARE(describe(Lexer(input).tokenize(mode)), expected);
+}
+
+// Each run starts afresh, in either mode.
+void tst_Lexer::tokenizeAgain()
+{
+    const QString input = QStringLiteral("a\n  {% t %}\nb {{ v }}\n{# c");
+    const QStringList plain = describe(Lexer(input).tokenize(Lexer::NoSmartTrim));
+    const QStringList smart = describe(Lexer(input).tokenize(Lexer::SmartTrim));
+    QVERIFY(plain != smart);
+
+    Lexer lexer(input);
+    QCOMPARE(describe(lexer.tokenize(Lexer::SmartTrim)), smart);
+    QCOMPARE(describe(lexer.tokenize(Lexer::NoSmartTrim)), plain);
+    QCOMPARE(describe(lexer.tokenize(Lexer::SmartTrim)), smart);
+}
+
+void tst_Lexer::longRunOfBraces_data()
+{
+    addModeColumn();
+}
+
+// 10 MB of { is one unclosed variable, so one text token.
+void tst_Lexer::longRunOfBraces()
+{
+    QFETCH(Lexer::TrimMode, mode);
+    const QString input(10 * 1024 * 1024, u'{');
+
+    const QList<Token> tokens = Lexer(input).tokenize(mode);
+    QCOMPARE(tokens.size(), 1);
+    QCOMPARE(tokens.first().type, int(Torvo::TextToken));
+    QCOMPARE(tokens.first().lineNumber, 0);
+    QVERIFY(tokens.first().content == input);
+}
+
+void tst_Lexer::randomText_data()
+{
+    addModeColumn();
+}
+
+/*
+ * Random texts made of delimiter characters, white space and lone
+ * surrogates. Whatever the input, the tokens start with text, never put two
+ * constructs side by side, appear in the text in order, keep constructs on
+ * one line, and count every newline once.
+ */
+void tst_Lexer::randomText()
+{
+    QFETCH(Lexer::TrimMode, mode);
+    static const char16_t alphabet[] = {u'{', u'{', u'}', u'}', u'%', u'#', u' ', u'\n',
+                                        u'\r', u'\t', u'a', 0x00a0, 0xd800, 0xdc00};
+    QRandomGenerator random(20240611);
+
+    for (int round = 0; round < 3000; ++round) {
+        QString input;
+        const int length = random.bounded(40);
+        for (int i = 0; i < length; ++i)
+            input.append(QChar(alphabet[random.bounded(int(std::size(alphabet)))]));
+
+        const QList<Token> tokens = Lexer(input).tokenize(mode);
+        const auto context = qScopeGuard([&] {
+            if (QTest::currentTestFailed())
+                qWarning() << "input" << input << "tokens" << describe(tokens);
+        });
+
+        QVERIFY(!tokens.isEmpty());
+        QCOMPARE(tokens.first().type, int(Torvo::TextToken));
+        QCOMPARE(tokens.last().lineNumber, int(input.count(u'\n')));
+        qsizetype cursor = 0;
+        for (qsizetype i = 0; i < tokens.size(); ++i) {
+            const Token &t = tokens.at(i);
+            if (i > 0) {
+                QVERIFY(t.lineNumber >= tokens.at(i - 1).lineNumber);
+                QVERIFY(t.type == Torvo::TextToken || tokens.at(i - 1).type == Torvo::TextToken);
+            }
+            if (t.type != Torvo::TextToken) {
+                QVERIFY(t.type == Torvo::VariableToken || t.type == Torvo::BlockToken);
+                QVERIFY(!t.content.contains(u'\n'));
+                QCOMPARE(t.content, t.content.trimmed());
+            }
+            const qsizetype found = input.indexOf(t.content, cursor);
+            QVERIFY(found >= 0);
+            cursor = found + t.content.size();
+        }
+    }
+}
+
+QTEST_APPLESS_MAIN(tst_Lexer)
+
+#include "tst_lexer.moc"

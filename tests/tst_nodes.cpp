@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: MIT
+#include "testengine.h"
+
+#include <torvo/abstractnodefactory.h>
+#include <torvo/metaenumvariable.h>
+#include <torvo/outputstream.h>
+#include <torvo/safestring.h>
+#include <torvo/textnode.h>
+#include <torvo/variablenode.h>
+
+#include <QtTest/QtTest>
+
+using namespace Torvo;
+
+namespace {
+
+class SplitFactory : public AbstractNodeFactory
+{
+    Q_OBJECT
+public:
+    Node *getNode(const QString &, Parser *) const override { return nullptr; }
+};
+
+QVariant enumValue(int value)
+{
+    return QVariant::fromValue(MetaEnumVariable(QMetaEnum::fromType<Qt::CaseSensitivity>(), value));
+}
+
+SafeString marked(const char *text, bool safe, bool needsEscape)
+{
+    SafeString s(QString::fromUtf8(text), safe ? SafeString::IsSafe : SafeString::IsNotSafe);
+    s.setNeedsEscape(needsEscape);
+    return s;
+}
+
+} // namespace
+
+class tst_Nodes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void streamValue_data();
+    void streamValue();
+    void variableNodes();
+    void nodeListFlag();
+    void containerTemplate();
+    void smartSplit_data();
+    void smartSplit();
+};
+
+void tst_Nodes::streamValue_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("escaped");
+    QTest::addColumn<QString>("unescaped");
+
+    QTest::newRow("string") << QVariant(QStringLiteral("a<b")) << "a&lt;b"
+                            << "a<b";
+    QTest::newRow("safe string") << QVariant::fromValue(marked("<b>", true, false)) << "<b>"
+                                 << "<b>";
+    QTest::newRow("marked for escaping") << QVariant::fromValue(marked("<", false, true)) << "&lt;"
+                                         << "&lt;";
+    QTest::newRow("list") << QVariant(QVariantList{1, QStringLiteral("a")})
+                          << "[1, u&#39;a&#39;]"
+                          << "[1, u'a']";
+    QTest::newRow("enum value") << enumValue(1) << "1"
+                                << "1";
+    QTest::newRow("enumeration") << enumValue(-1) << ""
+                                 << "";
+    QTest::newRow("int") << QVariant(5) << "5"
+                         << "5";
+    QTest::newRow("double") << QVariant(1.5) << "1.5"
+                            << "1.5";
+    QTest::newRow("bool") << QVariant(true) << "true"
+                          << "true";
+    QTest::newRow("no conversion") << QVariant::fromValue(QSize(1, 2)) << ""
+                                   << "";
+}
+
+void tst_Nodes::streamValue()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, escaped);
+    QFETCH(QString, unescaped);
+
+    const TextNode node{QString()};
+    for (const bool autoEscape : {true, false}) {
+        QString output;
+        QTextStream text(&output);
+        OutputStream stream(&text);
+        Context c;
+        c.setAutoEscape(autoEscape);
+        node.streamValueInContext(&stream, value, &c);
+        text.flush();
+        QCOMPARE(output, autoEscape ? escaped : unescaped);
+    }
+}
+
+// Text is written as it is; a variable that does not resolve writes nothing.
+void tst_Nodes::variableNodes()
+{
+    Engine engine;
+    useTestLibraries(engine);
+    const Template t = engine.newTemplate(QStringLiteral("<p>{{ missing }}{{ a }}</p>"),
+                                          QStringLiteral("t"));
+    Context c(QVariantHash{{QStringLiteral("a"), QStringLiteral("&")}});
+    QCOMPARE(t->render(&c), QStringLiteral("<p>&amp;</p>"));
+    c.setAutoEscape(false);
+    QCOMPARE(t->render(&c), QStringLiteral("<p>&</p>"));
+}
+
+void tst_Nodes::nodeListFlag()
+{
+    QObject owner;
+    const QList<Node *> texts{new TextNode(QStringLiteral("a"), &owner),
+                              new TextNode(QString(), &owner)};
+    NodeList list(texts);
+    QVERIFY(!list.containsNonText());
+
+    Node *variable = new VariableNode(FilterExpression(), &owner);
+    list.append(variable);
+    QVERIFY(list.containsNonText());
+    list.removeAll(variable);
+    QVERIFY(list.containsNonText());
+
+    NodeList other;
+    other.append(texts);
+    QVERIFY(!other.containsNonText());
+    other.append(QList<Node *>{texts.first(), variable});
+    QVERIFY(other.containsNonText());
+    QVERIFY(NodeList(QList<Node *>{variable}).containsNonText());
+
+    const NodeList copy = other;
+    QVERIFY(copy.containsNonText());
+    QCOMPARE(copy.size(), 4);
+}
+
+void tst_Nodes::containerTemplate()
+{
+    Engine engine;
+    TemplateImpl t(&engine);
+    auto *outer = new TextNode(QString(), &t);
+    auto *inner = new TextNode(QString(), outer);
+    QCOMPARE(inner->containerTemplate(), &t);
+    QCOMPARE(outer->containerTemplate(), &t);
+    const TextNode orphan{QString()};
+    QVERIFY(!orphan.containerTemplate());
+}
+
+void tst_Nodes::smartSplit_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("words");
+
+    QTest::newRow("quoted words") << "if a and \"b c\""
+                                  << QStringList{"if", "a", "and", "\"b c\""};
+    QTest::newRow("quotes inside a word") << "with x=\"a b\" y"
+                                          << QStringList{"with", "x=\"a b\"", "y"};
+    QTest::newRow("single quotes and call") << "cycle 'it''s' _(\"x y\")"
+                                            << QStringList{"cycle", "'it''s'", "_(\"x y\")"};
+    QTest::newRow("unclosed quote") << "a \"unclosed b"
+                                    << QStringList{"a", "\"unclosed", "b"};
+    QTest::newRow("escaped quote") << "\"a\\\"b\" c"
+                                   << QStringList{"\"a\\\"b\"", "c"};
+    QTest::newRow("white space only") << " \t " << QStringList();
+    QTest::newRow("empty") << "" << QStringList();
+}
+
+// smartSplit is the factory's one meta-object method, callable by name.
+void tst_Nodes::smartSplit()
+{
+    QFETCH(QString, input);
+    QFETCH(QStringList, words);
+
+    SplitFactory factory;
+    const QMetaObject *meta = &AbstractNodeFactory::staticMetaObject;
+    QCOMPARE(meta->methodCount() - meta->methodOffset(), 1);
+    const QMetaMethod method = meta->method(meta->methodOffset());
+    QCOMPARE(method.methodSignature(), QByteArray("smartSplit(QString)"));
+    QCOMPARE(method.parameterNames(), QList<QByteArray>{"str"});
+
+    QStringList result;
+    QVERIFY(QMetaObject::invokeMethod(&factory, "smartSplit", Q_RETURN_ARG(QStringList, result),
+                                      Q_ARG(QString, input)));
+    QCOMPARE(result, words);
+}
+
+QTEST_GUILESS_MAIN(tst_Nodes)
+#include "tst_nodes.moc"

@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: MIT
+#include "testengine.h"
+
+#include <QtTest/QtTest>
+
+using namespace Torvo;
+
+class tst_Parser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void parse_data();
+    void parse();
+    void errors_data();
+    void errors();
+    void laterLibraryWins();
+    void missingDefaultLibrary();
+    void deepNesting();
+
+private:
+    Template compile(const QString &content, bool smartTrim = false);
+    Engine m_engine;
+};
+
+void tst_Parser::init()
+{
+    useTestLibraries(m_engine);
+}
+
+Template tst_Parser::compile(const QString &content, bool smartTrim)
+{
+    m_engine.setSmartTrimEnabled(smartTrim);
+    return m_engine.newTemplate(content, QStringLiteral("page"));
+}
+
+void tst_Parser::parse_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("text and variable") << "Hello {{ name }}!"
+                                       << "Hello World!";
+    QTest::newRow("empty body") << "{% wrap %}{% endwrap %}"
+                                << "[]";
+    QTest::newRow("nested bodies") << "a{% wrap %}b{% wrap %}{{ name }}{% endwrap %}{% endwrap %}"
+                                   << "a[b[World]]";
+    // Only the first word of a closing tag counts.
+    QTest::newRow("closing tag with arguments") << "{% wrap %}x{% endwrap wrap %}"
+                                                << "[x]";
+    QTest::newRow("two closing tags") << "{% cond %}a{% else %}b{% endcond %}"
+                                      << "[a]";
+    QTest::newRow("leading node after text") << "text{% lead %}"
+                                             << "textlead";
+    QTest::newRow("leading node in a body") << "{{ name }}{% wrap %}{% lead %}{% endwrap %}"
+                                            << "World[lead]";
+    QTest::newRow("skipped body") << "{% skip %}{% nosuch %}{{ }}{% endskip %}!"
+                                  << "[]!";
+    QTest::newRow("loaded library") << "{% count %}{% load torvo_othertags %}{% count %}"
+                                    << "1[]other";
+    QTest::newRow("expression arguments") << "{% echo name|upper \"a b\" 'c'|upper 3 %}"
+                                          << "WORLD|a b|C|3";
+}
+
+void tst_Parser::parse()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, output);
+
+    const Template t = compile(content);
+    QCOMPARE(t->errorString(), QString());
+    Context c(QVariantHash{{QStringLiteral("name"), QStringLiteral("World")}});
+    QCOMPARE(t->render(&c), output);
+}
+
+void tst_Parser::errors_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("smartTrim");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("empty variable") << "{{ }}abc" << false << int(EmptyVariableError)
+                                    << "Empty variable before \"abc\", line 0, page";
+    QTest::newRow("empty variable at the end") << "x\n{{ }}" << true << int(EmptyVariableError)
+                                               << "Empty variable before \"\", line 1, page";
+    QTest::newRow("next token cut to 20") << "{{ }}0123456789abcdefghijklmnop" << false
+                                          << int(EmptyVariableError)
+                                          << "Empty variable before \"0123456789abcdefghij\", "
+                                             "line 0, page";
+    QTest::newRow("empty block tag") << "{%%}x" << false << int(EmptyBlockTagError)
+                                     << "Empty block tag before \"x\", line 0, page";
+    QTest::newRow("unknown tag") << "{% foo %}" << false << int(InvalidBlockTagError)
+                                 << "Invalid block tag on line 0: 'foo''. Did you forget to "
+                                    "register or load this tag?";
+    // Only a blank ends the tag name.
+    QTest::newRow("tab after tag name") << "{% wrap\tx %}" << false << int(InvalidBlockTagError)
+                                        << "Invalid block tag on line 0: 'wrap\tx''. Did you "
+                                           "forget to register or load this tag?";
+    QTest::newRow("unknown tag in a body")
+            << "{% cond %}\n{% foo %}{% endcond %}" << false << int(InvalidBlockTagError)
+            << "Invalid block tag on line 1: 'foo', expected 'else', 'endcond', line 0, page";
+    QTest::newRow("unclosed body") << "\n{% wrap %}\nx" << false << int(UnclosedBlockTagError)
+                                   << "Unclosed tag in template page. Expected one of: "
+                                      "(endwrap), line 1, page";
+    QTest::newRow("unclosed two-way body") << "{% cond %}x" << false << int(UnclosedBlockTagError)
+                                           << "Unclosed tag in template page. Expected one of: "
+                                              "(else endcond), line 0, page";
+    QTest::newRow("decorated once per enclosing tag")
+            << "{% wrap %}\n{% wrap %}\n{{ a|nosuch }}{% endwrap %}{% endwrap %}" << false
+            << int(UnknownFilterError) << "Unknown filter: nosuch, line 2, page, line 1, page, "
+                                          "line 0, page";
+    QTest::newRow("unknown filter") << "\n\n{{ a|nosuch }}" << false << int(UnknownFilterError)
+                                    << "Unknown filter: nosuch, line 2, page";
+    QTest::newRow("expression syntax") << "{{ a b }}" << false << int(SyntaxError)
+                                       << "Could not parse the remainder,  b from a b, line 0, "
+                                          "page";
+    QTest::newRow("variable syntax") << "{{ a. }}" << false << int(SyntaxError)
+                                     << "Variable may not end with a dot: a., line 0, page";
+    QTest::newRow("tag argument syntax") << "{% echo a|nosuch %}" << false
+                                         << int(UnknownFilterError)
+                                         << "Unknown filter: nosuch, line 0, page";
+    QTest::newRow("factory without node") << "{% null %}" << false << int(EmptyBlockTagError)
+                                          << "Failed to get node from null, line 0, page";
+    QTest::newRow("factory throws") << "\n{% throw x y %}" << false << int(SyntaxError)
+                                    << "bad tag: throw x y, line 1, page";
+    QTest::newRow("leading node after variable") << "{{ a }}{% lead %}" << false
+                                                 << int(SyntaxError)
+                                                 << "Node appeared twice in template: LeadNode";
+    QTest::newRow("no closing tag to skip to") << "{% skip %}{% endskip x %}" << false
+                                               << int(UnclosedBlockTagError)
+                                               << "No closing tag found for endskip, line 0, page";
+    QTest::newRow("library not found") << "{% load nosuch %}" << false << int(SyntaxError)
+                                       << "Plugin library 'nosuch' not found., line 0, page";
+    QTest::newRow("library name with a path")
+            << "{% load ../plugins/vx6/torvo/torvo_othertags %}" << false << int(SyntaxError)
+            << "Plugin library '../plugins/vx6/torvo/torvo_othertags' not found., line 0, page";
+    QTest::newRow("library name with a wildcard") << "{% load torvo_other* %}" << false
+                                                  << int(SyntaxError)
+                                                  << "Plugin library 'torvo_other*' not found., "
+                                                     "line 0, page";
+}
+
+void tst_Parser::errors()
+{
+    QFETCH(QString, content);
+    QFETCH(bool, smartTrim);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
+    const Template t = compile(content, smartTrim);
+    QCOMPARE(t->errorString(), message);
+    QCOMPARE(int(t->error()), code);
+}
+
+// Of two libraries with the same tag and filter names, the one opened later wins.
+void tst_Parser::laterLibraryWins()
+{
+    useTestLibraries(m_engine,
+                     {QStringLiteral("torvo_testtags"), QStringLiteral("torvo_othertags")});
+    const Template t = compile(QStringLiteral("{% count %}{{ a|upper }}"));
+    Context c;
+    QCOMPARE(t->render(&c), QStringLiteral("otherother"));
+}
+
+void tst_Parser::missingDefaultLibrary()
+{
+    useTestLibraries(m_engine, {QStringLiteral("torvo_testtags"), QStringLiteral("nosuch")});
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
+    const Template t = compile(QStringLiteral("text"));
+    QCOMPARE(t->errorString(), QStringLiteral("Plugin library 'nosuch' not found."));
+    QCOMPARE(t->error(), SyntaxError);
+}
+
+// Nesting is bounded, so that no template can exhaust the stack; the error
+// names each enclosing tag on its way out.
+void tst_Parser::deepNesting()
+{
+    const auto nested = [](int depth) {
+        return QStringLiteral("{% wrap %}").repeated(depth) + QStringLiteral("x")
+                + QStringLiteral("{% endwrap %}").repeated(depth);
+    };
+    Context c;
+    const QString deep = QStringLiteral("[").repeated(255) + QStringLiteral("x")
+            + QStringLiteral("]").repeated(255);
+    QCOMPARE(compile(nested(255))->render(&c), deep);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
+    const Template t = compile(nested(100000));
+    QCOMPARE(t->error(), SyntaxError);
+    QVERIFY2(t->errorString().startsWith(
+                     QStringLiteral("Block tags nested more than 256 levels deep, line 0, page")),
+             qPrintable(t->errorString().left(100)));
+}
+
+QTEST_GUILESS_MAIN(tst_Parser)
+#include "tst_parser.moc"

@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: MIT
+#include "testengine.h"
+
+#include <torvo/outputstream.h>
+#include <torvo/rendercontext.h>
+
+#include <QtTest/QtTest>
+
+using namespace Torvo;
+
+class tst_Template : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void freshTemplate();
+    void failedCompileKeepsNodes();
+    void emptyContentChangesNothing();
+    void warningPerError();
+    void renderError();
+    void renderStateIsPerRender();
+    void outlivesEngine();
+    void smartTrimIsFixedAtCreation();
+
+private:
+    Engine m_engine;
+};
+
+void tst_Template::init()
+{
+    useTestLibraries(m_engine);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+}
+
+void tst_Template::freshTemplate()
+{
+    const TemplateImpl t(&m_engine);
+    Context c;
+    QCOMPARE(t.render(&c), QString());
+    QCOMPARE(t.error(), NoError);
+    QVERIFY(t.nodeList().isEmpty());
+    QCOMPARE(t.engine(), &m_engine);
+}
+
+// A failed compile keeps the nodes of the last good one; a render afterwards
+// renders them and clears the error.
+void tst_Template::failedCompileKeepsNodes()
+{
+    const Template t = m_engine.newTemplate(QStringLiteral("good {{ a }}"), QStringLiteral("t"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Invalid block tag")));
+    t->setContent(QStringLiteral("{% nosuch %}"));
+    QCOMPARE(t->error(), InvalidBlockTagError);
+    QCOMPARE(t->nodeList().size(), 3);
+
+    Context c(QVariantHash{{QStringLiteral("a"), 1}});
+    QCOMPARE(t->render(&c), QStringLiteral("good 1"));
+    QCOMPARE(t->error(), NoError);
+    QCOMPARE(t->errorString(), QString());
+
+    // On a fresh template the node list stays empty.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Invalid block tag")));
+    const Template fresh = m_engine.newTemplate(QStringLiteral("{% nosuch %}"), QStringLiteral("f"));
+    QVERIFY(fresh->nodeList().isEmpty());
+}
+
+void tst_Template::emptyContentChangesNothing()
+{
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Unknown filter")));
+    const Template t = m_engine.newTemplate(QStringLiteral("{{ a|nosuch }}"), QStringLiteral("t"));
+    t->setContent(QString());
+    QCOMPARE(t->error(), UnknownFilterError);
+    t->setContent(QStringLiteral("x"));
+    QCOMPARE(t->error(), NoError);
+    t->setContent(QString());
+    QCOMPARE(t->nodeList().size(), 1);
+}
+
+// Each caught error is logged once, in "vx.torvo", as a quoted string.
+void tst_Template::warningPerError()
+{
+    QTest::ignoreMessage(QtWarningMsg, "\"Unknown filter: nosuch, line 0, t\"");
+    const Template t = m_engine.newTemplate(QStringLiteral("{{ a|nosuch }}"), QStringLiteral("t"));
+    QCOMPARE(t->error(), UnknownFilterError);
+
+    QLoggingCategory::setFilterRules(QStringLiteral("vx.torvo.warning=false"));
+    const Template quiet = m_engine.newTemplate(QStringLiteral("{% nosuch %}"), QStringLiteral("q"));
+    QLoggingCategory::setFilterRules(QString());
+    QCOMPARE(quiet->error(), InvalidBlockTagError);
+}
+
+// An error while rendering keeps what was written before it and pops the
+// render context's level.
+void tst_Template::renderError()
+{
+    const Template t = m_engine.newTemplate(QStringLiteral("{% count %} before {% fail %} after"),
+                                            QStringLiteral("t"));
+    QCOMPARE(t->error(), NoError);
+    Context c;
+    QTest::ignoreMessage(QtWarningMsg, "\"render failed\"");
+    QCOMPARE(t->render(&c), QStringLiteral("1 before partial"));
+    QCOMPARE(t->error(), InvalidBlockTagError);
+    QCOMPARE(t->errorString(), QStringLiteral("render failed"));
+
+    // The failed render's node data is gone: the count starts again.
+    QString output;
+    QTextStream text(&output);
+    OutputStream stream(&text);
+    QTest::ignoreMessage(QtWarningMsg, "\"render failed\"");
+    QCOMPARE(t->render(&stream, &c), &stream);
+    text.flush();
+    QCOMPARE(output, QStringLiteral("1 before partial"));
+}
+
+// Node data lasts for one render; external media are cleared when a render starts.
+void tst_Template::renderStateIsPerRender()
+{
+    const Template t = m_engine.newTemplate(QStringLiteral("{% count %}{% wrap %}{% count %}"
+                                                           "{% endwrap %}{% count %}"),
+                                            QStringLiteral("t"));
+    Context c;
+    c.addExternalMedia(QStringLiteral("a"), QStringLiteral("b"));
+    QCOMPARE(t->render(&c), QStringLiteral("1[1]1"));
+    QVERIFY(c.externalMedia().isEmpty());
+    QCOMPARE(t->render(&c), QStringLiteral("1[1]1"));
+}
+
+void tst_Template::outlivesEngine()
+{
+    Template t;
+    {
+        Engine engine;
+        useTestLibraries(engine);
+        t = engine.newTemplate(QStringLiteral("{% wrap %}{{ a }}{% endwrap %}"), QStringLiteral("t"));
+        QCOMPARE(t->engine(), &engine);
+    }
+    QVERIFY(!t->engine());
+    Context c(QVariantHash{{QStringLiteral("a"), QStringLiteral("<")}});
+    QCOMPARE(t->render(&c), QStringLiteral("[&lt;]"));
+
+    // Without an engine no library can be opened: text and variables still compile.
+    t->setContent(QStringLiteral("plain {{ a }}"));
+    QCOMPARE(t->error(), NoError);
+    QCOMPARE(t->render(&c), QStringLiteral("plain &lt;"));
+}
+
+void tst_Template::smartTrimIsFixedAtCreation()
+{
+    m_engine.setSmartTrimEnabled(true);
+    const Template t = m_engine.newTemplate(QStringLiteral("a\n  {% count %}\nb"),
+                                            QStringLiteral("t"));
+    m_engine.setSmartTrimEnabled(false);
+    QVERIFY(!m_engine.smartTrimEnabled());
+    t->setContent(QStringLiteral("x\n  {% count %}\ny"));
+    Context c;
+    QCOMPARE(t->render(&c), QStringLiteral("x1\ny"));
+}
+
+QTEST_GUILESS_MAIN(tst_Template)
+#include "tst_template.moc"
