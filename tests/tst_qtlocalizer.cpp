@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include <torvo/context.h>
+#include <torvo/engine.h>
 #include <torvo/qtlocalizer.h>
+#include <torvo/template.h>
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
@@ -83,6 +86,7 @@ private slots:
     void translatorQuestions_data();
     void translatorQuestions();
     void installedTranslatorsStayTheCallers();
+    void templateRendering();
 };
 
 // Without a current locale the localizer formats in the default locale;
@@ -621,6 +625,33 @@ void tst_QtLocalizer::installedTranslatorsStayTheCallers()
     }
     QVERIFY(translator);
     delete translator;
+}
+
+// A template localizes _( ) values through the context's localizer, in the
+// locale current at render time.
+void tst_QtLocalizer::templateRendering()
+{
+    Torvo::Engine engine;
+    engine.setPluginPaths({});
+    for (const char *library : {"torvo_defaulttags", "torvo_loadertags", "torvo_defaultfilters"})
+        engine.removeDefaultLibrary(QString::fromLatin1(library));
+    const Torvo::Template page = engine.newTemplate(
+            QStringLiteral("{{ _(1234.5) }} {{ _(\"Hello\") }} {{ _(count) }} {{ _(day) }}"),
+            QStringLiteral("page"));
+    QCOMPARE(page->error(), Torvo::NoError);
+
+    const auto localizer = QSharedPointer<QtLocalizer>::create(german);
+    localizer->pushLocale(QStringLiteral("fr_FR"));
+    localizer->popLocale();
+    localizer->loadCatalog(catalogsDir, older);
+    Torvo::Context context(
+            {{QStringLiteral("count"), 1234567}, {QStringLiteral("day"), QDate(2024, 3, 7)}});
+    context.setLocalizer(localizer);
+    QCOMPARE(page->render(&context), QStringLiteral("1.234,50 Hallo 1.234.567 07.03.24"));
+
+    localizer->pushLocale(QStringLiteral("fr_FR"));
+    QCOMPARE(page->render(&context),
+             QStringLiteral("1\u202F234,50 Bonjour 1\u202F234\u202F567 07/03/2024"));
 }
 
 QTEST_GUILESS_MAIN(tst_QtLocalizer)
