@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The loader tags: extends, block and include, through an engine that loads
 // the real torvo_loadertags plugin and the test tags (wrap, fail, ifset,
-// repeat) beside it.
+// repeat) beside it. The template tables run through both an in-memory
+// loader and a file-system loader over the same texts written to files.
 
 #include "testengine.h"
 
-#include <torvo/abstracttemplateloader.h>
+#include <torvo/cachingloaderdecorator.h>
+#include <torvo/filesystemtemplateloader.h>
+#include <torvo/inmemorytemplateloader.h>
 #include <torvo/outputstream.h>
 #include <torvo/rendercontext.h>
 
@@ -19,36 +22,17 @@ using Templates = QHash<QString, QString>;
 
 namespace {
 
-// Serves template texts from a hash, counting the templates it makes; with
-// caching on it hands out the same template for a name every time.
-class TextLoader : public AbstractTemplateLoader
+// An in-memory loader that counts the templates it makes.
+class CountingLoader : public InMemoryTemplateLoader
 {
 public:
-    explicit TextLoader(const Templates &texts, bool caching = false)
-        : m_texts(texts)
-        , m_caching(caching)
-    {
-    }
-
     Template loadByName(const QString &name, const Engine *engine) const override
     {
-        if (m_caching && m_cache.contains(name))
-            return m_cache.value(name);
         ++loads;
-        const Template t = engine->newTemplate(m_texts.value(name), name);
-        if (m_caching)
-            m_cache.insert(name, t);
-        return t;
+        return InMemoryTemplateLoader::loadByName(name, engine);
     }
-    std::pair<QString, QString> getMediaUri(const QString &) const override { return {}; }
-    bool canLoadTemplate(const QString &name) const override { return m_texts.contains(name); }
 
     mutable int loads = 0;
-
-private:
-    Templates m_texts;
-    bool m_caching;
-    mutable QHash<QString, Template> m_cache;
 };
 
 // A list of n nodes «0», «1», ... linked through «next».
@@ -98,8 +82,15 @@ private slots:
 private:
     // An engine with the loader tags and the test tags, loading from loader.
     std::unique_ptr<Engine> engineWith(const QSharedPointer<AbstractTemplateLoader> &loader);
+    // A loader of the kind named («memory», «files») serving the templates.
+    QSharedPointer<AbstractTemplateLoader> loaderFor(const QString &kind, const Templates &templates);
     void quietErrors();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
 };
+
+// Every row of a template table runs with each kind of loader.
+const char *const loaderKinds[] = {"memory", "files"};
 
 void tst_LoaderTags::init()
 {
@@ -121,6 +112,28 @@ tst_LoaderTags::engineWith(const QSharedPointer<AbstractTemplateLoader> &loader)
     return engine;
 }
 
+QSharedPointer<AbstractTemplateLoader> tst_LoaderTags::loaderFor(const QString &kind,
+                                                                 const Templates &templates)
+{
+    if (kind == QLatin1String("memory")) {
+        auto loader = QSharedPointer<InMemoryTemplateLoader>::create();
+        for (auto it = templates.cbegin(); it != templates.cend(); ++it)
+            loader->setTemplate(it.key(), it.value());
+        return loader;
+    }
+    m_dir = std::make_unique<QTemporaryDir>();
+    for (auto it = templates.cbegin(); it != templates.cend(); ++it) {
+        const QString path = m_dir->filePath(it.key());
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(it.value().toUtf8()) < 0)
+            qFatal("cannot write %s", qPrintable(path));
+    }
+    auto loader = QSharedPointer<FileSystemTemplateLoader>::create();
+    loader->setTemplateDirs({m_dir->path()});
+    return loader;
+}
+
 // Failed compiles and renders each log a warning; the tests that cause them
 // read the error from the template instead.
 void tst_LoaderTags::quietErrors()
@@ -130,172 +143,183 @@ void tst_LoaderTags::quietErrors()
 
 void tst_LoaderTags::render_data()
 {
+    QTest::addColumn<QString>("loader");
     QTest::addColumn<Templates>("templates");
     QTest::addColumn<QVariantHash>("context");
     QTest::addColumn<QString>("output");
 
-    const QString page = QStringLiteral("page");
-    const QString base = QStringLiteral("base");
-    const QString inc = QStringLiteral("inc");
-    const QString baseText = QStringLiteral("B[{% block x %}b{% endblock %}]");
+    for (const char *kind : loaderKinds) {
+        const QString loader = QString::fromLatin1(kind);
+        const QString page = QStringLiteral("page");
+        const QString base = QStringLiteral("base");
+        const QString inc = QStringLiteral("inc");
+        const QString baseText = QStringLiteral("B[{% block x %}b{% endblock %}]");
 
-    // Inheritance.
-    QTest::newRow("extends a literal")
-            << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}P{% endblock %}")},
-                         {base, baseText}}
-            << QVariantHash() << "B[P]";
-    QTest::newRow("extends a variable")
-            << Templates{{page, QStringLiteral("{% extends parent %}{% block x %}P{% endblock %}")},
-                         {base, baseText}}
-            << QVariantHash{{QStringLiteral("parent"), base}} << "B[P]";
-    QTest::newRow("extends through a filter")
-            << Templates{{page, QStringLiteral("{% extends parent|upper %}")},
-                         {QStringLiteral("BASE"), baseText}}
-            << QVariantHash{{QStringLiteral("parent"), base}} << "B[b]";
-    // Text before the tag is written; what stands outside blocks after it is not.
-    QTest::newRow("text around extends")
-            << Templates{{page, QStringLiteral("pre {% extends \"base\" %}out{% block x %}P"
-                                               "{% endblock %}out{{ v }}")},
-                         {base, baseText}}
-            << QVariantHash{{QStringLiteral("v"), 1}} << "pre B[P]";
-    QTest::newRow("block not replaced")
-            << Templates{{page, QStringLiteral("{% extends \"base\" %}")}, {base, baseText}}
-            << QVariantHash() << "B[b]";
-    QTest::newRow("three levels with super")
-            << Templates{{page, QStringLiteral("{% extends \"mid\" %}"
-                                               "{% block x %}P({{ block.super }}){% endblock %}")},
-                         {QStringLiteral("mid"),
-                          QStringLiteral("{% extends \"base\" %}{% block x %}M({{ block.super }})"
-                                         "{% endblock %}{% block y %}my{% endblock %}")},
-                         {base, QStringLiteral("B[{% block x %}b{% endblock %}|{% block y %}by"
-                                               "{% endblock %}]")}}
-            << QVariantHash() << "B[P(M(b))|my]";
-    QTest::newRow("super skips a level without the block")
-            << Templates{{page, QStringLiteral("{% extends \"mid\" %}"
-                                               "{% block x %}P({{ block.super }}){% endblock %}")},
-                         {QStringLiteral("mid"), QStringLiteral("{% extends \"base\" %}")},
-                         {base, baseText}}
-            << QVariantHash() << "B[P(b)]";
-    QTest::newRow("super of the base-most block")
-            << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}"
-                                               "{{ block.super }}p{% endblock %}")},
-                         {base, QStringLiteral("{% block x %}<{{ block.super }}>{% endblock %}")}}
-            << QVariantHash() << "<>p";
-    QTest::newRow("super used twice")
-            << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}"
-                                               "{{ block.super }}{{ block.super }}{% endblock %}")},
-                         {base, baseText}}
-            << QVariantHash() << "B[bb]";
-    // block.super renders with the variables of the place that asks for it.
-    QTest::newRow("super in a loop")
-            << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}"
-                                               "{% repeat 3 %}{{ block.super }}{% endrepeat %}"
-                                               "{% endblock %}")},
-                         {base, QStringLiteral("{% block x %}<{{ i }}>{% endblock %}")}}
-            << QVariantHash() << "<0><1><2>";
-    // The parent's block text is escaped once, and super's output is safe.
-    QTest::newRow("super is not escaped again")
-            << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}"
-                                               "{{ block.super }}{{ v }}{% endblock %}")},
-                         {base, QStringLiteral("{% block x %}{{ v }}{% endblock %}")}}
-            << QVariantHash{{QStringLiteral("v"), QStringLiteral("<&>")}}
-            << "&lt;&amp;&gt;&lt;&amp;&gt;";
-    QTest::newRow("block name")
-            << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}"
-                                               "{{ block.name }}{% endblock %}")},
-                         {base, baseText}}
-            << QVariantHash() << "B[x]";
-    QTest::newRow("block of a template rendered alone")
-            << Templates{{page, QStringLiteral("{% block x %}[{{ block.name }}{{ block.super }}]"
-                                               "{% endblock x %}")}}
-            << QVariantHash() << "[x]";
-    QTest::newRow("block variable ends with the block")
-            << Templates{{page, QStringLiteral("{% block x %}{% endblock %}{{ block.name }}")}}
-            << QVariantHash() << "";
-    QTest::newRow("nested blocks")
-            << Templates{{page, QStringLiteral("{% extends \"mid\" %}{% block x %}p"
-                                               "{{ block.super }}{% endblock %}")},
-                         {QStringLiteral("mid"),
-                          QStringLiteral("{% extends \"base\" %}{% block o %}({% block x %}m"
-                                         "{% endblock %}){% endblock %}")},
-                         {base, QStringLiteral("{% block o %}[{% block x %}b{% endblock %}]"
-                                               "{% endblock %}")}}
-            << QVariantHash() << "(pm)";
-    QTest::newRow("blocks inside other tags")
-            << Templates{{page, QStringLiteral("{% extends \"base\" %}{% wrap %}"
-                                               "{% block x %}P{% endblock %}{% endwrap %}")},
-                         {base, QStringLiteral("{% wrap %}{% block x %}b{% endblock %}{% endwrap %}")}}
-            << QVariantHash() << "[P]";
+        // Inheritance.
+        QTest::addRow("%s, extends a literal", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}P{% endblock %}")},
+                             {base, baseText}}
+                << QVariantHash() << "B[P]";
+        QTest::addRow("%s, extends a variable", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends parent %}{% block x %}P{% endblock %}")},
+                             {base, baseText}}
+                << QVariantHash{{QStringLiteral("parent"), base}} << "B[P]";
+        QTest::addRow("%s, extends through a filter", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends parent|upper %}")},
+                             {QStringLiteral("BASE"), baseText}}
+                << QVariantHash{{QStringLiteral("parent"), base}} << "B[b]";
+        // Text before the tag is written; what stands outside blocks after it is not.
+        QTest::addRow("%s, text around extends", kind) << loader
+                << Templates{{page, QStringLiteral("pre {% extends \"base\" %}out{% block x %}P"
+                                                   "{% endblock %}out{{ v }}")},
+                             {base, baseText}}
+                << QVariantHash{{QStringLiteral("v"), 1}} << "pre B[P]";
+        QTest::addRow("%s, block not replaced", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"base\" %}")}, {base, baseText}}
+                << QVariantHash() << "B[b]";
+        QTest::addRow("%s, three levels with super", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"mid\" %}"
+                                                   "{% block x %}P({{ block.super }}){% endblock %}")},
+                             {QStringLiteral("mid"),
+                              QStringLiteral("{% extends \"base\" %}{% block x %}M({{ block.super }})"
+                                             "{% endblock %}{% block y %}my{% endblock %}")},
+                             {base, QStringLiteral("B[{% block x %}b{% endblock %}|{% block y %}by"
+                                                   "{% endblock %}]")}}
+                << QVariantHash() << "B[P(M(b))|my]";
+        QTest::addRow("%s, super skips a level without the block", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"mid\" %}"
+                                                   "{% block x %}P({{ block.super }}){% endblock %}")},
+                             {QStringLiteral("mid"), QStringLiteral("{% extends \"base\" %}")},
+                             {base, baseText}}
+                << QVariantHash() << "B[P(b)]";
+        QTest::addRow("%s, super of the base-most block", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}"
+                                                   "{{ block.super }}p{% endblock %}")},
+                             {base, QStringLiteral("{% block x %}<{{ block.super }}>{% endblock %}")}}
+                << QVariantHash() << "<>p";
+        QTest::addRow("%s, super used twice", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}"
+                                                   "{{ block.super }}{{ block.super }}{% endblock %}")},
+                             {base, baseText}}
+                << QVariantHash() << "B[bb]";
+        // block.super renders with the variables of the place that asks for it.
+        QTest::addRow("%s, super in a loop", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}"
+                                                   "{% repeat 3 %}{{ block.super }}{% endrepeat %}"
+                                                   "{% endblock %}")},
+                             {base, QStringLiteral("{% block x %}<{{ i }}>{% endblock %}")}}
+                << QVariantHash() << "<0><1><2>";
+        // The parent's block text is escaped once, and super's output is safe.
+        QTest::addRow("%s, super is not escaped again", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}"
+                                                   "{{ block.super }}{{ v }}{% endblock %}")},
+                             {base, QStringLiteral("{% block x %}{{ v }}{% endblock %}")}}
+                << QVariantHash{{QStringLiteral("v"), QStringLiteral("<&>")}}
+                << "&lt;&amp;&gt;&lt;&amp;&gt;";
+        QTest::addRow("%s, block name", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}"
+                                                   "{{ block.name }}{% endblock %}")},
+                             {base, baseText}}
+                << QVariantHash() << "B[x]";
+        QTest::addRow("%s, block of a template rendered alone", kind) << loader
+                << Templates{{page, QStringLiteral("{% block x %}[{{ block.name }}{{ block.super }}]"
+                                                   "{% endblock x %}")}}
+                << QVariantHash() << "[x]";
+        QTest::addRow("%s, block variable ends with the block", kind) << loader
+                << Templates{{page, QStringLiteral("{% block x %}{% endblock %}{{ block.name }}")}}
+                << QVariantHash() << "";
+        QTest::addRow("%s, nested blocks", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"mid\" %}{% block x %}p"
+                                                   "{{ block.super }}{% endblock %}")},
+                             {QStringLiteral("mid"),
+                              QStringLiteral("{% extends \"base\" %}{% block o %}({% block x %}m"
+                                             "{% endblock %}){% endblock %}")},
+                             {base, QStringLiteral("{% block o %}[{% block x %}b{% endblock %}]"
+                                                   "{% endblock %}")}}
+                << QVariantHash() << "(pm)";
+        QTest::addRow("%s, blocks inside other tags", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"base\" %}{% wrap %}"
+                                                   "{% block x %}P{% endblock %}{% endwrap %}")},
+                             {base, QStringLiteral("{% wrap %}{% block x %}b{% endblock %}{% endwrap %}")}}
+                << QVariantHash() << "[P]";
 
-    // Inclusion.
-    QTest::newRow("include a literal")
-            << Templates{{page, QStringLiteral("a{% include \"inc\" %}c")}, {inc, QStringLiteral("b")}}
-            << QVariantHash() << "abc";
-    QTest::newRow("include a variable")
-            << Templates{{page, QStringLiteral("a{% include name %}c")}, {inc, QStringLiteral("b")}}
-            << QVariantHash{{QStringLiteral("name"), inc}} << "abc";
-    QTest::newRow("include sees the context")
-            << Templates{{page, QStringLiteral("{% include \"inc\" %}")},
-                         {inc, QStringLiteral("[{{ w }}]")}}
-            << QVariantHash{{QStringLiteral("w"), 2}} << "[2]";
-    QTest::newRow("include with")
-            << Templates{{page, QStringLiteral("{% include \"inc\" with v=1 %}{{ v }}")},
-                         {inc, QStringLiteral("[{{ v }}{{ w }}]")}}
-            << QVariantHash{{QStringLiteral("w"), 2}} << "[12]";
-    QTest::newRow("include with values from the context")
-            << Templates{{page, QStringLiteral("{% include \"inc\" with v=w|upper w=\"x\" v2=v %}")},
-                         {inc, QStringLiteral("{{ v }}{{ w }}{{ v2 }}")}}
-            << QVariantHash{{QStringLiteral("w"), QStringLiteral("a")},
-                            {QStringLiteral("v"), QStringLiteral("b")}}
-            << "Axb";
-    QTest::newRow("include with only")
-            << Templates{{page, QStringLiteral("{% include \"inc\" with v=1 only %}")},
-                         {inc, QStringLiteral("[{{ v }}{{ w }}]")}}
-            << QVariantHash{{QStringLiteral("w"), 2}} << "[1]";
-    QTest::newRow("include only with")
-            << Templates{{page, QStringLiteral("{% include \"inc\" only with v=w %}")},
-                         {inc, QStringLiteral("[{{ v }}{{ w }}]")}}
-            << QVariantHash{{QStringLiteral("w"), 2}} << "[2]";
-    QTest::newRow("include only")
-            << Templates{{page, QStringLiteral("{% include \"inc\" only %}")},
-                         {inc, QStringLiteral("[{{ w }}]")}}
-            << QVariantHash{{QStringLiteral("w"), 2}} << "[]";
-    QTest::newRow("include an empty template")
-            << Templates{{page, QStringLiteral("a{% include \"inc\" %}b")}, {inc, QString()}}
-            << QVariantHash() << "ab";
+        // Inclusion.
+        QTest::addRow("%s, include a literal", kind) << loader
+                << Templates{{page, QStringLiteral("a{% include \"inc\" %}c")}, {inc, QStringLiteral("b")}}
+                << QVariantHash() << "abc";
+        QTest::addRow("%s, include a variable", kind) << loader
+                << Templates{{page, QStringLiteral("a{% include name %}c")}, {inc, QStringLiteral("b")}}
+                << QVariantHash{{QStringLiteral("name"), inc}} << "abc";
+        QTest::addRow("%s, include sees the context", kind) << loader
+                << Templates{{page, QStringLiteral("{% include \"inc\" %}")},
+                             {inc, QStringLiteral("[{{ w }}]")}}
+                << QVariantHash{{QStringLiteral("w"), 2}} << "[2]";
+        QTest::addRow("%s, include with", kind) << loader
+                << Templates{{page, QStringLiteral("{% include \"inc\" with v=1 %}{{ v }}")},
+                             {inc, QStringLiteral("[{{ v }}{{ w }}]")}}
+                << QVariantHash{{QStringLiteral("w"), 2}} << "[12]";
+        QTest::addRow("%s, include with values from the context", kind) << loader
+                << Templates{{page, QStringLiteral("{% include \"inc\" with v=w|upper w=\"x\" v2=v %}")},
+                             {inc, QStringLiteral("{{ v }}{{ w }}{{ v2 }}")}}
+                << QVariantHash{{QStringLiteral("w"), QStringLiteral("a")},
+                                {QStringLiteral("v"), QStringLiteral("b")}}
+                << "Axb";
+        QTest::addRow("%s, include with only", kind) << loader
+                << Templates{{page, QStringLiteral("{% include \"inc\" with v=1 only %}")},
+                             {inc, QStringLiteral("[{{ v }}{{ w }}]")}}
+                << QVariantHash{{QStringLiteral("w"), 2}} << "[1]";
+        QTest::addRow("%s, include only with", kind) << loader
+                << Templates{{page, QStringLiteral("{% include \"inc\" only with v=w %}")},
+                             {inc, QStringLiteral("[{{ v }}{{ w }}]")}}
+                << QVariantHash{{QStringLiteral("w"), 2}} << "[2]";
+        QTest::addRow("%s, include only", kind) << loader
+                << Templates{{page, QStringLiteral("{% include \"inc\" only %}")},
+                             {inc, QStringLiteral("[{{ w }}]")}}
+                << QVariantHash{{QStringLiteral("w"), 2}} << "[]";
+        QTest::addRow("%s, names with directories", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"layouts/base.html\" %}{% block x %}"
+                                                   "{% include \"parts/row.html\" %}{% endblock %}")},
+                             {QStringLiteral("layouts/base.html"), baseText},
+                             {QStringLiteral("parts/row.html"), QStringLiteral("row")}}
+                << QVariantHash() << "B[row]";
+        QTest::addRow("%s, include an empty template", kind) << loader
+                << Templates{{page, QStringLiteral("a{% include \"inc\" %}b")}, {inc, QString()}}
+                << QVariantHash() << "ab";
 
-    // Blocks and includes together: an included template has its own blocks.
-    QTest::newRow("blocks inside an include")
-            << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}P{% endblock %}")},
-                         {base, QStringLiteral("{% block x %}b{% endblock %}{% include \"inc\" %}")},
-                         {inc, QStringLiteral("I{% block x %}i{% endblock %}")}}
-            << QVariantHash() << "PIi";
-    QTest::newRow("include that extends, inside a chain")
-            << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}P{% endblock %}")},
-                         {base, QStringLiteral("{% block x %}b{% endblock %}|"
-                                               "{% block y %}{% include \"inc\" %}{% endblock %}")},
-                         {inc, QStringLiteral("{% extends \"ibase\" %}{% block x %}I"
-                                              "{{ block.super }}{% endblock %}")},
-                         {QStringLiteral("ibase"), QStringLiteral("({% block x %}ib{% endblock %})")}}
-            << QVariantHash() << "P|(Iib)";
-    QTest::newRow("include in a replaced block")
-            << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}"
-                                               "{% include \"inc\" with v=block.name %}{% endblock %}")},
-                         {base, baseText},
-                         {inc, QStringLiteral("<{{ v }}>")}}
-            << QVariantHash() << "B[<x>]";
-    QTest::newRow("recursive include")
-            << listTemplates << QVariantHash{{QStringLiteral("node"), linkedList(3)}} << "0,1,2";
+        // Blocks and includes together: an included template has its own blocks.
+        QTest::addRow("%s, blocks inside an include", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}P{% endblock %}")},
+                             {base, QStringLiteral("{% block x %}b{% endblock %}{% include \"inc\" %}")},
+                             {inc, QStringLiteral("I{% block x %}i{% endblock %}")}}
+                << QVariantHash() << "PIi";
+        QTest::addRow("%s, include that extends, inside a chain", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}P{% endblock %}")},
+                             {base, QStringLiteral("{% block x %}b{% endblock %}|"
+                                                   "{% block y %}{% include \"inc\" %}{% endblock %}")},
+                             {inc, QStringLiteral("{% extends \"ibase\" %}{% block x %}I"
+                                                  "{{ block.super }}{% endblock %}")},
+                             {QStringLiteral("ibase"), QStringLiteral("({% block x %}ib{% endblock %})")}}
+                << QVariantHash() << "P|(Iib)";
+        QTest::addRow("%s, include in a replaced block", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}"
+                                                   "{% include \"inc\" with v=block.name %}{% endblock %}")},
+                             {base, baseText},
+                             {inc, QStringLiteral("<{{ v }}>")}}
+                << QVariantHash() << "B[<x>]";
+        QTest::addRow("%s, recursive include", kind) << loader
+                << listTemplates << QVariantHash{{QStringLiteral("node"), linkedList(3)}} << "0,1,2";
+    }
 }
 
 // Each row renders «page», or «list» when there is no page.
 void tst_LoaderTags::render()
 {
+    QFETCH(QString, loader);
     QFETCH(Templates, templates);
     QFETCH(QVariantHash, context);
     QFETCH(QString, output);
 
-    const auto engine = engineWith(QSharedPointer<TextLoader>::create(templates));
+    const auto engine = engineWith(loaderFor(loader, templates));
     const QString name = templates.contains(QStringLiteral("page")) ? QStringLiteral("page")
                                                                     : QStringLiteral("list");
     const Template t = engine->loadByName(name);
@@ -310,87 +334,92 @@ void tst_LoaderTags::render()
 
 void tst_LoaderTags::renderErrors_data()
 {
+    QTest::addColumn<QString>("loader");
     QTest::addColumn<Templates>("templates");
     QTest::addColumn<QVariantHash>("context");
     QTest::addColumn<QString>("output");
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("message");
 
-    const QString page = QStringLiteral("page");
-    const QString base = QStringLiteral("base");
-    const QString inc = QStringLiteral("inc");
+    for (const char *kind : loaderKinds) {
+        const QString loader = QString::fromLatin1(kind);
+        const QString page = QStringLiteral("page");
+        const QString base = QStringLiteral("base");
+        const QString inc = QStringLiteral("inc");
 
-    QTest::newRow("missing parent")
-            << Templates{{page, QStringLiteral("pre {% extends \"nope\" %}")}} << QVariantHash()
-            << "pre " << int(SyntaxError)
-            << "Template page cannot extend nope: Template not found, nope";
-    QTest::newRow("missing include")
-            << Templates{{page, QStringLiteral("a{% include \"nope\" %}b")}} << QVariantHash()
-            << "a" << int(SyntaxError)
-            << "Template page cannot include nope: Template not found, nope";
-    QTest::newRow("missing include of an included template")
-            << Templates{{page, QStringLiteral("a{% include \"inc\" %}c")},
-                         {inc, QStringLiteral("b{% include name %}")}}
-            << QVariantHash{{QStringLiteral("name"), QStringLiteral("nope")}} << "ab"
-            << int(SyntaxError) << "Template inc cannot include nope: Template not found, nope";
-    QTest::newRow("parent fails to compile")
-            << Templates{{page, QStringLiteral("{% extends \"base\" %}")},
-                         {base, QStringLiteral("{% nosuch %}")}}
-            << QVariantHash() << "" << int(InvalidBlockTagError)
-            << "Template page cannot extend base: Invalid block tag on line 0: 'nosuch''. "
-               "Did you forget to register or load this tag?";
-    QTest::newRow("included template fails to compile")
-            << Templates{{page, QStringLiteral("a{% include \"inc\" %}")},
-                         {inc, QStringLiteral("\n{% wrap %}")}}
-            << QVariantHash() << "a" << int(UnclosedBlockTagError)
-            << "Template page cannot include inc: Unclosed tag in template inc. "
-               "Expected one of: (endwrap), line 1, inc";
-    QTest::newRow("empty include name")
-            << Templates{{page, QStringLiteral("a{% include name %}")}} << QVariantHash() << "a"
-            << int(SyntaxError)
-            << "Invalid template name in 'include' tag of template page: 'name' is empty";
-    QTest::newRow("empty parent name")
-            << Templates{{page, QStringLiteral("{% extends name|upper %}")}}
-            << QVariantHash{{QStringLiteral("name"), QString()}} << "" << int(SyntaxError)
-            << "Invalid template name in 'extends' tag of template page: 'name|upper' is empty";
-    QTest::newRow("render error in an included template")
-            << Templates{{page, QStringLiteral("a{% include \"inc\" %}c")},
-                         {inc, QStringLiteral("b{% fail %}")}}
-            << QVariantHash() << "abpartial" << int(InvalidBlockTagError) << "render failed";
-    // The error reaches the render through the lookup of block.super.
-    QTest::newRow("error inside block.super")
-            << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}"
-                                               "<{{ block.super }}>{% endblock %}")},
-                         {base, QStringLiteral("[{% block x %}{% include \"nope\" %}{% endblock %}]")}}
-            << QVariantHash() << "[<" << int(SyntaxError)
-            << "Template base cannot include nope: Template not found, nope";
+        QTest::addRow("%s, missing parent", kind) << loader
+                << Templates{{page, QStringLiteral("pre {% extends \"nope\" %}")}} << QVariantHash()
+                << "pre " << int(SyntaxError)
+                << "Template page cannot extend nope: Template not found, nope";
+        QTest::addRow("%s, missing include", kind) << loader
+                << Templates{{page, QStringLiteral("a{% include \"nope\" %}b")}} << QVariantHash()
+                << "a" << int(SyntaxError)
+                << "Template page cannot include nope: Template not found, nope";
+        QTest::addRow("%s, missing include of an included template", kind) << loader
+                << Templates{{page, QStringLiteral("a{% include \"inc\" %}c")},
+                             {inc, QStringLiteral("b{% include name %}")}}
+                << QVariantHash{{QStringLiteral("name"), QStringLiteral("nope")}} << "ab"
+                << int(SyntaxError) << "Template inc cannot include nope: Template not found, nope";
+        QTest::addRow("%s, parent fails to compile", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"base\" %}")},
+                             {base, QStringLiteral("{% nosuch %}")}}
+                << QVariantHash() << "" << int(InvalidBlockTagError)
+                << "Template page cannot extend base: Invalid block tag on line 0: 'nosuch''. "
+                   "Did you forget to register or load this tag?";
+        QTest::addRow("%s, included template fails to compile", kind) << loader
+                << Templates{{page, QStringLiteral("a{% include \"inc\" %}")},
+                             {inc, QStringLiteral("\n{% wrap %}")}}
+                << QVariantHash() << "a" << int(UnclosedBlockTagError)
+                << "Template page cannot include inc: Unclosed tag in template inc. "
+                   "Expected one of: (endwrap), line 1, inc";
+        QTest::addRow("%s, empty include name", kind) << loader
+                << Templates{{page, QStringLiteral("a{% include name %}")}} << QVariantHash() << "a"
+                << int(SyntaxError)
+                << "Invalid template name in 'include' tag of template page: 'name' is empty";
+        QTest::addRow("%s, empty parent name", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends name|upper %}")}}
+                << QVariantHash{{QStringLiteral("name"), QString()}} << "" << int(SyntaxError)
+                << "Invalid template name in 'extends' tag of template page: 'name|upper' is empty";
+        QTest::addRow("%s, render error in an included template", kind) << loader
+                << Templates{{page, QStringLiteral("a{% include \"inc\" %}c")},
+                             {inc, QStringLiteral("b{% fail %}")}}
+                << QVariantHash() << "abpartial" << int(InvalidBlockTagError) << "render failed";
+        // The error reaches the render through the lookup of block.super.
+        QTest::addRow("%s, error inside block.super", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}"
+                                                   "<{{ block.super }}>{% endblock %}")},
+                             {base, QStringLiteral("[{% block x %}{% include \"nope\" %}{% endblock %}]")}}
+                << QVariantHash() << "[<" << int(SyntaxError)
+                << "Template base cannot include nope: Template not found, nope";
 
-    QTest::newRow("template extends itself")
-            << Templates{{page, QStringLiteral("x{% extends \"page\" %}")}} << QVariantHash()
-            << "x" << int(SyntaxError)
-            << "Template page cannot extend page: inheritance cycle page -> page";
-    QTest::newRow("inheritance cycle")
-            << Templates{{page, QStringLiteral("{% extends \"a\" %}")},
-                         {QStringLiteral("a"), QStringLiteral("{% extends \"b\" %}")},
-                         {QStringLiteral("b"), QStringLiteral("{% extends name %}")}}
-            << QVariantHash{{QStringLiteral("name"), QStringLiteral("a")}} << ""
-            << int(SyntaxError) << "Template b cannot extend a: inheritance cycle page -> a -> b -> a";
-    // Each pass through the loop nests two templates: parent and include.
-    QTest::newRow("extends and include in a loop")
-            << Templates{{page, QStringLiteral("{% extends \"base\" %}")},
-                         {base, QStringLiteral("x{% include \"page\" %}")}}
-            << QVariantHash() << QString(50, QLatin1Char('x')) << int(SyntaxError)
-            << "Template page cannot extend base: more than 100 templates nested";
-    QTest::newRow("include without end")
-            << Templates{{page, QStringLiteral("x{% include \"page\" %}")}} << QVariantHash()
-            << QString(101, QLatin1Char('x')) << int(SyntaxError)
-            << "Template page cannot include page: more than 100 templates nested";
+        QTest::addRow("%s, template extends itself", kind) << loader
+                << Templates{{page, QStringLiteral("x{% extends \"page\" %}")}} << QVariantHash()
+                << "x" << int(SyntaxError)
+                << "Template page cannot extend page: inheritance cycle page -> page";
+        QTest::addRow("%s, inheritance cycle", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"a\" %}")},
+                             {QStringLiteral("a"), QStringLiteral("{% extends \"b\" %}")},
+                             {QStringLiteral("b"), QStringLiteral("{% extends name %}")}}
+                << QVariantHash{{QStringLiteral("name"), QStringLiteral("a")}} << ""
+                << int(SyntaxError) << "Template b cannot extend a: inheritance cycle page -> a -> b -> a";
+        // Each pass through the loop nests two templates: parent and include.
+        QTest::addRow("%s, extends and include in a loop", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"base\" %}")},
+                             {base, QStringLiteral("x{% include \"page\" %}")}}
+                << QVariantHash() << QString(50, QLatin1Char('x')) << int(SyntaxError)
+                << "Template page cannot extend base: more than 100 templates nested";
+        QTest::addRow("%s, include without end", kind) << loader
+                << Templates{{page, QStringLiteral("x{% include \"page\" %}")}} << QVariantHash()
+                << QString(101, QLatin1Char('x')) << int(SyntaxError)
+                << "Template page cannot include page: more than 100 templates nested";
+    }
 }
 
 // Each row renders «page»; the render stops with the error and keeps what
 // it wrote before.
 void tst_LoaderTags::renderErrors()
 {
+    QFETCH(QString, loader);
     QFETCH(Templates, templates);
     QFETCH(QVariantHash, context);
     QFETCH(QString, output);
@@ -398,7 +427,7 @@ void tst_LoaderTags::renderErrors()
     QFETCH(QString, message);
 
     quietErrors();
-    const auto engine = engineWith(QSharedPointer<TextLoader>::create(templates));
+    const auto engine = engineWith(loaderFor(loader, templates));
     const Template t = engine->loadByName(QStringLiteral("page"));
     QCOMPARE(t->error(), NoError);
     Context c(context);
@@ -493,7 +522,7 @@ void tst_LoaderTags::compileErrors()
     QFETCH(QString, message);
 
     quietErrors();
-    const auto engine = engineWith(QSharedPointer<TextLoader>::create(Templates()));
+    const auto engine = engineWith(QSharedPointer<InMemoryTemplateLoader>::create());
     const Template t = engine->newTemplate(text, QStringLiteral("page"));
     QCOMPARE(t->errorString(), message);
     QCOMPARE(t->error(), Error(error));
@@ -501,26 +530,34 @@ void tst_LoaderTags::compileErrors()
 
 void tst_LoaderTags::recursiveInclude_data()
 {
+    QTest::addColumn<QString>("loader");
     QTest::addColumn<int>("length");
     QTest::addColumn<bool>("caching");
 
-    // A list of 101 nodes nests 100 included templates in the first one.
-    QTest::newRow("at the limit") << 101 << false;
-    QTest::newRow("past the limit") << 102 << false;
-    // With a caching loader every level renders the nodes of one template.
-    QTest::newRow("at the limit, cached") << 101 << true;
-    QTest::newRow("past the limit, cached") << 102 << true;
+    for (const char *kind : loaderKinds) {
+        const QString loader = QString::fromLatin1(kind);
+        // A list of 101 nodes nests 100 included templates in the first one.
+        QTest::addRow("%s, at the limit", kind) << loader << 101 << false;
+        QTest::addRow("%s, past the limit", kind) << loader << 102 << false;
+        // With a caching loader every level renders the nodes of one template.
+        QTest::addRow("%s, at the limit, cached", kind) << loader << 101 << true;
+        QTest::addRow("%s, past the limit, cached", kind) << loader << 102 << true;
+    }
 }
 
 // A template that includes itself under a condition renders as deep as the
 // data goes, up to the limit; past it the render stops with an error.
 void tst_LoaderTags::recursiveInclude()
 {
+    QFETCH(QString, loader);
     QFETCH(int, length);
     QFETCH(bool, caching);
 
     quietErrors();
-    const auto engine = engineWith(QSharedPointer<TextLoader>::create(listTemplates, caching));
+    QSharedPointer<AbstractTemplateLoader> templates = loaderFor(loader, listTemplates);
+    if (caching)
+        templates = QSharedPointer<CachingLoaderDecorator>::create(templates);
+    const auto engine = engineWith(templates);
     const Template t = engine->loadByName(QStringLiteral("list"));
     Context c({{QStringLiteral("node"), linkedList(length)}});
     const QString output = t->render(&c);
@@ -543,7 +580,8 @@ void tst_LoaderTags::recursiveInclude()
 // still count their nesting instead of recursing until the stack runs out.
 void tst_LoaderTags::nestingWithoutRenderLevel()
 {
-    const auto engine = engineWith(QSharedPointer<TextLoader>::create(
+    const auto engine = engineWith(loaderFor(
+            QStringLiteral("memory"),
             Templates{{QStringLiteral("page"), QStringLiteral("x{% include \"page\" %}")}}));
     const Template t = engine->loadByName(QStringLiteral("page"));
     Context c;
@@ -589,7 +627,7 @@ void tst_LoaderTags::deepTagsInNestedTemplates()
     QFETCH(QString, message);
 
     quietErrors();
-    const auto engine = engineWith(QSharedPointer<TextLoader>::create(templates));
+    const auto engine = engineWith(loaderFor(QStringLiteral("memory"), templates));
     const Template t = engine->loadByName(QStringLiteral("page"));
     QCOMPARE(t->errorString(), QString());
     Context c;
@@ -605,7 +643,8 @@ void tst_LoaderTags::deepTagsInNestedTemplates()
 // context it is rendered in.
 void tst_LoaderTags::onlyKeepsContextSettings()
 {
-    const auto engine = engineWith(QSharedPointer<TextLoader>::create(
+    const auto engine = engineWith(loaderFor(
+            QStringLiteral("memory"),
             Templates{{QStringLiteral("page"), QStringLiteral("{% include \"inc\" with v=v only %}")},
                       {QStringLiteral("inc"), QStringLiteral("{{ v }}")}}));
     const Template t = engine->loadByName(QStringLiteral("page"));
@@ -619,9 +658,10 @@ void tst_LoaderTags::onlyKeepsContextSettings()
 // render loads it anew.
 void tst_LoaderTags::templatesLoadedOncePerRender()
 {
-    const auto loader = QSharedPointer<TextLoader>::create(Templates{
-            {QStringLiteral("page"), QStringLiteral("{% repeat 3 %}{% include \"inc\" %}{% endrepeat %}")},
-            {QStringLiteral("inc"), QStringLiteral("{{ i }}")}});
+    const auto loader = QSharedPointer<CountingLoader>::create();
+    loader->setTemplate(QStringLiteral("page"),
+                        QStringLiteral("{% repeat 3 %}{% include \"inc\" %}{% endrepeat %}"));
+    loader->setTemplate(QStringLiteral("inc"), QStringLiteral("{{ i }}"));
     const auto engine = engineWith(loader);
     const Template t = engine->loadByName(QStringLiteral("page"));
     loader->loads = 0;
@@ -636,11 +676,12 @@ void tst_LoaderTags::templatesLoadedOncePerRender()
 void tst_LoaderTags::renderAgainAfterError()
 {
     quietErrors();
-    const auto engine = engineWith(QSharedPointer<TextLoader>::create(Templates{
-            {QStringLiteral("page"), QStringLiteral("{% extends \"base\" %}{% block x %}P"
-                                                    "{% ifset boom %}{% fail %}{% endifset %}"
-                                                    "{% endblock %}")},
-            {QStringLiteral("base"), QStringLiteral("[{% block x %}b{% endblock %}]")}}));
+    const auto engine = engineWith(loaderFor(
+            QStringLiteral("memory"),
+            Templates{{QStringLiteral("page"), QStringLiteral("{% extends \"base\" %}{% block x %}P"
+                                                              "{% ifset boom %}{% fail %}{% endifset %}"
+                                                              "{% endblock %}")},
+                      {QStringLiteral("base"), QStringLiteral("[{% block x %}b{% endblock %}]")}}));
     const Template t = engine->loadByName(QStringLiteral("page"));
     Context c({{QStringLiteral("boom"), true}});
     QCOMPARE(t->render(&c), QStringLiteral("[Ppartial"));
@@ -655,10 +696,11 @@ void tst_LoaderTags::renderAgainAfterError()
 void tst_LoaderTags::cachedTemplateWithRenderError()
 {
     quietErrors();
-    const auto engine = engineWith(QSharedPointer<TextLoader>::create(
+    const auto engine = engineWith(QSharedPointer<CachingLoaderDecorator>::create(loaderFor(
+            QStringLiteral("memory"),
             Templates{{QStringLiteral("page"), QStringLiteral("{% include \"inc\" %}")},
-                      {QStringLiteral("inc"), QStringLiteral("{% ifset boom %}{% fail %}{% endifset %}inc")}},
-            true));
+                      {QStringLiteral("inc"),
+                       QStringLiteral("{% ifset boom %}{% fail %}{% endifset %}inc")}})));
     const Template inc = engine->loadByName(QStringLiteral("inc"));
     Context failing({{QStringLiteral("boom"), true}});
     QCOMPARE(inc->render(&failing), QStringLiteral("partial"));
