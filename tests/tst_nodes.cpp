@@ -26,6 +26,22 @@ QVariant enumValue(int value)
     return QVariant::fromValue(MetaEnumVariable(QMetaEnum::fromType<Qt::CaseSensitivity>(), value));
 }
 
+// A stream for another output format: it escapes by bracketing the text.
+class BracketStream : public OutputStream
+{
+public:
+    using OutputStream::OutputStream;
+    using OutputStream::escape;
+    QString escape(const QString &input) const override
+    {
+        return QLatin1Char('[') + input + QLatin1Char(']');
+    }
+    QSharedPointer<OutputStream> clone(QTextStream *stream) const override
+    {
+        return QSharedPointer<OutputStream>(new BracketStream(stream));
+    }
+};
+
 SafeString marked(const char *text, bool safe, bool needsEscape)
 {
     SafeString s(QString::fromUtf8(text), safe ? SafeString::IsSafe : SafeString::IsNotSafe);
@@ -42,6 +58,8 @@ class tst_Nodes : public QObject
 private slots:
     void streamValue_data();
     void streamValue();
+    void streamValueThroughDerivedStream();
+    void filtersEscapeThroughTemplateStream();
     void variableNodes();
     void nodeListFlag();
     void containerTemplate();
@@ -70,6 +88,16 @@ void tst_Nodes::streamValue_data()
                                  << "";
     QTest::newRow("int") << QVariant(5) << "5"
                          << "5";
+    QTest::newRow("negative int") << QVariant(-12) << "-12"
+                                  << "-12";
+    QTest::newRow("smallest long long") << QVariant(std::numeric_limits<qlonglong>::min())
+                                        << "-9223372036854775808"
+                                        << "-9223372036854775808";
+    QTest::newRow("largest unsigned long long")
+            << QVariant(std::numeric_limits<qulonglong>::max()) << "18446744073709551615"
+            << "18446744073709551615";
+    QTest::newRow("unsigned int") << QVariant(0u) << "0"
+                                  << "0";
     QTest::newRow("double") << QVariant(1.5) << "1.5"
                             << "1.5";
     QTest::newRow("bool") << QVariant(true) << "true"
@@ -95,6 +123,36 @@ void tst_Nodes::streamValue()
         text.flush();
         QCOMPARE(output, autoEscape ? escaped : unescaped);
     }
+}
+
+// A stream of another format escapes every value it is given to escape,
+// numbers included.
+void tst_Nodes::streamValueThroughDerivedStream()
+{
+    const TextNode node{QString()};
+    QString output;
+    BracketStream stream(&output);
+    Context c;
+    for (const QVariant &value : {QVariant(5), QVariant(-7LL), QVariant(QStringLiteral("s"))})
+        node.streamValueInContext(&stream, value, &c);
+    c.setAutoEscape(false);
+    node.streamValueInContext(&stream, QVariant(5), &c);
+    QCOMPARE(output, QStringLiteral("[5][-7][s]5"));
+}
+
+// Filters in {{ }} escape as the stream the template renders into does.
+void tst_Nodes::filtersEscapeThroughTemplateStream()
+{
+    Engine engine;
+    useTestLibraries(engine);
+    const Template t = engine.newTemplate(QStringLiteral("{{ a|escape }}"), QStringLiteral("t"));
+    Context c(QVariantHash{{QStringLiteral("a"), QStringLiteral("<")}});
+    c.setAutoEscape(false);
+    QString output;
+    BracketStream stream(&output);
+    t->render(&stream, &c);
+    QCOMPARE(output, QStringLiteral("[<]"));
+    QCOMPARE(t->render(&c), QStringLiteral("&lt;"));
 }
 
 // Text is written as it is; a variable that does not resolve writes nothing.

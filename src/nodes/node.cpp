@@ -44,6 +44,27 @@ bool Node::requiresLeadingPosition() const
  */
 void Node::streamValueInContext(OutputStream *stream, const QVariant &input, Context *c) const
 {
+    // Integers are written without a detour through a string: their text
+    // never changes by markup escaping.
+    if (!c->autoEscape() || stream->escapesAsMarkup()) {
+        switch (input.typeId()) {
+        case QMetaType::Int:
+            stream->writeNumber(qlonglong(*static_cast<const int *>(input.constData())));
+            return;
+        case QMetaType::LongLong:
+            stream->writeNumber(*static_cast<const qlonglong *>(input.constData()));
+            return;
+        case QMetaType::UInt:
+            stream->writeNumber(qulonglong(*static_cast<const uint *>(input.constData())));
+            return;
+        case QMetaType::ULongLong:
+            stream->writeNumber(*static_cast<const qulonglong *>(input.constData()));
+            return;
+        default:
+            break;
+        }
+    }
+
     SafeString str;
     if (input.typeId() == QMetaType::QVariantList) {
         str = toString(input.value<QVariantList>());
@@ -141,9 +162,20 @@ VariableNode::VariableNode(const FilterExpression &filterExpression, QObject *pa
 
 VariableNode::~VariableNode() = default;
 
+/*
+ * The filters of the expression escape as the template's stream does: a
+ * stream of another output format lends them a copy of itself that writes
+ * nowhere. The value itself is written below, once.
+ */
 void VariableNode::render(OutputStream *stream, Context *c) const
 {
-    const QVariant value = m_filterExpression.resolve(c);
+    QVariant value;
+    if (stream->escapesAsMarkup()) {
+        value = m_filterExpression.resolve(c);
+    } else {
+        const QSharedPointer<OutputStream> silent = stream->clone(nullptr);
+        value = m_filterExpression.resolve(silent.data(), c);
+    }
     if (value.isValid())
         streamValueInContext(stream, value, c);
 }
