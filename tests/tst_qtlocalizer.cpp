@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <torvo/context.h>
 #include <torvo/engine.h>
+#include <torvo/filesystemtemplateloader.h>
 #include <torvo/qtlocalizer.h>
 #include <torvo/template.h>
 
@@ -17,10 +18,14 @@ namespace {
 //   app_de_DE.qm                  the application translation of de_DE
 //   catalogs/<locale>/older.qm    the catalog "older"
 //   catalogs/<locale>/newer.qm    the catalog "newer"
+//   themes/<dir>/<theme>/...      template directories a and b with the
+//                                 catalogs of their themes "old" and "new"
 const QString translationsDir = QStringLiteral(TORVO_TEST_TRANSLATIONS);
 const QString catalogsDir = translationsDir + QStringLiteral("/catalogs");
 const QString older = QStringLiteral("older");
 const QString newer = QStringLiteral("newer");
+
+const QString themesDir = translationsDir + QStringLiteral("/themes");
 
 const QLocale german(QLocale::German, QLocale::Germany);
 const QLocale english(QLocale::English, QLocale::UnitedStates);
@@ -56,6 +61,16 @@ public:
     mutable Question last;
 };
 
+// An engine that compiles plain templates without loading any library.
+std::unique_ptr<Torvo::Engine> engineWithoutLibraries()
+{
+    auto engine = std::make_unique<Torvo::Engine>();
+    engine->setPluginPaths({});
+    for (const char *library : {"torvo_defaulttags", "torvo_loadertags", "torvo_defaultfilters"})
+        engine->removeDefaultLibrary(QString::fromLatin1(library));
+    return engine;
+}
+
 } // namespace
 
 class tst_QtLocalizer : public QObject
@@ -87,6 +102,7 @@ private slots:
     void translatorQuestions();
     void installedTranslatorsStayTheCallers();
     void templateRendering();
+    void themeCatalogs();
 };
 
 // Without a current locale the localizer formats in the default locale;
@@ -631,11 +647,8 @@ void tst_QtLocalizer::installedTranslatorsStayTheCallers()
 // locale current at render time.
 void tst_QtLocalizer::templateRendering()
 {
-    Torvo::Engine engine;
-    engine.setPluginPaths({});
-    for (const char *library : {"torvo_defaulttags", "torvo_loadertags", "torvo_defaultfilters"})
-        engine.removeDefaultLibrary(QString::fromLatin1(library));
-    const Torvo::Template page = engine.newTemplate(
+    const auto engine = engineWithoutLibraries();
+    const Torvo::Template page = engine->newTemplate(
             QStringLiteral("{{ _(1234.5) }} {{ _(\"Hello\") }} {{ _(count) }} {{ _(day) }}"),
             QStringLiteral("page"));
     QCOMPARE(page->error(), Torvo::NoError);
@@ -652,6 +665,52 @@ void tst_QtLocalizer::templateRendering()
     localizer->pushLocale(QStringLiteral("fr_FR"));
     QCOMPARE(page->render(&context),
              QStringLiteral("1\u202F234,50 Bonjour 1\u202F234\u202F567 07/03/2024"));
+}
+
+/*
+ * A file-system loader loads the catalog of its theme from every template
+ * directory and swaps catalogs when the theme or the directories change;
+ * the templates of the theme render with them.
+ */
+void tst_QtLocalizer::themeCatalogs()
+{
+    const auto localizer = QSharedPointer<QtLocalizer>::create(german);
+    const auto translated = [&localizer](const char *text) {
+        return localizer->localizeString(QString::fromUtf8(text), {});
+    };
+    auto loader = QSharedPointer<Torvo::FileSystemTemplateLoader>::create(localizer);
+    loader->setTemplateDirs({themesDir + QStringLiteral("/a"), themesDir + QStringLiteral("/b")});
+
+    loader->setTheme(QStringLiteral("old"));
+    QCOMPARE(translated("Hello"), QStringLiteral("Hallo (alt)"));
+    QCOMPARE(translated("Old"), QStringLiteral("Alt"));
+    QCOMPARE(translated("Only in b"), QStringLiteral("Nur in b"));
+
+    loader->setTheme(QStringLiteral("new"));
+    QCOMPARE(translated("Hello"), QStringLiteral("Hallo (neu)"));
+    QCOMPARE(translated("New"), QStringLiteral("Neu"));
+    QCOMPARE(translated("Old"), QStringLiteral("Old"));
+    QCOMPARE(translated("Only in b"), QStringLiteral("Only in b"));
+
+    {
+        const auto engine = engineWithoutLibraries();
+        engine->addTemplateLoader(loader);
+        Torvo::Context context;
+        context.setLocalizer(localizer);
+        const Torvo::Template page = engine->loadByName(QStringLiteral("page.html"));
+        QCOMPARE(page->error(), Torvo::NoError);
+        QCOMPARE(page->render(&context), QStringLiteral("Hallo (neu), Neu\n"));
+    }
+
+    // Directory b has no theme "new": only a's catalog was there to unload.
+    loader->setTemplateDirs({themesDir + QStringLiteral("/b")});
+    QCOMPARE(translated("New"), QStringLiteral("New"));
+    loader->setTheme(QStringLiteral("old"));
+    QCOMPARE(translated("Only in b"), QStringLiteral("Nur in b"));
+
+    // The loader takes its catalogs with it.
+    loader.reset();
+    QCOMPARE(translated("Only in b"), QStringLiteral("Only in b"));
 }
 
 QTEST_GUILESS_MAIN(tst_QtLocalizer)
