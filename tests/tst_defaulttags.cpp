@@ -5,6 +5,7 @@
 #include <torvo/abstractnodefactory.h>
 #include <torvo/context.h>
 #include <torvo/engine.h>
+#include <torvo/inmemorytemplateloader.h>
 #include <torvo/rendercontext.h>
 #include <torvo/safestring.h>
 #include <torvo/taglibraryinterface.h>
@@ -39,6 +40,7 @@ private slots:
     void loadOpensLibrary();
     void randomLorem();
     void factoriesAreNewOnEveryCall();
+    void withTheOtherStandardLibraries();
 
 private:
     // An engine that finds the built plugins and the test plugins, with the
@@ -994,6 +996,29 @@ void tst_DefaultTags::factoriesAreNewOnEveryCall()
     qDeleteAll(first);
     qDeleteAll(second);
     QVERIFY(library->filters().isEmpty());
+}
+
+// The engine's default libraries together: the loader tags and the filters
+// see the scopes and the forloop record that these tags make.
+void tst_DefaultTags::withTheOtherStandardLibraries()
+{
+    Engine engine;
+    engine.setPluginPaths({QStringLiteral(TORVO_PLUGIN_PATH)});
+    const auto loader = QSharedPointer<InMemoryTemplateLoader>::create();
+    loader->setTemplate(QStringLiteral("base"), QStringLiteral("<ul>{% block items %}{% endblock %}</ul>"));
+    loader->setTemplate(QStringLiteral("row"),
+                        QStringLiteral("{{ item|upper }}{% if forloop.last %}!{% endif %}"));
+    loader->setTemplate(QStringLiteral("page"),
+                        QStringLiteral("{% extends 'base' %}{% block items %}{% for item in items %}"
+                                       "<li class=\"{% cycle 'odd' 'even' %}\">{% include 'row' %}"
+                                       "</li>{% endfor %}{% endblock %}"));
+    engine.addTemplateLoader(loader);
+
+    const Template t = engine.loadByName(QStringLiteral("page"));
+    QCOMPARE(t->errorString(), QString());
+    Context c(QVariantHash{{QStringLiteral("items"), QVariantList{"a", "<b>"}}});
+    QCOMPARE(t->render(&c),
+             QStringLiteral("<ul><li class=\"odd\">A</li><li class=\"even\">&lt;B&gt;!</li></ul>"));
 }
 
 QTEST_MAIN(tst_DefaultTags)
