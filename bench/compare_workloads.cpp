@@ -20,6 +20,11 @@
 //
 // Usage: compare_workloads [--header] [--plugin-path DIR] [--out-dir DIR]
 //                          [--no-memory] [workload...]
+//
+// For profilers, --steps N <workload> prepares the workload and runs its
+// step N times, untimed:
+//
+//     valgrind --tool=callgrind build-bench/bin/compare_workloads --steps 20 bigtable
 #include "workloads.h"
 
 #include <QtCore/qcoreapplication.h>
@@ -121,6 +126,7 @@ struct Options
     QString pluginPath = QStringLiteral(TORVO_BENCH_PLUGIN_PATH);
     QString outDir;
     QString memoryOf;
+    long long steps = 0;
     bool header = false;
     bool memory = true;
     QStringList workloads;
@@ -140,6 +146,8 @@ bool parseOptions(const QStringList &args, Options *options)
             options->pluginPath = args.at(++i);
         } else if (arg == QLatin1String("--out-dir") && hasValue) {
             options->outDir = args.at(++i);
+        } else if (arg == QLatin1String("--steps") && hasValue) {
+            options->steps = args.at(++i).toLongLong();
         } else if (arg == QLatin1String("--memory") && hasValue) {
             options->memoryOf = args.at(++i);
         } else if (known.contains(arg)) {
@@ -147,7 +155,8 @@ bool parseOptions(const QStringList &args, Options *options)
         } else {
             std::fprintf(stderr,
                          "usage: compare_workloads [--header] [--plugin-path DIR] "
-                         "[--out-dir DIR] [--no-memory] [%s]...\n",
+                         "[--out-dir DIR] [--no-memory] [%s]...\n"
+                         "       compare_workloads --steps N <workload>\n",
                          qPrintable(known.join(QLatin1Char('|'))));
             return false;
         }
@@ -174,6 +183,25 @@ int reportMemory(const Options &options)
                       .arg(w->name())
                       .arg(statusKiB("VmHWM"))
                       .arg(baseline));
+    return 0;
+}
+
+// Runs the step of one workload a number of times, for a profiler.
+int runSteps(const Options &options)
+{
+    if (options.workloads.size() != 1) {
+        std::fputs("compare_workloads: --steps takes one workload\n", stderr);
+        return 2;
+    }
+    std::unique_ptr<Workload> w = TorvoBench::workload(options.workloads.constFirst());
+    const auto engine = TorvoBench::makeEngine(options.pluginPath, nullptr);
+    const QString error = w->prepare(engine.get());
+    if (!error.isEmpty()) {
+        printLine(QStringLiteral("# error: %1: %2").arg(w->name(), error));
+        return 1;
+    }
+    for (long long i = 0; i < options.steps; ++i)
+        w->run();
     return 0;
 }
 
@@ -211,6 +239,8 @@ int main(int argc, char *argv[])
         return 2;
     if (!options.memoryOf.isEmpty())
         return reportMemory(options);
+    if (options.steps > 0)
+        return runSteps(options);
 
     QStringList missing;
     const auto engine = TorvoBench::makeEngine(options.pluginPath, &missing);
