@@ -293,6 +293,9 @@ def main():
         parser.error("unknown workload: %s" % ", ".join(unknown))
     workloads = [w for w in WORKLOADS if w in args.workloads] or WORKLOADS
     build_dir = os.path.abspath(args.build_dir)
+    if not os.path.exists(os.path.join(build_dir, "bin", "compare_workloads")):
+        parser.error("no %s/bin/compare_workloads: configure %s with "
+                     "-DTORVO_BUILD_BENCHMARKS=ON and build it" % (build_dir, build_dir))
     out_dir = os.path.join(build_dir, "bench-outputs")
     os.makedirs(out_dir, exist_ok=True)
 
