@@ -25,7 +25,7 @@ bench | bench-compare)
     ;;
 esac
 
-packages=(g++ cmake ninja-build qt6-base-dev)
+packages=(g++ cmake ninja-build qt6-base-dev qt6-l10n-tools)
 bench_packages=(libbenchmark-dev)
 # The peers of the comparison, run by Debian's own Python.
 peer_packages=(python3 python3-django python3-jinja2 python3-matplotlib)
