@@ -195,10 +195,28 @@ bool OutputStream::escapesAsMarkup() const
 
 void OutputStream::writeEscaped(QStringView text)
 {
-    if (m_string && escapesAsMarkup())
+    if (m_cursor && escapesAsMarkup()) {
+        // An entity is at most six units long: with room for the worst
+        // case, the escaped text goes into the buffer without checks.
+        if (m_limit - m_cursor < 6 * text.size())
+            growBuffer(6 * text.size());
+        char16_t *out = m_cursor;
+        const char16_t *const end = text.utf16() + text.size();
+        for (const char16_t *p = text.utf16(); p != end; ++p) {
+            if (!needsEntity(*p)) {
+                *out++ = *p;
+                continue;
+            }
+            const QStringView replacement = entity(*p);
+            for (const QChar r : replacement)
+                *out++ = r.unicode();
+        }
+        m_cursor = out;
+    } else if (m_string && escapesAsMarkup()) {
         forEachEscapedPiece(text, [this](QStringView piece) { write(piece); });
-    else if (m_string || m_stream)
+    } else if (m_string || m_stream) {
         write(escape(text.toString()));
+    }
 }
 
 OutputStream &OutputStream::operator<<(const QString &input)
