@@ -129,14 +129,46 @@ QVariant iriencode(const Filter &, const QVariant &input, const QVariant &, bool
     return percentEncode(plainText(input), u"/#%[]=:;$&()+,!?*@'~");
 }
 
+namespace {
+
+/*
+ * Case mapping with a short way for ASCII text, which is most of what
+ * templates carry: QString's own mapping consults the Unicode tables for
+ * every character. Text that is already in the wanted case comes back
+ * without a copy, as QString's mapping does.
+ */
+template <char16_t From, char16_t To>
+QString mapAsciiCase(const QString &text, QString (QString::*unicodeMapping)() const &)
+{
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= 128)
+            return (text.*unicodeMapping)();
+        if (first < 0 && c >= From && c <= From + 25)
+            first = i;
+    }
+    if (first < 0)
+        return text;
+    QString mapped = text;
+    char16_t *data = reinterpret_cast<char16_t *>(mapped.data());
+    for (qsizetype i = first; i < mapped.size(); ++i) {
+        if (data[i] >= From && data[i] <= From + 25)
+            data[i] = char16_t(data[i] - From + To);
+    }
+    return mapped;
+}
+
+} // namespace
+
 QVariant lower(const Filter &, const QVariant &input, const QVariant &, bool)
 {
-    return plainText(input).toLower();
+    return mapAsciiCase<u'A', u'a'>(plainText(input), &QString::toLower);
 }
 
 QVariant upper(const Filter &, const QVariant &input, const QVariant &, bool)
 {
-    return plainText(input).toUpper();
+    return mapAsciiCase<u'a', u'A'>(plainText(input), &QString::toUpper);
 }
 
 // A list of the characters of the string form, as plain strings.
