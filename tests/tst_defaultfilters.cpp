@@ -391,6 +391,9 @@ void tst_DefaultFilters::strings_data()
     ROW("upper", "s|upper", "&lt;B&gt;HELLO&lt;/B&gt; &amp; &#39;WORLD&#39;",
         "<B>HELLO</B> & 'WORLD'");
     ROW("upper-safe", "safe_s|upper", "&lt;B&gt;HELLO&lt;/B&gt; &amp; CO", "<B>HELLO</B> & CO");
+    ROW("lower-non-ascii", "\"ÉLAN Über\"|lower", "élan über", "élan über");
+    ROW("upper-non-ascii", "\"straße ïq\"|upper", "STRASSE ÏQ", "STRASSE ÏQ");
+    ROW("lower-unchanged", "\"already lower 1\"|lower", "already lower 1", "already lower 1");
     ROW("make_list", "\"a<c\"|make_list|last", "c", "c");
     ROW("make_list-number", "num|make_list|first", "4", "4");
     ROW("make_list-length", "\"abc\"|make_list|length", "3", "3");
