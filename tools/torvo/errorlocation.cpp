@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#include "errorlocation.h"
+
+#include <QtCore/qregularexpression.h>
+
+#include <limits>
+
+namespace TorvoTool {
+
+namespace {
+
+/// ", line N, NAME" up to the next decoration or the end of the message.
+const QRegularExpression &decoration()
+{
+    static const QRegularExpression re(
+            QStringLiteral(", line (\\d+), (.*?)(?=, line \\d+, |$)"),
+            QRegularExpression::DotMatchesEverythingOption);
+    return re;
+}
+
+const QRegularExpression &invalidBlockTag()
+{
+    static const QRegularExpression re(QStringLiteral("^(Invalid block tag) on line (\\d+)(:)"));
+    return re;
+}
+
+/// A 0-based line number of the lexer as editors count lines.
+int editorLine(const QString &digits)
+{
+    bool ok = false;
+    const int line = digits.toInt(&ok);
+    return ok && line >= 0 && line < std::numeric_limits<int>::max() ? line + 1 : 0;
+}
+
+} // namespace
+
+TemplateErrorLocation locateTemplateError(const QString &errorString)
+{
+    TemplateErrorLocation location;
+    location.message = errorString;
+
+    const QRegularExpressionMatch decorated = decoration().match(errorString);
+    if (decorated.hasMatch()) {
+        location.templateName = decorated.captured(2);
+        location.line = editorLine(decorated.captured(1));
+        location.message = errorString.left(decorated.capturedStart());
+    }
+
+    const QRegularExpressionMatch invalid = invalidBlockTag().match(location.message);
+    if (invalid.hasMatch()) {
+        location.line = editorLine(invalid.captured(2));
+        location.message.replace(0, invalid.capturedLength(),
+                                 invalid.captured(1) + invalid.captured(3));
+    }
+    return location;
+}
+
+} // namespace TorvoTool
