@@ -33,7 +33,7 @@ struct TemplateErrorLocation
  * one until it meets them): its line comes from there, " on line N" leaves
  * the message, and the template is the one of the first decoration, if any.
  *
- * Messages without either form keep no line (render errors, unclosed tags).
+ * Messages without either form keep no line (errors raised while rendering).
  */
 [[nodiscard]] TemplateErrorLocation locateTemplateError(const QString &errorString);
 
