@@ -42,6 +42,7 @@ class tst_Nodes : public QObject
 private slots:
     void streamValue_data();
     void streamValue();
+    void streamValueThroughDerivedStream();
     void variableNodes();
     void nodeListFlag();
     void containerTemplate();
@@ -70,6 +71,16 @@ void tst_Nodes::streamValue_data()
                                  << "";
     QTest::newRow("int") << QVariant(5) << "5"
                          << "5";
+    QTest::newRow("negative int") << QVariant(-12) << "-12"
+                                  << "-12";
+    QTest::newRow("smallest long long") << QVariant(std::numeric_limits<qlonglong>::min())
+                                        << "-9223372036854775808"
+                                        << "-9223372036854775808";
+    QTest::newRow("largest unsigned long long")
+            << QVariant(std::numeric_limits<qulonglong>::max()) << "18446744073709551615"
+            << "18446744073709551615";
+    QTest::newRow("unsigned int") << QVariant(0u) << "0"
+                                  << "0";
     QTest::newRow("double") << QVariant(1.5) << "1.5"
                             << "1.5";
     QTest::newRow("bool") << QVariant(true) << "true"
@@ -95,6 +106,32 @@ void tst_Nodes::streamValue()
         text.flush();
         QCOMPARE(output, autoEscape ? escaped : unescaped);
     }
+}
+
+// A stream of another format escapes every value it is given to escape,
+// numbers included.
+void tst_Nodes::streamValueThroughDerivedStream()
+{
+    class BracketStream : public OutputStream
+    {
+    public:
+        using OutputStream::OutputStream;
+        using OutputStream::escape;
+        QString escape(const QString &input) const override
+        {
+            return QLatin1Char('[') + input + QLatin1Char(']');
+        }
+    };
+
+    const TextNode node{QString()};
+    QString output;
+    BracketStream stream(&output);
+    Context c;
+    for (const QVariant &value : {QVariant(5), QVariant(-7LL), QVariant(QStringLiteral("s"))})
+        node.streamValueInContext(&stream, value, &c);
+    c.setAutoEscape(false);
+    node.streamValueInContext(&stream, QVariant(5), &c);
+    QCOMPARE(output, QStringLiteral("[5][-7][s]5"));
 }
 
 // Text is written as it is; a variable that does not resolve writes nothing.

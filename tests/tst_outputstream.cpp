@@ -49,6 +49,7 @@ private slots:
     void copiesTextStream();
     void clone();
     void derivedEscaping();
+    void intoString();
 };
 
 void tst_OutputStream::escape_data()
@@ -166,6 +167,22 @@ void tst_OutputStream::derivedEscaping()
     *writer << marked(QStringLiteral("y"), false, true);
     text.flush();
     QCOMPARE(output, QStringLiteral("[y]"));
+}
+
+// A stream over a string appends to it directly, escaping as any stream does.
+void tst_OutputStream::intoString()
+{
+    QString output = QStringLiteral(">");
+    OutputStream stream(&output);
+    QString rest = QStringLiteral("tail");
+    QTextStream other(&rest);
+    stream << QStringLiteral("<a>") << marked(QStringLiteral("\"&'"), false, true) << &other;
+    QCOMPARE(output, QStringLiteral("><a>&quot;&amp;&#39;tail"));
+
+    QString bracketed;
+    BracketStream brackets(&bracketed);
+    brackets << marked(QStringLiteral("x"), false, true);
+    QCOMPARE(bracketed, QStringLiteral("[x]"));
 }
 
 QTEST_APPLESS_MAIN(tst_OutputStream)

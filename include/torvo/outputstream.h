@@ -16,8 +16,9 @@ namespace Torvo {
 class SafeString;
 
 /*
- * The sink that rendering writes into: a QTextStream (not owned, may be
- * null) plus the escaping policy of the output format.
+ * The sink that rendering writes into: a QTextStream or a QString (not
+ * owned; neither means writes are dropped) plus the escaping policy of the
+ * output format.
  *
  * A SafeString is escaped on output exactly when its needs-escape mark is
  * set; its safety plays no part here. The default escape() is for HTML and
@@ -29,6 +30,8 @@ public:
     /// A stream that drops everything written to it; escaping still works.
     OutputStream();
     explicit OutputStream(QTextStream *stream);
+    /// Appends everything written to string, without a text stream between.
+    explicit OutputStream(QString *string);
     virtual ~OutputStream();
 
     /// Replaces < > & " ' by their entities, in one pass.
@@ -47,7 +50,16 @@ public:
 
 private:
     Q_DISABLE_COPY(OutputStream)
+
+    void write(QStringView text);
+    void writeNumber(qlonglong number);
+    void writeNumber(qulonglong number);
+    [[nodiscard]] bool escapesAsMarkup() const;
+    void writeEscaped(QStringView text);
+    friend class Node;
+
     QTextStream *m_stream;
+    QString *m_string;
 };
 
 } // namespace Torvo

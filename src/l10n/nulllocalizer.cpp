@@ -11,6 +11,12 @@ NullLocalizer::NullLocalizer() = default;
 
 NullLocalizer::~NullLocalizer() = default;
 
+QSharedPointer<AbstractLocalizer> NullLocalizer::shared()
+{
+    static const QSharedPointer<AbstractLocalizer> localizer(new NullLocalizer);
+    return localizer;
+}
+
 QString NullLocalizer::currentLocale() const
 {
     return {};

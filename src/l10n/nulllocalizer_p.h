@@ -17,6 +17,10 @@ public:
     NullLocalizer();
     ~NullLocalizer() override;
 
+    /// One null localizer for every context that has no other: it has no
+    /// state, so they can share it.
+    [[nodiscard]] static QSharedPointer<AbstractLocalizer> shared();
+
     [[nodiscard]] QString currentLocale() const override;
     void pushLocale(const QString &localeName) override;
     void popLocale() override;

@@ -44,6 +44,27 @@ bool Node::requiresLeadingPosition() const
  */
 void Node::streamValueInContext(OutputStream *stream, const QVariant &input, Context *c) const
 {
+    // Integers are written without a detour through a string: their text
+    // never changes by markup escaping.
+    if (!c->autoEscape() || stream->escapesAsMarkup()) {
+        switch (input.typeId()) {
+        case QMetaType::Int:
+            stream->writeNumber(qlonglong(*static_cast<const int *>(input.constData())));
+            return;
+        case QMetaType::LongLong:
+            stream->writeNumber(*static_cast<const qlonglong *>(input.constData()));
+            return;
+        case QMetaType::UInt:
+            stream->writeNumber(qulonglong(*static_cast<const uint *>(input.constData())));
+            return;
+        case QMetaType::ULongLong:
+            stream->writeNumber(*static_cast<const qulonglong *>(input.constData()));
+            return;
+        default:
+            break;
+        }
+    }
+
     SafeString str;
     if (input.typeId() == QMetaType::QVariantList) {
         str = toString(input.value<QVariantList>());

@@ -11,7 +11,6 @@
 #include <QtCore/qloggingcategory.h>
 #include <QtCore/qpointer.h>
 #include <QtCore/qscopeguard.h>
-#include <QtCore/qtextstream.h>
 
 Q_LOGGING_CATEGORY(lcTorvo, "vx.torvo")
 
@@ -48,6 +47,7 @@ public:
     NodeList nodeList;
     const bool smartTrim;
     QPointer<Engine> engine;
+    qsizetype outputSizeHint = 0;
 };
 
 NodeList TemplateImplPrivate::compile(const QString &templateString)
@@ -89,14 +89,15 @@ void TemplateImpl::setContent(const QString &templateString)
     }
 }
 
+// Renders into a new string, sized after the previous render's output.
 QString TemplateImpl::render(Context *c) const
 {
+    auto *d = const_cast<TemplateImplPrivate *>(d_func());
     QString output;
-    {
-        QTextStream textStream(&output);
-        OutputStream stream(&textStream);
-        render(&stream, c);
-    }
+    output.reserve(d->outputSizeHint);
+    OutputStream stream(&output);
+    render(&stream, c);
+    d->outputSizeHint = output.size();
     return output;
 }
 

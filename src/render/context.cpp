@@ -7,6 +7,8 @@
 
 #include "l10n/nulllocalizer_p.h"
 
+#include <QtCore/qvarlengtharray.h>
+
 namespace Torvo {
 
 class ContextPrivate
@@ -30,15 +32,16 @@ public:
     }
 
     // The innermost scope is the last one, so push() and pop() work at the
-    // end of the list; public scope indices count from that end.
-    QList<QVariantHash> scopes;
+    // end of the list; public scope indices count from that end. Templates
+    // rarely nest scopes deeply, so the first few live inside the context.
+    QVarLengthArray<QVariantHash, 4> scopes;
     bool autoEscape = true;
     bool mutating = false;
     QList<std::pair<QString, QString>> externalMedia;
     Context::UrlType urlType = Context::AbsoluteUrls;
     QString relativeMediaPath;
-    const std::unique_ptr<RenderContext> renderContext = std::make_unique<RenderContext>();
-    QSharedPointer<AbstractLocalizer> localizer = QSharedPointer<NullLocalizer>::create();
+    RenderContext renderContext;
+    QSharedPointer<AbstractLocalizer> localizer = NullLocalizer::shared();
 };
 
 Context::Context()
@@ -190,7 +193,7 @@ void Context::setRelativeMediaPath(const QString &path)
 RenderContext *Context::renderContext() const
 {
     Q_D(const Context);
-    return d->renderContext.get();
+    return const_cast<RenderContext *>(&d->renderContext);
 }
 
 QSharedPointer<AbstractLocalizer> Context::localizer() const
@@ -205,7 +208,7 @@ void Context::setLocalizer(QSharedPointer<AbstractLocalizer> localizer)
     if (localizer)
         d->localizer = std::move(localizer);
     else
-        d->localizer = QSharedPointer<NullLocalizer>::create();
+        d->localizer = NullLocalizer::shared();
 }
 
 } // namespace Torvo

@@ -4,15 +4,25 @@
 
 #include <QtCore/qtextstream.h>
 
+#include <typeinfo>
+
 namespace Torvo {
 
 OutputStream::OutputStream()
     : m_stream(nullptr)
+    , m_string(nullptr)
 {
 }
 
 OutputStream::OutputStream(QTextStream *stream)
     : m_stream(stream)
+    , m_string(nullptr)
+{
+}
+
+OutputStream::OutputStream(QString *string)
+    : m_stream(nullptr)
+    , m_string(string)
 {
 }
 
@@ -24,6 +34,49 @@ inline bool needsEntity(char16_t c)
 {
     // The five characters all lie below '?', so one comparison clears most text.
     return c <= u'>' && (c == u'<' || c == u'>' || c == u'&' || c == u'"' || c == u'\'');
+}
+
+inline QLatin1String entity(char16_t c)
+{
+    switch (c) {
+    case u'<':
+        return QLatin1String("&lt;");
+    case u'>':
+        return QLatin1String("&gt;");
+    case u'&':
+        return QLatin1String("&amp;");
+    case u'"':
+        return QLatin1String("&quot;");
+    default:
+        return QLatin1String("&#39;");
+    }
+}
+
+// Appends text to out with < > & " ' replaced by their entities, copying
+// the runs between them whole.
+void appendEscaped(QString &out, QStringView text)
+{
+    const char16_t *runStart = text.utf16();
+    const char16_t *const end = runStart + text.size();
+    for (const char16_t *p = runStart; p != end; ++p) {
+        if (!needsEntity(*p))
+            continue;
+        out.append(QStringView(runStart, p));
+        out.append(entity(*p));
+        runStart = p + 1;
+    }
+    out.append(QStringView(runStart, end));
+}
+
+// The decimal digits of a number, written backwards from the end of a buffer.
+template <typename Unsigned>
+char16_t *formatDigits(Unsigned value, char16_t *end)
+{
+    do {
+        *--end = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value);
+    return end;
 }
 
 } // namespace
@@ -47,30 +100,7 @@ QString OutputStream::escape(const QString &input) const
 
     QString result;
     result.reserve(qMax<qsizetype>(0, qsizetype(double(input.size()) * 1.1)));
-    const char16_t *runStart = begin;
-    for (; p != end; ++p) {
-        if (!needsEntity(*p))
-            continue;
-        result.append(QStringView(runStart, p));
-        runStart = p + 1;
-        switch (*p) {
-        case u'<':
-            result.append(QLatin1String("&lt;"));
-            break;
-        case u'>':
-            result.append(QLatin1String("&gt;"));
-            break;
-        case u'&':
-            result.append(QLatin1String("&amp;"));
-            break;
-        case u'"':
-            result.append(QLatin1String("&quot;"));
-            break;
-        default:
-            result.append(QLatin1String("&#39;"));
-        }
-    }
-    result.append(QStringView(runStart, end));
+    appendEscaped(result, QStringView(begin, end));
     result.squeeze();
     return result;
 }
@@ -92,28 +122,66 @@ QSharedPointer<OutputStream> OutputStream::clone(QTextStream *stream) const
     return QSharedPointer<OutputStream>(new OutputStream(stream));
 }
 
+void OutputStream::write(QStringView text)
+{
+    if (m_string)
+        m_string->append(text);
+    else if (m_stream)
+        *m_stream << text;
+}
+
+void OutputStream::writeNumber(qlonglong number)
+{
+    char16_t buffer[24];
+    char16_t *const end = buffer + std::size(buffer);
+    const qulonglong magnitude = number < 0 ? 0 - qulonglong(number) : qulonglong(number);
+    char16_t *begin = formatDigits(magnitude, end);
+    if (number < 0)
+        *--begin = u'-';
+    write(QStringView(begin, end));
+}
+
+void OutputStream::writeNumber(qulonglong number)
+{
+    char16_t buffer[24];
+    char16_t *const end = buffer + std::size(buffer);
+    write(QStringView(formatDigits(number, end), end));
+}
+
+// Whether escape() is this class's own markup escaping, which the fast
+// paths of rendering may apply without calling it.
+bool OutputStream::escapesAsMarkup() const
+{
+    return typeid(*this) == typeid(OutputStream);
+}
+
+void OutputStream::writeEscaped(QStringView text)
+{
+    if (m_string && escapesAsMarkup())
+        appendEscaped(*m_string, text);
+    else if (m_string || m_stream)
+        write(escape(text.toString()));
+}
+
 OutputStream &OutputStream::operator<<(const QString &input)
 {
-    if (m_stream)
-        *m_stream << input;
+    write(input);
     return *this;
 }
 
 OutputStream &OutputStream::operator<<(const SafeString &input)
 {
-    if (!m_stream)
-        return *this;
     if (input.needsEscape())
-        *m_stream << escape(static_cast<const QString &>(input.nested()));
+        writeEscaped(input.nested());
     else
-        *m_stream << static_cast<const QString &>(input.nested());
+        write(input.nested());
     return *this;
 }
 
 OutputStream &OutputStream::operator<<(QTextStream *stream)
 {
-    if (m_stream && stream)
-        *m_stream << stream->readAll();
+    if ((m_string || m_stream) && stream)
+        write(stream->readAll());
     return *this;
 }
 
