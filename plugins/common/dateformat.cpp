@@ -1,0 +1,357 @@
+// SPDX-License-Identifier: MIT
+#include "dateformat.h"
+
+#include <QtCore/qtimezone.h>
+
+#include <array>
+#include <cstdlib>
+
+namespace Torvo::PluginSupport {
+
+namespace {
+
+constexpr std::array<const char *, 12> monthNames
+        = {"January", "February", "March",     "April",   "May",      "June",
+           "July",    "August",   "September", "October", "November", "December"};
+
+// Associated Press style abbreviations ("N").
+constexpr std::array<const char *, 12> monthNamesAp
+        = {"Jan.", "Feb.", "March", "April", "May",  "June",
+           "July", "Aug.", "Sept.", "Oct.",  "Nov.", "Dec."};
+
+// Monday first, as QDate::dayOfWeek() counts from 1.
+constexpr std::array<const char *, 7> dayNames
+        = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+
+// The characters that stand for something; everything else is literal.
+const QLatin1String formatCharacters("aAbcdDeEfFgGhHiIjlLmMnNoOPrsStTUuwWyYzZ");
+// The subset that a time format understands; the rest belong to dates.
+const QLatin1String timeCharacters("aAefgGhHiOPsTuZ");
+// Time characters that only ask for the time zone, which a date lacks.
+const QLatin1String timeZoneCharacters("eOTZ");
+
+QString month(int m)
+{
+    return QLatin1String(monthNames.at(m - 1));
+}
+
+QString day(int dayOfWeek)
+{
+    return QLatin1String(dayNames.at(dayOfWeek - 1));
+}
+
+QString twoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+QString isoTime(const QTime &time)
+{
+    QString text = QStringLiteral("%1:%2:%3")
+                           .arg(twoDigits(time.hour()), twoDigits(time.minute()),
+                                twoDigits(time.second()));
+    if (time.msec() != 0)
+        text += QStringLiteral(".%1").arg(time.msec() * 1000, 6, 10, QLatin1Char('0'));
+    return text;
+}
+
+QString isoDate(const QDate &date)
+{
+    return QStringLiteral("%1-%2-%3")
+            .arg(date.year(), 4, 10, QLatin1Char('0'))
+            .arg(twoDigits(date.month()), twoDigits(date.day()));
+}
+
+// "+HH:MM" for ISO 8601, "+HHMM" when compact.
+QString utcOffset(int seconds, bool compact)
+{
+    const QChar sign = seconds < 0 ? QLatin1Char('-') : QLatin1Char('+');
+    const int magnitude = std::abs(seconds);
+    return sign + twoDigits(magnitude / 3600) + (compact ? QString() : QStringLiteral(":"))
+            + twoDigits(magnitude / 60 % 60);
+}
+
+// Splits off the date and time of an ISO 8601 string; a blank may stand
+// for the "T" between them.
+QVariant parseIso(const QString &input)
+{
+    QString text = input.trimmed();
+    if (text.size() > 10 && text.at(10) == QLatin1Char(' '))
+        text[10] = QLatin1Char('T');
+    if (text.contains(QLatin1Char('T'))) {
+        const QDateTime dateTime = QDateTime::fromString(text, Qt::ISODateWithMs);
+        return dateTime.isValid() ? QVariant(dateTime) : QVariant();
+    }
+    if (text.contains(QLatin1Char('-'))) {
+        const QDate date = QDate::fromString(text, Qt::ISODate);
+        return date.isValid() ? QVariant(date) : QVariant();
+    }
+    const QTime time = QTime::fromString(text, Qt::ISODateWithMs);
+    return time.isValid() ? QVariant(time) : QVariant();
+}
+
+} // namespace
+
+DateFormat::DateFormat(const QVariant &value)
+{
+    const QVariant typed
+            = value.typeId() == QMetaType::QString ? parseIso(value.toString()) : value;
+    switch (typed.typeId()) {
+    case QMetaType::QDate:
+        m_date = typed.toDate();
+        m_kind = m_date.isValid() ? DateOnly : Invalid;
+        break;
+    case QMetaType::QTime:
+        m_time = typed.toTime();
+        m_kind = m_time.isValid() ? TimeOnly : Invalid;
+        break;
+    case QMetaType::QDateTime:
+        *this = DateFormat(typed.toDateTime());
+        break;
+    default:
+        break;
+    }
+}
+
+DateFormat::DateFormat(const QDateTime &dateTime)
+    : m_kind(dateTime.isValid() ? DateAndTime : Invalid)
+    , m_date(dateTime.date())
+    , m_time(dateTime.time())
+    , m_dateTime(dateTime)
+{ }
+
+QDateTime DateFormat::dateTime() const
+{
+    switch (m_kind) {
+    case DateAndTime:
+        return m_dateTime;
+    case DateOnly:
+        return m_date.startOfDay();
+    default:
+        return {};
+    }
+}
+
+/*
+ * Names of formats, with the English values Django gives them.
+ */
+QString DateFormat::namedFormat(const QString &name)
+{
+    static const QHash<QString, QString> formats = {
+            {QStringLiteral("DATE_FORMAT"), QStringLiteral("N j, Y")},
+            {QStringLiteral("DATETIME_FORMAT"), QStringLiteral("N j, Y, P")},
+            {QStringLiteral("TIME_FORMAT"), QStringLiteral("P")},
+            {QStringLiteral("YEAR_MONTH_FORMAT"), QStringLiteral("F Y")},
+            {QStringLiteral("MONTH_DAY_FORMAT"), QStringLiteral("F j")},
+            {QStringLiteral("SHORT_DATE_FORMAT"), QStringLiteral("m/d/Y")},
+            {QStringLiteral("SHORT_DATETIME_FORMAT"), QStringLiteral("m/d/Y P")},
+    };
+    return formats.value(name, name);
+}
+
+std::optional<QString> DateFormat::format(const QString &format) const
+{
+    return formatWith(format, Mode::DateFormat);
+}
+
+std::optional<QString> DateFormat::formatTime(const QString &format) const
+{
+    return formatWith(format, Mode::TimeFormat);
+}
+
+/*
+ * A format character preceded by a backslash is literal. In the literal
+ * runs between format characters a backslash is dropped and the character
+ * after it kept, so "\\d" gives a backslash and a "d", and a trailing
+ * backslash stays.
+ */
+std::optional<QString> DateFormat::formatWith(const QString &format, Mode mode) const
+{
+    if (m_kind == Invalid)
+        return std::nullopt;
+
+    QString result;
+    QString literal;
+    const auto flushLiteral = [&] {
+        for (qsizetype i = 0; i < literal.size(); ++i) {
+            if (literal.at(i) == QLatin1Char('\\') && i + 1 < literal.size())
+                ++i;
+            result += literal.at(i);
+        }
+        literal.clear();
+    };
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        const bool escaped = i > 0 && format.at(i - 1) == QLatin1Char('\\');
+        if (escaped || !formatCharacters.contains(c)) {
+            literal += c;
+            continue;
+        }
+        flushLiteral();
+        const std::optional<QString> piece = character(c, mode);
+        if (!piece)
+            return std::nullopt;
+        result += *piece;
+    }
+    flushLiteral();
+    return result;
+}
+
+bool DateFormat::hasTimeZone() const
+{
+    return m_kind == DateAndTime;
+}
+
+std::optional<QString> DateFormat::character(QChar c, Mode mode) const
+{
+    const bool isTimeCharacter = timeCharacters.contains(c);
+    if (mode == Mode::TimeFormat && !isTimeCharacter)
+        return std::nullopt;
+    if (isTimeCharacter && m_kind == DateOnly) {
+        // A date has no time; as a time format, the time-zone characters
+        // of a value without a zone are empty.
+        if (mode == Mode::TimeFormat && timeZoneCharacters.contains(c))
+            return QString();
+        return std::nullopt;
+    }
+    if (!isTimeCharacter && m_kind == TimeOnly && c != QLatin1Char('c') && c != QLatin1Char('I'))
+        return std::nullopt;
+
+    const int hour = m_time.hour();
+    const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    const auto amPm
+            = [hour] { return hour > 11 ? QStringLiteral("p.m.") : QStringLiteral("a.m."); };
+    const auto hourAndMinutes = [&] {
+        return m_time.minute() == 0
+                ? QString::number(hour12)
+                : QString::number(hour12) + QLatin1Char(':') + twoDigits(m_time.minute());
+    };
+
+    switch (c.unicode()) {
+    // Time
+    case 'a':
+        return amPm();
+    case 'A':
+        return hour > 11 ? QStringLiteral("PM") : QStringLiteral("AM");
+    case 'e':
+        if (!hasTimeZone() || m_dateTime.timeSpec() == Qt::LocalTime)
+            return QString();
+        return m_dateTime.timeZoneAbbreviation();
+    case 'f':
+        return hourAndMinutes();
+    case 'g':
+        return QString::number(hour12);
+    case 'G':
+        return QString::number(hour);
+    case 'h':
+        return twoDigits(hour12);
+    case 'H':
+        return twoDigits(hour);
+    case 'i':
+        return twoDigits(m_time.minute());
+    case 'O':
+        return hasTimeZone() ? utcOffset(m_dateTime.offsetFromUtc(), true) : QString();
+    case 'P':
+        if (m_time.minute() == 0 && hour == 0)
+            return QStringLiteral("midnight");
+        if (m_time.minute() == 0 && hour == 12)
+            return QStringLiteral("noon");
+        return hourAndMinutes() + QLatin1Char(' ') + amPm();
+    case 's':
+        return twoDigits(m_time.second());
+    case 'T':
+        return hasTimeZone() ? m_dateTime.timeZoneAbbreviation() : QString();
+    case 'u':
+        return QStringLiteral("%1").arg(m_time.msec() * 1000, 6, 10, QLatin1Char('0'));
+    case 'Z':
+        return hasTimeZone() ? QString::number(m_dateTime.offsetFromUtc()) : QString();
+
+    // Date
+    case 'b':
+        return month(m_date.month()).left(3).toLower();
+    case 'c':
+        switch (m_kind) {
+        case DateOnly:
+            return isoDate(m_date);
+        case TimeOnly:
+            return isoTime(m_time);
+        default:
+            return isoDate(m_date) + QLatin1Char('T') + isoTime(m_time)
+                    + (m_dateTime.timeSpec() == Qt::LocalTime
+                               ? QString()
+                               : utcOffset(m_dateTime.offsetFromUtc(), false));
+        }
+    case 'd':
+        return twoDigits(m_date.day());
+    case 'D':
+        return day(m_date.dayOfWeek()).left(3);
+    case 'E':
+    case 'F':
+        return month(m_date.month());
+    case 'I':
+        if (!hasTimeZone())
+            return QString();
+        return m_dateTime.isDaylightTime() ? QStringLiteral("1") : QStringLiteral("0");
+    case 'j':
+        return QString::number(m_date.day());
+    case 'l':
+        return day(m_date.dayOfWeek());
+    case 'L':
+        return QDate::isLeapYear(m_date.year()) ? QStringLiteral("true") : QStringLiteral("false");
+    case 'm':
+        return twoDigits(m_date.month());
+    case 'M':
+        return month(m_date.month()).left(3);
+    case 'n':
+        return QString::number(m_date.month());
+    case 'N':
+        return QLatin1String(monthNamesAp.at(m_date.month() - 1));
+    case 'o': {
+        int year = 0;
+        m_date.weekNumber(&year);
+        return QString::number(year);
+    }
+    case 'r':
+        if (m_kind != DateAndTime)
+            return std::nullopt;
+        return QStringLiteral("%1, %2 %3 %4 %5:%6:%7 %8")
+                .arg(day(m_date.dayOfWeek()).left(3), twoDigits(m_date.day()),
+                     month(m_date.month()).left(3))
+                .arg(m_date.year(), 4, 10, QLatin1Char('0'))
+                .arg(twoDigits(hour), twoDigits(m_time.minute()), twoDigits(m_time.second()),
+                     utcOffset(m_dateTime.offsetFromUtc(), true));
+    case 'S': {
+        const int d = m_date.day();
+        if (d >= 11 && d <= 13)
+            return QStringLiteral("th");
+        switch (d % 10) {
+        case 1:
+            return QStringLiteral("st");
+        case 2:
+            return QStringLiteral("nd");
+        case 3:
+            return QStringLiteral("rd");
+        default:
+            return QStringLiteral("th");
+        }
+    }
+    case 't':
+        return twoDigits(m_date.daysInMonth());
+    case 'U':
+        return QString::number(dateTime().toSecsSinceEpoch());
+    case 'w':
+        return QString::number(m_date.dayOfWeek() % 7);
+    case 'W':
+        return QString::number(m_date.weekNumber());
+    case 'y':
+        return twoDigits(m_date.year() % 100);
+    case 'Y':
+        return QString::number(m_date.year());
+    case 'z':
+        return QString::number(m_date.dayOfYear());
+    default:
+        return QString();
+    }
+}
+
+} // namespace Torvo::PluginSupport

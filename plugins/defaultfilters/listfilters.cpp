@@ -1,0 +1,383 @@
+// SPDX-License-Identifier: MIT
+// Filters on lists (and on strings as lists of characters).
+
+#include "filters_p.h"
+#include "values_p.h"
+
+#include <torvo/metatype.h>
+#include <torvo/util.h>
+
+#include <QtCore/qassociativeiterable.h>
+#include <QtCore/qdatetime.h>
+#include <QtCore/qrandom.h>
+
+#include <algorithm>
+#include <array>
+
+namespace Torvo::DefaultFilters {
+
+namespace {
+
+QVariant safeResult(const QString &text)
+{
+    return QVariant::fromValue(SafeString(text, SafeString::IsSafe));
+}
+
+bool isNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+template<typename T>
+int order(const T &a, const T &b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+/*
+ * Ordering of sort keys as Python orders them: numbers with numbers,
+ * strings with strings, dates with dates, lists element by element. Any
+ * other pair cannot be ordered (no result).
+ */
+std::optional<int> compare(const QVariant &a, const QVariant &b)
+{
+    if (isNumber(a) && isNumber(b)) {
+        if (a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double
+            || a.typeId() == QMetaType::Float || b.typeId() == QMetaType::Float)
+            return order(a.toDouble(), b.toDouble());
+        return order(a.toLongLong(), b.toLongLong());
+    }
+    if (isString(a) && isString(b))
+        return order(plainText(a), plainText(b));
+    if (a.typeId() != b.typeId()) {
+        if (!isSequence(a) || !isSequence(b))
+            return std::nullopt;
+    }
+    switch (a.typeId()) {
+    case QMetaType::QDate:
+        return order(a.toDate(), b.toDate());
+    case QMetaType::QTime:
+        return order(a.toTime(), b.toTime());
+    case QMetaType::QDateTime:
+        return order(a.toDateTime(), b.toDateTime());
+    default:
+        break;
+    }
+    if (!isSequence(a) || !isSequence(b))
+        return std::nullopt;
+    const QVariantList left = toList(a);
+    const QVariantList right = toList(b);
+    for (qsizetype i = 0; i < std::min(left.size(), right.size()); ++i) {
+        const std::optional<int> result = compare(left.at(i), right.at(i));
+        if (!result || *result != 0)
+            return result;
+    }
+    return order(left.size(), right.size());
+}
+
+/*
+ * The sort key of one element. A number picks an element of a list (or
+ * a key of a hash, when written as a string); any other argument is a
+ * dotted path of attributes, each looked up as a variable's attributes
+ * are. Names that start with an underscore are private and refused.
+ */
+std::optional<QVariant> sortKey(const QVariant &item, const QVariant &argument)
+{
+    const QString path = plainText(argument);
+    if (isNumber(argument) || (isString(argument) && toFloat(argument))) {
+        if (isString(argument) ? !isMapping(item) : !isSequence(item))
+            return std::nullopt;
+        const QVariant key = MetaType::lookup(item, path);
+        return key.isValid() ? std::optional<QVariant>(key) : std::nullopt;
+    }
+    if (path.isEmpty() || path.startsWith(QLatin1Char('_')) || path.contains(QLatin1String("._")))
+        return std::nullopt;
+    QVariant key = item;
+    for (const QString &part : path.split(QLatin1Char('.'))) {
+        key = MetaType::lookup(key, part);
+        if (!key.isValid())
+            return std::nullopt;
+    }
+    return key;
+}
+
+// The list sorted stably by the keys; an empty string when a key is
+// missing or two keys cannot be ordered.
+QVariant sortedBy(const QVariant &input, const QVariant &argument, bool reversed)
+{
+    if (!isSequence(input))
+        return QString();
+    const QVariantList items = toList(input);
+    QList<std::pair<QVariant, qsizetype>> keyed;
+    keyed.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const std::optional<QVariant> key = sortKey(items.at(i), argument);
+        if (!key)
+            return QString();
+        keyed.append({*key, i});
+    }
+    bool comparable = true;
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
+        const std::optional<int> result = compare(a.first, b.first);
+        if (!result) {
+            comparable = false;
+            return false;
+        }
+        return reversed ? *result > 0 : *result < 0;
+    });
+    if (!comparable)
+        return QString();
+    QVariantList sorted;
+    sorted.reserve(items.size());
+    for (const auto &entry : std::as_const(keyed))
+        sorted.append(items.at(entry.second));
+    return sorted;
+}
+
+// The elements of a sequence, or the characters of a string.
+std::optional<QVariantList> elements(const QVariant &value)
+{
+    if (isString(value)) {
+        QVariantList list;
+        for (const QString &c : characters(plainText(value)))
+            list.append(c);
+        return list;
+    }
+    if (isSequence(value))
+        return toList(value);
+    return std::nullopt;
+}
+
+} // namespace
+
+QVariant dictsort(const Filter &, const QVariant &input, const QVariant &argument, bool)
+{
+    return sortedBy(input, argument, false);
+}
+
+QVariant dictsortreversed(const Filter &, const QVariant &input, const QVariant &argument, bool)
+{
+    return sortedBy(input, argument, true);
+}
+
+QVariant first(const Filter &, const QVariant &input, const QVariant &, bool)
+{
+    const std::optional<QVariantList> list = elements(input);
+    return list && !list->isEmpty() ? list->first() : QVariant(QString());
+}
+
+QVariant last(const Filter &, const QVariant &input, const QVariant &, bool)
+{
+    const std::optional<QVariantList> list = elements(input);
+    return list && !list->isEmpty() ? list->last() : QVariant(QString());
+}
+
+QVariant random(const Filter &, const QVariant &input, const QVariant &, bool)
+{
+    const std::optional<QVariantList> list = elements(input);
+    if (!list || list->isEmpty())
+        return QString();
+    return list->at(QRandomGenerator::global()->bounded(list->size()));
+}
+
+/*
+ * The string forms of the elements joined by the argument. With
+ * auto-escaping on, every element that is not safe is escaped; the
+ * separator is escaped unless it is safe, whatever the switch. With
+ * auto-escaping off, a list holding anything but strings is left as it is.
+ */
+QVariant join(const Filter &filter, const QVariant &input, const QVariant &argument,
+              bool autoescape)
+{
+    const std::optional<QVariantList> list = elements(input);
+    if (!list)
+        return input;
+    QStringList parts;
+    parts.reserve(list->size());
+    for (const QVariant &item : *list) {
+        if (autoescape)
+            parts.append(filter.conditionalEscape(text(item)).nested());
+        else if (isString(item))
+            parts.append(plainText(item));
+        else
+            return input;
+    }
+    return safeResult(parts.join(filter.conditionalEscape(text(argument)).nested()));
+}
+
+namespace {
+
+// len(): characters of a string, elements of a list or a hash.
+std::optional<qsizetype> lengthOf(const QVariant &value)
+{
+    if (isString(value))
+        return characterCount(plainText(value));
+    if (isSequence(value))
+        return toList(value).size();
+    if (isMapping(value))
+        return value.value<QAssociativeIterable>().size();
+    return std::nullopt;
+}
+
+} // namespace
+
+QVariant length(const Filter &, const QVariant &input, const QVariant &, bool)
+{
+    return int(lengthOf(input).value_or(0));
+}
+
+QVariant lengthIs(const Filter &, const QVariant &input, const QVariant &argument, bool)
+{
+    const std::optional<qsizetype> size = lengthOf(input);
+    const std::optional<qlonglong> expected = toInteger(argument);
+    if (!size || !expected)
+        return QString();
+    return *size == *expected;
+}
+
+namespace {
+
+/*
+ * Python's slice indices: negative positions count from the end, missing
+ * ones default to the ends the step runs between, and out-of-range ones are
+ * clamped.
+ */
+QList<qsizetype> sliceIndices(qsizetype size, std::optional<qlonglong> start,
+                              std::optional<qlonglong> stop, qlonglong step)
+{
+    const qlonglong lower = step > 0 ? 0 : -1;
+    const qlonglong upper = step > 0 ? size : size - 1;
+    const auto clamp = [&](std::optional<qlonglong> index, qlonglong fallback) {
+        if (!index)
+            return fallback;
+        qlonglong i = *index < 0 ? *index + size : *index;
+        return std::clamp(i, lower, upper);
+    };
+    const qlonglong from = clamp(start, step > 0 ? lower : upper);
+    const qlonglong to = clamp(stop, step > 0 ? upper : lower);
+    QList<qsizetype> indices;
+    for (qlonglong i = from; step > 0 ? i < to : i > to; i += step)
+        indices.append(qsizetype(i));
+    return indices;
+}
+
+} // namespace
+
+/*
+ * A Python slice of a list or a string: "2", ":2", "1:", "-2:", "::2".
+ * An argument that is not such a slice leaves the input as it is.
+ */
+QVariant slice(const Filter &, const QVariant &input, const QVariant &argument, bool)
+{
+    const QStringList bits = plainText(argument).split(QLatin1Char(':'));
+    if (bits.size() > 3)
+        return input;
+    std::array<std::optional<qlonglong>, 3> numbers;
+    for (qsizetype i = 0; i < bits.size(); ++i) {
+        if (bits.at(i).isEmpty())
+            continue;
+        numbers[i] = toInteger(bits.at(i));
+        if (!numbers[i])
+            return input;
+    }
+    // A single number is the end of the slice.
+    if (bits.size() == 1)
+        std::swap(numbers[0], numbers[1]);
+    const qlonglong step = numbers[2].value_or(1);
+    if (step == 0)
+        return input;
+
+    const bool isText = isString(input);
+    const std::optional<QVariantList> list = elements(input);
+    if (!list)
+        return input;
+    QVariantList result;
+    for (const qsizetype i : sliceIndices(list->size(), numbers[0], numbers[1], step))
+        result.append(list->at(i));
+    if (!isText)
+        return result;
+    QString joined;
+    for (const QVariant &c : std::as_const(result))
+        joined += c.toString();
+    return joined;
+}
+
+namespace {
+
+struct ListItem
+{
+    QVariant item;
+    QVariant children;
+};
+
+// Pairs each item with the list that directly follows it, if any.
+QList<ListItem> walkItems(const QVariantList &list)
+{
+    QList<ListItem> items;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i + 1 < list.size() && isSequence(list.at(i + 1))) {
+            items.append({list.at(i), list.at(i + 1)});
+            ++i;
+        } else {
+            items.append({list.at(i), QVariant()});
+        }
+    }
+    return items;
+}
+
+QString listItems(const Filter &filter, const QVariantList &list, int tabs, bool autoescape)
+{
+    const QString indent(tabs, QLatin1Char('\t'));
+    QStringList output;
+    for (const ListItem &entry : walkItems(list)) {
+        QString sublist;
+        const QVariantList children = toList(entry.children);
+        if (!children.isEmpty()) {
+            sublist = QLatin1Char('\n') + indent + QLatin1String("<ul>\n")
+                    + listItems(filter, children, tabs + 1, autoescape) + QLatin1Char('\n') + indent
+                    + QLatin1String("</ul>\n") + indent;
+        }
+        const SafeString item = text(entry.item);
+        const QString itemText = autoescape ? QString(filter.conditionalEscape(item).nested())
+                                            : QString(item.nested());
+        output.append(indent + QLatin1String("<li>") + itemText + sublist + QLatin1String("</li>"));
+    }
+    return output.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+/*
+ * A nested list as <li> items without the outer <ul>: a list that follows
+ * an item holds that item's children.
+ *
+ *   ["States", ["Kansas", ["Lawrence", "Topeka"], "Illinois"]]
+ *
+ * gives States with the children Kansas (with Lawrence and Topeka) and
+ * Illinois. Items are escaped unless safe while auto-escaping is on.
+ */
+QVariant unorderedList(const Filter &filter, const QVariant &input, const QVariant &,
+                       bool autoescape)
+{
+    const std::optional<QVariantList> list = elements(input);
+    if (!list)
+        return QString();
+    return safeResult(listItems(filter, *list, 1, autoescape));
+}
+
+} // namespace Torvo::DefaultFilters

@@ -1,0 +1,437 @@
+// SPDX-License-Identifier: MIT
+#include "values_p.h"
+
+#include <torvo/util.h>
+
+#include <QtCore/qassociativeiterable.h>
+#include <QtCore/qlocale.h>
+#include <QtCore/qobject.h>
+#include <QtCore/qsequentialiterable.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Torvo::DefaultFilters {
+
+namespace {
+
+int safeStringId()
+{
+    static const int id = qMetaTypeId<SafeString>();
+    return id;
+}
+
+bool isUnreserved(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
+            || c == '.' || c == '-' || c == '~';
+}
+
+// Python's str.isprintable() for one character.
+bool isPrintable(char32_t c)
+{
+    if (c == U' ')
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Separator_Space:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+bool isString(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString || value.typeId() == safeStringId();
+}
+
+bool isSequence(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList:
+        return true;
+    case QMetaType::UnknownType:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return false;
+    default:
+        return value.typeId() != safeStringId()
+                && QMetaType::canConvert(value.metaType(),
+                                         QMetaType::fromType<QSequentialIterable>());
+    }
+}
+
+bool isMapping(const QVariant &value)
+{
+    return value.isValid()
+            && QMetaType::canConvert(value.metaType(), QMetaType::fromType<QAssociativeIterable>());
+}
+
+QVariantList toList(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QVariantList)
+        return value.toList();
+    if (!isSequence(value))
+        return {};
+    QVariantList list;
+    const auto iterable = value.value<QSequentialIterable>();
+    for (const QVariant &item : iterable)
+        list.append(item);
+    return list;
+}
+
+bool isNone(const QVariant &value)
+{
+    if (!value.isValid() || value.typeId() == QMetaType::Nullptr)
+        return true;
+    if (value.metaType().flags().testFlag(QMetaType::PointerToQObject))
+        return value.value<QObject *>() == nullptr;
+    return false;
+}
+
+bool isTrue(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::SChar:
+        return value.toLongLong() != 0;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble() != 0.0;
+    default:
+        return variantIsTrue(value);
+    }
+}
+
+SafeString text(const QVariant &value)
+{
+    if (isString(value))
+        return getSafeString(value);
+    if (isNone(value))
+        return SafeString(QString(), SafeString::IsNotSafe);
+    if (isSequence(value))
+        return toString(toList(value));
+    return getSafeString(value);
+}
+
+QString plainText(const QVariant &value)
+{
+    return text(value).nested();
+}
+
+/*
+ *   integer   [blanks] [+|-] digit {[_] digit} [blanks]
+ */
+std::optional<qlonglong> toInteger(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return value.toLongLong();
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong n = value.toULongLong();
+        if (n > qulonglong(std::numeric_limits<qlonglong>::max()))
+            return std::nullopt;
+        return qlonglong(n);
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = std::trunc(value.toDouble());
+        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
+            return std::nullopt;
+        return qlonglong(d);
+    }
+    default:
+        break;
+    }
+    if (!isString(value))
+        return std::nullopt;
+
+    const QString digits = plainText(value).trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < digits.size() && (digits.at(i) == QLatin1Char('+') || digits.at(i) == QLatin1Char('-')))
+        negative = digits.at(i++) == QLatin1Char('-');
+    if (i == digits.size())
+        return std::nullopt;
+    qulonglong magnitude = 0;
+    bool lastWasDigit = false;
+    for (; i < digits.size(); ++i) {
+        const QChar c = digits.at(i);
+        if (c == QLatin1Char('_') && lastWasDigit && i + 1 < digits.size()) {
+            lastWasDigit = false;
+            continue;
+        }
+        const int digit = c.digitValue();
+        if (digit < 0)
+            return std::nullopt;
+        if (magnitude > (qulonglong(std::numeric_limits<qlonglong>::max()) - digit) / 10)
+            return std::nullopt;
+        magnitude = magnitude * 10 + digit;
+        lastWasDigit = true;
+    }
+    if (!lastWasDigit)
+        return std::nullopt;
+    return negative ? -qlonglong(magnitude) : qlonglong(magnitude);
+}
+
+std::optional<double> toFloat(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1.0 : 0.0;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble();
+    default:
+        break;
+    }
+    if (!isString(value))
+        return std::nullopt;
+    QString number = plainText(value).trimmed().toLower();
+    // Python reads "infinity" as well as "inf".
+    if (number.endsWith(QLatin1String("infinity")))
+        number.chop(5);
+    bool ok = false;
+    const double d = number.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return d;
+}
+
+/*
+ * Python writes the shortest digits that read back as the same double, in
+ * positional form for decimal exponents from -4 to 15 and in scientific
+ * form outside them.
+ */
+QString doubleRepr(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+
+    // "d.ddde±xx": the digits and the decimal exponent.
+    const QString scientific
+            = QString::number(std::fabs(value), 'e', QLocale::FloatingPointShortest);
+    const qsizetype e = scientific.indexOf(QLatin1Char('e'));
+    QString digits = scientific.left(e);
+    digits.remove(QLatin1Char('.'));
+    const int exponent = scientific.mid(e + 1).toInt();
+    const QString sign = std::signbit(value) ? QStringLiteral("-") : QString();
+
+    if (exponent < -4 || exponent >= 16) {
+        QString mantissa = digits.left(1);
+        if (digits.size() > 1)
+            mantissa += QLatin1Char('.') + digits.mid(1);
+        return sign + mantissa + QLatin1Char('e')
+                + (exponent < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                + QStringLiteral("%1").arg(std::abs(exponent), 2, 10, QLatin1Char('0'));
+    }
+    const qsizetype n = digits.size();
+    if (exponent >= n - 1)
+        return sign + digits + QString(exponent - n + 1, QLatin1Char('0')) + QLatin1String(".0");
+    if (exponent >= 0)
+        return sign + digits.left(exponent + 1) + QLatin1Char('.') + digits.mid(exponent + 1);
+    return sign + QLatin1String("0.") + QString(-exponent - 1, QLatin1Char('0')) + digits;
+}
+
+QString stringRepr(const QString &text)
+{
+    const bool doubleQuotes = text.contains(QLatin1Char('\'')) && !text.contains(QLatin1Char('"'));
+    const QChar quote = doubleQuotes ? QLatin1Char('"') : QLatin1Char('\'');
+    QString result(quote);
+    for (const char32_t c : text.toUcs4()) {
+        if (c == U'\\' || c == quote.unicode()) {
+            result += QLatin1Char('\\') + QChar(c);
+        } else if (c == U'\n') {
+            result += QLatin1String("\\n");
+        } else if (c == U'\r') {
+            result += QLatin1String("\\r");
+        } else if (c == U'\t') {
+            result += QLatin1String("\\t");
+        } else if (isPrintable(c)) {
+            result += QString::fromUcs4(&c, 1);
+        } else if (c <= 0xff) {
+            result += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+        } else if (c <= 0xffff) {
+            result += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+        } else {
+            result += QStringLiteral("\\U%1").arg(uint(c), 8, 16, QLatin1Char('0'));
+        }
+    }
+    return result + quote;
+}
+
+QString repr(const QVariant &value)
+{
+    if (isNone(value))
+        return QString();
+    if (isString(value))
+        return stringRepr(plainText(value));
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return doubleRepr(value.toDouble());
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        break;
+    }
+    if (isSequence(value)) {
+        QStringList items;
+        for (const QVariant &item : toList(value))
+            items.append(repr(item));
+        return QLatin1Char('[') + items.join(QLatin1String(", ")) + QLatin1Char(']');
+    }
+    if (isMapping(value)) {
+        QList<std::pair<QString, QString>> items;
+        const auto iterable = value.value<QAssociativeIterable>();
+        for (auto it = iterable.begin(); it != iterable.end(); ++it)
+            items.append({it.key().toString(), repr(it.value())});
+        std::sort(items.begin(), items.end());
+        QStringList entries;
+        for (const auto &[key, item] : items)
+            entries.append(stringRepr(key) + QLatin1String(": ") + item);
+        return QLatin1Char('{') + entries.join(QLatin1String(", ")) + QLatin1Char('}');
+    }
+    return plainText(value);
+}
+
+qsizetype characterCount(const QString &text)
+{
+    qsizetype count = 0;
+    for (const QChar c : text) {
+        if (!c.isLowSurrogate())
+            ++count;
+    }
+    return count;
+}
+
+QStringList characters(const QString &text)
+{
+    QStringList list;
+    list.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size()
+                        && text.at(i + 1).isLowSurrogate()
+                ? 2
+                : 1;
+        list.append(text.mid(i, length));
+        i += length - 1;
+    }
+    return list;
+}
+
+bool isSpace(QChar c)
+{
+    // Python also counts the ASCII information separators as whitespace.
+    return c.isSpace() || (c.unicode() >= 0x1c && c.unicode() <= 0x1f);
+}
+
+QStringList splitWords(const QString &text)
+{
+    QStringList words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool space = i == text.size() || isSpace(text.at(i));
+        if (space && start >= 0) {
+            words.append(text.mid(start, i - start));
+            start = -1;
+        } else if (!space && start < 0) {
+            start = i;
+        }
+    }
+    return words;
+}
+
+QString percentEncode(const QString &text, QStringView safe)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray bytes = text.toUtf8();
+    QString result;
+    result.reserve(bytes.size());
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c < 0x80 && (isUnreserved(byte) || safe.contains(QLatin1Char(byte)))) {
+            result += QLatin1Char(byte);
+        } else {
+            result += QLatin1Char('%');
+            result += QLatin1Char(hex[c >> 4]);
+            result += QLatin1Char(hex[c & 0xf]);
+        }
+    }
+    return result;
+}
+
+QString percentDecode(const QString &text)
+{
+    if (!text.contains(QLatin1Char('%')))
+        return text;
+    const auto hexValue = [](QChar c) {
+        const char16_t u = c.unicode();
+        if (u >= '0' && u <= '9')
+            return u - '0';
+        if (u >= 'a' && u <= 'f')
+            return u - 'a' + 10;
+        if (u >= 'A' && u <= 'F')
+            return u - 'A' + 10;
+        return -1;
+    };
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    qsizetype plainStart = 0;
+    for (qsizetype i = 0; i + 2 < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('%'))
+            continue;
+        const int high = hexValue(text.at(i + 1));
+        const int low = hexValue(text.at(i + 2));
+        if (high < 0 || low < 0)
+            continue;
+        bytes += QStringView(text).mid(plainStart, i - plainStart).toUtf8();
+        bytes += char(high * 16 + low);
+        i += 2;
+        plainStart = i + 1;
+    }
+    bytes += QStringView(text).mid(plainStart).toUtf8();
+    return QString::fromUtf8(bytes);
+}
+
+QString avoidWrapping(QString text)
+{
+    return text.replace(QLatin1Char(' '), QChar(0xa0));
+}
+
+} // namespace Torvo::DefaultFilters
