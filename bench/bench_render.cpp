@@ -29,6 +29,24 @@ void smallRender(benchmark::State &state)
 }
 BENCHMARK(smallRender);
 
+// Compiling text and variables only: lexing and expression parsing.
+void compileVariables(benchmark::State &state)
+{
+    Torvo::Engine engine;
+    engine.setPluginPaths({});
+    for (const QString &name : engine.defaultLibraries())
+        engine.removeDefaultLibrary(name);
+    QString text;
+    for (int i = 0; i < 700; ++i)
+        text += QStringLiteral("<div class=\"item\" id=\"item-%1\">\n<h2>{{ title_%1 }}</h2>\n"
+                               "<p>{{ value_%1 }} and {{ x.name }} scored {{ x.score }}</p>\n</div>\n")
+                        .arg(i);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.newTemplate(text, QStringLiteral("compile")));
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+BENCHMARK(compileVariables)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -26,6 +26,22 @@ QVariant enumValue(int value)
     return QVariant::fromValue(MetaEnumVariable(QMetaEnum::fromType<Qt::CaseSensitivity>(), value));
 }
 
+// A stream for another output format: it escapes by bracketing the text.
+class BracketStream : public OutputStream
+{
+public:
+    using OutputStream::OutputStream;
+    using OutputStream::escape;
+    QString escape(const QString &input) const override
+    {
+        return QLatin1Char('[') + input + QLatin1Char(']');
+    }
+    QSharedPointer<OutputStream> clone(QTextStream *stream) const override
+    {
+        return QSharedPointer<OutputStream>(new BracketStream(stream));
+    }
+};
+
 SafeString marked(const char *text, bool safe, bool needsEscape)
 {
     SafeString s(QString::fromUtf8(text), safe ? SafeString::IsSafe : SafeString::IsNotSafe);
@@ -43,6 +59,7 @@ private slots:
     void streamValue_data();
     void streamValue();
     void streamValueThroughDerivedStream();
+    void filtersEscapeThroughTemplateStream();
     void variableNodes();
     void nodeListFlag();
     void containerTemplate();
@@ -112,17 +129,6 @@ void tst_Nodes::streamValue()
 // numbers included.
 void tst_Nodes::streamValueThroughDerivedStream()
 {
-    class BracketStream : public OutputStream
-    {
-    public:
-        using OutputStream::OutputStream;
-        using OutputStream::escape;
-        QString escape(const QString &input) const override
-        {
-            return QLatin1Char('[') + input + QLatin1Char(']');
-        }
-    };
-
     const TextNode node{QString()};
     QString output;
     BracketStream stream(&output);
@@ -132,6 +138,21 @@ void tst_Nodes::streamValueThroughDerivedStream()
     c.setAutoEscape(false);
     node.streamValueInContext(&stream, QVariant(5), &c);
     QCOMPARE(output, QStringLiteral("[5][-7][s]5"));
+}
+
+// Filters in {{ }} escape as the stream the template renders into does.
+void tst_Nodes::filtersEscapeThroughTemplateStream()
+{
+    Engine engine;
+    useTestLibraries(engine);
+    const Template t = engine.newTemplate(QStringLiteral("{{ a|escape }}"), QStringLiteral("t"));
+    Context c(QVariantHash{{QStringLiteral("a"), QStringLiteral("<")}});
+    c.setAutoEscape(false);
+    QString output;
+    BracketStream stream(&output);
+    t->render(&stream, &c);
+    QCOMPARE(output, QStringLiteral("[<]"));
+    QCOMPARE(t->render(&c), QStringLiteral("&lt;"));
 }
 
 // Text is written as it is; a variable that does not resolve writes nothing.

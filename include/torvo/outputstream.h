@@ -57,6 +57,7 @@ private:
     [[nodiscard]] bool escapesAsMarkup() const;
     void writeEscaped(QStringView text);
     friend class Node;
+    friend class VariableNode;
 
     QTextStream *m_stream;
     QString *m_string;

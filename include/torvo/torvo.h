@@ -7,11 +7,14 @@
 #include <torvo/abstractlocalizer.h>
 #include <torvo/abstractnodefactory.h>
 #include <torvo/abstracttemplateloader.h>
+#include <torvo/cachingloaderdecorator.h>
 #include <torvo/context.h>
 #include <torvo/engine.h>
 #include <torvo/exception.h>
+#include <torvo/filesystemtemplateloader.h>
 #include <torvo/filter.h>
 #include <torvo/filterexpression.h>
+#include <torvo/inmemorytemplateloader.h>
 #include <torvo/metaenumvariable.h>
 #include <torvo/metatype.h>
 #include <torvo/node.h>

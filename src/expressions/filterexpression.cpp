@@ -7,7 +7,8 @@
 #include <torvo/parser.h>
 #include <torvo/util.h>
 
-#include <QtCore/qregularexpression.h>
+#include "expressionscanner_p.h"
+
 #include <QtCore/qscopeguard.h>
 
 namespace Torvo {
@@ -26,54 +27,17 @@ public:
     QStringList filterNames;
 };
 
-namespace {
-
-/*
- * The grammar of an expression, as one alternation tried at each position:
- *
- *   constant    "..." or '...' with backslash escapes       (at the start only)
- *   localized   _("..."), _('...'), _(number), _(name)       (at the start only)
- *   name        ASCII letters, digits, _ and .               (at the start only)
- *   number      [-+.]?digit[digits . e]*
- *   filter      |word
- *   argument    :constant, :localized, :name, :number, or :|word (reported
- *               as a missing argument)
- *
- * \w and \d are ASCII only, since no pattern options are given.
- */
-const QRegularExpression &grammar()
-{
-    static const QRegularExpression rx = [] {
-        const QString dq = QStringLiteral("\"[^\"\\\\]*(?:\\\\.[^\"\\\\]*)*\"");
-        const QString sq = QStringLiteral("'[^'\\\\]*(?:\\\\.[^'\\\\]*)*'");
-        const QString num = QStringLiteral("[-+\\.]?\\d[\\d\\.e]*");
-        const QString name = QStringLiteral(
-                "[abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.]+");
-        const QString constant = QStringLiteral("(?:%1|%2)").arg(dq, sq);
-        const QString localized = QStringLiteral("(?:_\\(%1\\)|_\\(%2\\)|_\\(%3\\)|_\\(%4\\))")
-                                          .arg(dq, sq, num, name);
-        const QString filter = QStringLiteral("\\|\\w+");
-        const QString argument =
-                QStringLiteral("\\:(?:%1|%2|%3|%4|%5)").arg(constant, localized, name, num, filter);
-        return QRegularExpression(QStringLiteral("^%1|^%2|^%3|%4|%5|%6")
-                                          .arg(constant, localized, name, num, filter, argument));
-    }();
-    return rx;
-}
-
-} // namespace
-
+// The tokens follow each other without gaps: a subject, filters and their
+// arguments. A later subject replaces an earlier one («5-3» is -3).
 void FilterExpressionPrivate::parse(const QString &text, Parser *parser)
 {
+    const ExpressionScanner scanner(text);
     qsizetype pos = 0;
-    auto it = grammar().globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        const qsizetype start = match.capturedStart();
-        if (start != pos)
+    for (auto match = scanner.next(0); match.start >= 0; match = scanner.next(pos)) {
+        if (match.start != pos)
             throw Exception(SyntaxError, QStringLiteral("Could not parse some characters: \"%1\"")
-                                                 .arg(text.mid(pos, start - pos)));
-        const QString token = match.captured();
+                                                 .arg(text.mid(pos, match.start - pos)));
+        const QString token = text.mid(match.start, match.length);
         if (token.startsWith(QLatin1Char('|'))) {
             const QString name = token.mid(1);
             filters.append({parser->getFilter(name), Variable()});
@@ -83,7 +47,7 @@ void FilterExpressionPrivate::parse(const QString &text, Parser *parser)
         } else {
             variable = Variable(token);
         }
-        pos += token.size();
+        pos += match.length;
     }
     if (pos < text.size())
         throw Exception(SyntaxError, QStringLiteral("Could not parse the remainder, %1 from %2")

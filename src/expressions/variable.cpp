@@ -25,14 +25,44 @@ public:
 
 namespace {
 
+// The first character after leading white space, which decides whether
+// the text can be a number at all: the C locale reads only ASCII digits, a
+// sign and a leading point. Asking QLocale is costly, and most variables
+// are names.
+QChar firstSignificant(const QString &s)
+{
+    for (const QChar c : s) {
+        if (!c.isSpace())
+            return c;
+    }
+    return {};
+}
+
+bool mayBeInteger(QChar first)
+{
+    return first.isDigit() || first == u'-' || first == u'+' || first.unicode() > 127;
+}
+
 // A floating-point literal starts like a number; the C locale also reads the
 // words "inf" and "nan", which must stay names that a context can hold.
-bool looksNumeric(const QString &s)
+bool mayBeReal(QChar first)
 {
-    if (s.isEmpty())
-        return false;
-    const QChar first = s.at(0);
-    return first.isDigit() || first == u'-' || first == u'+' || first == u'.';
+    return mayBeInteger(first) || first == u'.';
+}
+
+// The parts of a dotted name, empty parts kept; a name without a dot is
+// its own one part, shared rather than copied.
+QStringList splitName(const QString &name)
+{
+    QStringList parts;
+    qsizetype start = 0;
+    for (qsizetype dot = name.indexOf(QLatin1Char('.')); dot >= 0;
+         dot = name.indexOf(QLatin1Char('.'), start)) {
+        parts.append(name.mid(start, dot - start));
+        start = dot + 1;
+    }
+    parts.append(start == 0 ? name : name.mid(start));
+    return parts;
 }
 
 /*
@@ -78,12 +108,13 @@ void VariablePrivate::parse(const QString &var)
         throw Exception(SyntaxError, QStringLiteral("Variable may not end with a dot: %1").arg(s));
 
     bool ok = false;
-    const int number = QLocale::c().toInt(s, &ok);
+    const QChar first = firstSignificant(s);
+    const int number = mayBeInteger(first) ? QLocale::c().toInt(s, &ok) : 0;
     if (ok) {
         literal = number;
         return;
     }
-    if (looksNumeric(s)) {
+    if (mayBeReal(first)) {
         const double real = QLocale::c().toDouble(s, &ok);
         if (ok) {
             literal = real;
@@ -101,7 +132,7 @@ void VariablePrivate::parse(const QString &var)
         throw Exception(SyntaxError,
                         QStringLiteral("Variables and attributes may not begin with underscores: %1")
                                 .arg(s));
-    lookups = s.split(QLatin1Char('.'));
+    lookups = splitName(s);
 }
 
 // Resolves a dotted name into value. Returns false when the name fails on

@@ -162,9 +162,20 @@ VariableNode::VariableNode(const FilterExpression &filterExpression, QObject *pa
 
 VariableNode::~VariableNode() = default;
 
+/*
+ * The filters of the expression escape as the template's stream does: a
+ * stream of another output format lends them a copy of itself that writes
+ * nowhere. The value itself is written below, once.
+ */
 void VariableNode::render(OutputStream *stream, Context *c) const
 {
-    const QVariant value = m_filterExpression.resolve(c);
+    QVariant value;
+    if (stream->escapesAsMarkup()) {
+        value = m_filterExpression.resolve(c);
+    } else {
+        const QSharedPointer<OutputStream> silent = stream->clone(nullptr);
+        value = m_filterExpression.resolve(silent.data(), c);
+    }
     if (value.isValid())
         streamValueInContext(stream, value, c);
 }

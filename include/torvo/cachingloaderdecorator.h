@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#ifndef TORVO_CACHINGLOADERDECORATOR_H
+#define TORVO_CACHINGLOADERDECORATOR_H
+
+#include <torvo/abstracttemplateloader.h>
+#include <torvo/torvo_export.h>
+
+#include <QtCore/qsharedpointer.h>
+
+#include <memory>
+#include <utility>
+
+namespace Torvo {
+
+class CachingLoaderDecoratorPrivate;
+
+/*
+ * Wraps another loader and keeps every template it delivers, so that a
+ * template is read and parsed once and the same object is handed out on
+ * every later request for its name:
+ *
+ *     auto files = QSharedPointer<Torvo::FileSystemTemplateLoader>::create();
+ *     files->setTemplateDirs({QStringLiteral("/srv/templates")});
+ *     engine.addTemplateLoader(
+ *             QSharedPointer<Torvo::CachingLoaderDecorator>::create(files));
+ *
+ * Misses are kept too. Changes to the wrapped loader's templates are not
+ * seen until clear(). The cache is keyed by name alone, whatever engine
+ * asks; its const operations fill it, so one thread at a time uses it.
+ */
+class TORVO_EXPORT CachingLoaderDecorator : public AbstractTemplateLoader
+{
+public:
+    explicit CachingLoaderDecorator(QSharedPointer<AbstractTemplateLoader> loader);
+    ~CachingLoaderDecorator() override;
+
+    /// The cached template of that name, else the wrapped loader's result,
+    /// cached whatever it is; the wrapped loader's exceptions pass through.
+    [[nodiscard]] Template loadByName(const QString &name, const Engine *engine) const override;
+    [[nodiscard]] std::pair<QString, QString> getMediaUri(const QString &fileName) const override;
+    [[nodiscard]] bool canLoadTemplate(const QString &name) const override;
+
+    /// Forgets every cached template.
+    void clear();
+    /// The number of names cached, misses included.
+    [[nodiscard]] int size() const;
+    [[nodiscard]] bool isEmpty() const;
+
+private:
+    Q_DISABLE_COPY(CachingLoaderDecorator)
+    Q_DECLARE_PRIVATE(CachingLoaderDecorator)
+    std::unique_ptr<CachingLoaderDecoratorPrivate> d_ptr;
+};
+
+} // namespace Torvo
+
+#endif // TORVO_CACHINGLOADERDECORATOR_H
