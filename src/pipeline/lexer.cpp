@@ -334,10 +334,16 @@ QList<Token> Lexer::tokenize(TrimMode mode)
 
     const std::unique_ptr<TextProcessingMachine> machine = createMachine(this, mode);
     machine->start();
+    // Units that fire no transition in the current state are passed over
+    // without being offered one by one: they would change nothing.
     const QString::const_iterator begin = m_templateString.cbegin();
-    const qsizetype length = m_templateString.size();
-    for (m_upto = 0; m_upto < length; ++m_upto)
-        machine->processCharacter(begin + m_upto);
+    const QString::const_iterator end = m_templateString.cend();
+    for (auto unit = machine->skipInert(begin, end); unit != end;
+         unit = machine->skipInert(unit + 1, end)) {
+        m_upto = unit - begin;
+        machine->processCharacter(unit);
+    }
+    m_upto = m_templateString.size();
     machine->finish();
     return m_tokenList;
 }

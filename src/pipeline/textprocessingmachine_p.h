@@ -119,6 +119,31 @@ public:
         m_choices = candidate.next;
     }
 
+    /*
+     * The first unit from position on that could fire a transition of the
+     * current state: the ASCII units before it are known to fire none, so
+     * offering them would change nothing. Remembers the answers it finds.
+     */
+    QString::const_iterator skipInert(QString::const_iterator position,
+                                      QString::const_iterator end)
+    {
+        if (!m_choices || m_choices->state != currentState())
+            m_choices = choicesFor(currentState());
+        if (!m_choices->memoized)
+            return position;
+        quint8 *const memo = m_choices->memo;
+        for (; position != end; ++position) {
+            const char16_t unit = position->unicode();
+            if (unit >= AsciiCount)
+                break;
+            if (memo[unit] == Unknown)
+                memo[unit] = quint8(firstAccepting(position));
+            if (memo[unit] != None)
+                break;
+        }
+        return position;
+    }
+
 private:
     static constexpr char16_t AsciiCount = 128;
     enum : quint8 { Unknown, None, FirstCandidate };

@@ -69,6 +69,81 @@ public:
     }
 };
 
+// {% ifset expr %}body{% endifset %}: renders the body when the expression
+// has a value, so that a template can include itself until it has not.
+class IfSetNode : public Node
+{
+    Q_OBJECT
+public:
+    explicit IfSetNode(const FilterExpression &expression)
+        : m_expression(expression)
+    {
+    }
+    void setBody(const NodeList &body) { m_body = body; }
+    void render(OutputStream *stream, Context *c) const override
+    {
+        if (m_expression.resolve(c).isValid())
+            m_body.render(stream, c);
+    }
+
+private:
+    FilterExpression m_expression;
+    NodeList m_body;
+};
+
+class IfSetFactory : public AbstractNodeFactory
+{
+    Q_OBJECT
+public:
+    Node *getNode(const QString &tagContent, Parser *p) const override
+    {
+        auto node = std::make_unique<IfSetNode>(
+                FilterExpression(tagContent.section(QLatin1Char(' '), 1), p));
+        node->setBody(p->parse(node.get(), QStringLiteral("endifset")));
+        p->removeNextToken();
+        return node.release();
+    }
+};
+
+// {% repeat n %}body{% endrepeat %}: renders the body n times, with i set
+// to 0, 1, ... in a scope of its own.
+class RepeatNode : public Node
+{
+    Q_OBJECT
+public:
+    explicit RepeatNode(int count)
+        : m_count(count)
+    {
+    }
+    void setBody(const NodeList &body) { m_body = body; }
+    void render(OutputStream *stream, Context *c) const override
+    {
+        c->push();
+        for (int i = 0; i < m_count; ++i) {
+            c->insert(QStringLiteral("i"), i);
+            m_body.render(stream, c);
+        }
+        c->pop();
+    }
+
+private:
+    int m_count;
+    NodeList m_body;
+};
+
+class RepeatFactory : public AbstractNodeFactory
+{
+    Q_OBJECT
+public:
+    Node *getNode(const QString &tagContent, Parser *p) const override
+    {
+        auto node = std::make_unique<RepeatNode>(tagContent.section(QLatin1Char(' '), 1).toInt());
+        node->setBody(p->parse(node.get(), QStringLiteral("endrepeat")));
+        p->removeNextToken();
+        return node.release();
+    }
+};
+
 // {% echo expr... %}: resolves each argument and writes the values with the
 // library's own value output, separated by bars.
 class EchoNode : public Node
@@ -291,7 +366,9 @@ public:
                 {QStringLiteral("fail"), new FailFactory},
                 {QStringLiteral("skip"), new SkipFactory},
                 {QStringLiteral("load"), new LoadFactory},
-                {QStringLiteral("count"), new CountFactory}};
+                {QStringLiteral("count"), new CountFactory},
+                {QStringLiteral("ifset"), new IfSetFactory},
+                {QStringLiteral("repeat"), new RepeatFactory}};
     }
 
     QHash<QString, Filter *> filters(const QString &) override

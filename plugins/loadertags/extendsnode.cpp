@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+#include "extendsnode.h"
+
+#include "blocknode.h"
+#include "renderstate.h"
+
+#include <torvo/exception.h>
+#include <torvo/parser.h>
+#include <torvo/textnode.h>
+
+#include <memory>
+#include <optional>
+
+using namespace Torvo;
+
+namespace {
+
+// Whether a template's first node other than text extends another template.
+bool extendsAnother(const NodeList &list)
+{
+    for (const Node *node : list) {
+        if (!qobject_cast<const TextNode *>(node))
+            return qobject_cast<const ExtendsNode *>(node) != nullptr;
+    }
+    return false;
+}
+
+} // namespace
+
+ExtendsNode::ExtendsNode(const FilterExpression &parentName, const QString &parentText,
+                         QObject *parent)
+    : Node(parent)
+    , m_parentName(parentName)
+    , m_parentText(parentText)
+{
+}
+
+void ExtendsNode::setNodeList(const NodeList &list)
+{
+    m_blocks = list.findChildren<BlockNode *>();
+}
+
+/*
+ * Renders the parent in this template's place. The first template of a
+ * chain starts its BlockContext; each template on the way up adds its
+ * blocks, and the root, which extends nothing, adds its own last, as the
+ * base-most. The parent renders one nesting level deeper.
+ */
+void ExtendsNode::render(OutputStream *stream, Context *c) const
+{
+    const QString verb = QStringLiteral("extend");
+    const QString parentName = resolveTemplateName(this, m_parentName, m_parentText,
+                                                   QStringLiteral("extends"), c);
+    const RenderState *outer = currentState(c);
+
+    // This template continues the chain being rendered when it is the parent
+    // that the chain renders now; otherwise it starts a chain of its own.
+    const TemplateImpl *self = containerTemplate();
+    std::optional<BlockContext> ownChain;
+    BlockContext *blocks = outer ? outer->blocks : nullptr;
+    if (!blocks || blocks->current() != self) {
+        ownChain.emplace(self, templateName(this));
+        blocks = &*ownChain;
+    }
+    if (blocks->names().contains(parentName)) {
+        const QStringList cycle = QStringList(blocks->names()) << parentName;
+        throw cannot(this, verb, parentName,
+                     QStringLiteral("inheritance cycle %1").arg(cycle.join(QStringLiteral(" -> "))));
+    }
+    RenderState state = nestedState(outer, blocks, this, verb, parentName);
+
+    const Template parent = loadTemplate(this, parentName, verb, c);
+    const NodeList parentNodes = parent->nodeList();
+    blocks->addBlocks(m_blocks);
+    if (!extendsAnother(parentNodes))
+        blocks->addBlocks(parentNodes.findChildren<BlockNode *>());
+    blocks->appendTemplate(parent.data(), parentName);
+
+    const StateScope scope(c, &state);
+    parentNodes.render(stream, c);
+}
+
+/*
+ * {% extends parent %}, parent being any expression that gives a template
+ * name. The tag takes the rest of the template as its body. A second
+ * extends there is refused as the parser refuses a leading node that
+ * follows other nodes; the parser itself sees it only when a tag or
+ * variable comes between the two.
+ */
+Node *ExtendsNodeFactory::getNode(const QString &tagContent, Parser *p) const
+{
+    const QStringList bits = smartSplit(tagContent);
+    if (bits.size() != 2)
+        throw Exception(SyntaxError, QStringLiteral("'extends' takes one argument"));
+
+    auto node = std::make_unique<ExtendsNode>(FilterExpression(bits.at(1), p), bits.at(1));
+    const NodeList body = p->parse(node.get());
+    const QList<ExtendsNode *> others = body.findChildren<ExtendsNode *>();
+    if (!others.isEmpty())
+        throw Exception(SyntaxError, QStringLiteral("Node appeared twice in template: %1")
+                                             .arg(QLatin1String(others.first()->metaObject()->className())));
+    node->setNodeList(body);
+    return node.release();
+}

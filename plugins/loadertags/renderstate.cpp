@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: MIT
+#include "renderstate.h"
+
+#include "blocknode.h"
+
+#include <torvo/context.h>
+#include <torvo/engine.h>
+#include <torvo/filterexpression.h>
+#include <torvo/node.h>
+#include <torvo/rendercontext.h>
+#include <torvo/safestring.h>
+#include <torvo/util.h>
+
+using namespace Torvo;
+
+namespace {
+
+/*
+ * The render context keeps its data under node addresses. This node is
+ * never rendered; it only gives the state of the loader tags an address
+ * that no template's node can have.
+ */
+class StateKey : public Node
+{
+public:
+    void render(OutputStream *, Context *) const override {}
+};
+
+const Node *stateKey()
+{
+    static const StateKey key;
+    return &key;
+}
+
+// The position of the calling function's frame on the stack.
+quintptr stackPosition()
+{
+#if defined(__GNUC__) || defined(__clang__)
+    // The frame itself, also where a sanitizer keeps local variables elsewhere.
+    return reinterpret_cast<quintptr>(__builtin_frame_address(0));
+#else
+    volatile char local = 0;
+    return reinterpret_cast<quintptr>(&local);
+#endif
+}
+
+} // namespace
+
+BlockContext::BlockContext(const TemplateImpl *first, const QString &name)
+    : m_templates{first}
+    , m_names{name}
+{
+}
+
+void BlockContext::addBlocks(const QList<BlockNode *> &blocks)
+{
+    for (const BlockNode *block : blocks)
+        m_blocks[block->name()].prepend(block);
+}
+
+const BlockNode *BlockContext::takeBlock(const QString &name)
+{
+    const auto it = m_blocks.find(name);
+    if (it == m_blocks.end() || it->isEmpty())
+        return nullptr;
+    return it->takeLast();
+}
+
+void BlockContext::putBack(const BlockNode *block)
+{
+    m_blocks[block->name()].append(block);
+}
+
+bool BlockContext::hasBlock(const QString &name) const
+{
+    const auto it = m_blocks.constFind(name);
+    return it != m_blocks.cend() && !it->isEmpty();
+}
+
+void BlockContext::appendTemplate(const TemplateImpl *parent, const QString &name)
+{
+    m_templates.append(parent);
+    m_names.append(name);
+}
+
+bool BlockContext::containsTemplate(const TemplateImpl *t) const
+{
+    return m_templates.contains(t);
+}
+
+const RenderState *currentState(Context *c)
+{
+    RenderContext *renderContext = c->renderContext();
+    if (!renderContext->contains(stateKey()))
+        return nullptr;
+    return static_cast<const RenderState *>(renderContext->data(stateKey()).value<void *>());
+}
+
+RenderState nestedState(const RenderState *outer, BlockContext *blocks, const Node *node,
+                        const QString &verb, const QString &name)
+{
+    if (!outer)
+        return RenderState{1, stackPosition(), blocks};
+    if (outer->depth >= MaxNesting)
+        throw cannot(node, verb, name,
+                     QStringLiteral("more than %1 templates nested").arg(MaxNesting));
+    checkStack(outer, node, verb, name);
+    return RenderState{outer->depth + 1, outer->stackStart, blocks};
+}
+
+void checkStack(const RenderState *state, const Node *node, const QString &verb,
+                const QString &name)
+{
+    if (!state)
+        return;
+    const quintptr here = stackPosition();
+    const quintptr used = here < state->stackStart ? state->stackStart - here
+                                                   : here - state->stackStart;
+    if (used > MaxNestingStack)
+        throw cannot(node, verb, name,
+                     QStringLiteral("nested templates use more than %1 MiB of stack")
+                             .arg(MaxNestingStack / (1024 * 1024)));
+}
+
+StateScope::StateScope(Context *c, RenderState *state)
+    : m_context(c)
+{
+    RenderContext *renderContext = c->renderContext();
+    // data() gives an entry of the bottom level, or a scratch value when
+    // there is no level at all; only in the second case is the entry still
+    // missing afterwards.
+    m_previous = renderContext->data(stateKey());
+    m_ownLevel = !renderContext->contains(stateKey());
+    if (m_ownLevel)
+        renderContext->push();
+    renderContext->data(stateKey()) = QVariant::fromValue(static_cast<void *>(state));
+}
+
+StateScope::~StateScope()
+{
+    RenderContext *renderContext = m_context->renderContext();
+    if (m_ownLevel)
+        renderContext->pop();
+    else
+        renderContext->data(stateKey()) = m_previous;
+}
+
+QString templateName(const Node *node)
+{
+    const TemplateImpl *t = node->containerTemplate();
+    return t ? t->objectName() : QString();
+}
+
+QString resolveTemplateName(const Node *node, const FilterExpression &expression,
+                            const QString &text, const QString &tagName, Context *c)
+{
+    const QString name = getSafeString(expression.resolve(c)).nested();
+    if (name.isEmpty())
+        throw Exception(SyntaxError,
+                        QStringLiteral("Invalid template name in '%1' tag of template %2: "
+                                       "'%3' is empty")
+                                .arg(tagName, templateName(node), text));
+    return name;
+}
+
+Template loadTemplate(const Node *node, const QString &name, const QString &verb, Context *c)
+{
+    // Each tag keeps the templates it has loaded until the render ends, as
+    // Django does: a tag rendered in a loop reads and compiles its template
+    // once per render, not once per pass. Holding them also keeps the nodes
+    // of every template loaded alive, and so their addresses unique, for as
+    // long as the render context may hold data for them.
+    RenderContext *renderContext = c->renderContext();
+    if (renderContext->contains(node)) {
+        const QVariantHash loaded = renderContext->data(node).toHash();
+        if (const auto it = loaded.constFind(name); it != loaded.cend())
+            return it->value<Template>();
+    }
+
+    const TemplateImpl *asking = node->containerTemplate();
+    const Engine *engine = asking ? asking->engine() : nullptr;
+    if (!engine)
+        throw cannot(node, verb, name, QStringLiteral("it has no engine to load templates"));
+    Template t;
+    try {
+        t = engine->loadByName(name);
+    } catch (const Exception &e) {
+        throw cannot(node, verb, name, e.message(), e.errorCode());
+    }
+    if (!t)
+        throw cannot(node, verb, name, QStringLiteral("Template not found, %1").arg(name));
+    // A template that failed to compile has no nodes. One with nodes and an
+    // error has failed a render of its own since it was compiled (a caching
+    // loader hands out the same template every time); it is still usable.
+    if (t->error() != NoError && t->nodeList().isEmpty())
+        throw cannot(node, verb, name, t->errorString(), t->error());
+
+    QVariant &entry = renderContext->data(node);
+    QVariantHash loaded = entry.toHash();
+    loaded.insert(name, QVariant::fromValue(t));
+    entry = loaded;
+    return t;
+}
+
+Exception cannot(const Node *node, const QString &verb, const QString &name,
+                 const QString &reason, Error code)
+{
+    return Exception(code, QStringLiteral("Template %1 cannot %2 %3: %4")
+                                   .arg(templateName(node), verb, name, reason));
+}
