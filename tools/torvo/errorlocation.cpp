@@ -20,7 +20,7 @@ const QRegularExpression &decoration()
 
 const QRegularExpression &invalidBlockTag()
 {
-    static const QRegularExpression re(QStringLiteral("^(Invalid block tag) on line (\\d+)(:)"));
+    static const QRegularExpression re(QStringLiteral("(Invalid block tag) on line (\\d+)(:)"));
     return re;
 }
 
@@ -49,7 +49,7 @@ TemplateErrorLocation locateTemplateError(const QString &errorString)
     const QRegularExpressionMatch invalid = invalidBlockTag().match(location.message);
     if (invalid.hasMatch()) {
         location.line = editorLine(invalid.captured(2));
-        location.message.replace(0, invalid.capturedLength(),
+        location.message.replace(invalid.capturedStart(), invalid.capturedLength(),
                                  invalid.captured(1) + invalid.captured(3));
     }
     return location;

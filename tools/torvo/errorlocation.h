@@ -29,9 +29,13 @@ struct TemplateErrorLocation
  * and are dropped.
  *
  * An unknown tag is reported as "Invalid block tag on line N: ..." without
- * a template name (the parser does not know which tags close an enclosing
- * one until it meets them): its line comes from there, " on line N" leaves
- * the message, and the template is the one of the first decoration, if any.
+ * a template name: its line comes from there, " on line N" leaves the
+ * message, and the template is the one of the first decoration, if any.
+ *
+ * Errors of a parent or included template reach the template that extends
+ * or includes it with a prefix, "Template child.html cannot extend
+ * base.html: <message>, line N, base.html", so the place found is in the
+ * template at fault.
  *
  * Messages without either form keep no line (errors raised while rendering).
  */

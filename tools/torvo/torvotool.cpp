@@ -7,6 +7,7 @@
 
 #include <torvo/context.h>
 #include <torvo/engine.h>
+#include <torvo/filesystemtemplateloader.h>
 #include <torvo/template.h>
 
 #include <QtCore/qcoreapplication.h>
@@ -103,26 +104,35 @@ QStringList shippedPluginPaths()
 }
 
 /*
- * The engine of one command. A template given on the command line is named
- * by its path as given there ("<stdin>" for standard input), so that the
- * library's messages name it as the user does.
+ * The engine of one command, with a file-system loader for the templates
+ * that others extend and include. A template given on the command line is
+ * named by its path as given there ("<stdin>" for standard input), so that
+ * the library's messages name it as the user does; the loader looks in its
+ * directory (the current one for standard input) before the -I directories.
  */
 class ToolEngine
 {
 public:
     explicit ToolEngine(const EngineOptions &options)
+        : m_options(options)
+        , m_loader(QSharedPointer<Torvo::FileSystemTemplateLoader>::create())
     {
         m_engine.setSmartTrimEnabled(options.smartTrim);
         // addPluginPath puts a path in front: add the last one first.
         QStringList paths = options.pluginDirs + shippedPluginPaths();
         for (auto it = paths.crbegin(); it != paths.crend(); ++it)
             m_engine.addPluginPath(*it);
+        m_loader->setTheme(options.theme);
+        m_engine.addTemplateLoader(m_loader);
     }
 
     /// Reads and compiles a template file ("-" for standard input).
     [[nodiscard]] Torvo::Template compile(const QString &path)
     {
         const QString text = QString::fromUtf8(readInput(path));
+        const QString ownDir = path == standardStreamName() ? QStringLiteral(".")
+                                                            : QFileInfo(path).path();
+        m_loader->setTemplateDirs(QStringList{ownDir} + m_options.templateDirs);
         m_rootName = displayName(path);
         return m_engine.newTemplate(text, m_rootName);
     }
@@ -139,12 +149,25 @@ public:
     }
 
 private:
+    /// The file of a template the loader finds by name, as the user would
+    /// write its path; the name itself when there is none.
     [[nodiscard]] QString fileOf(const QString &templateName) const
     {
+        if (templateName == m_rootName)
+            return templateName;
+        for (const QString &dir : m_loader->templateDirs()) {
+            const QString candidate =
+                    QDir::cleanPath(dir + QLatin1Char('/') + m_options.theme + QLatin1Char('/')
+                                    + templateName);
+            if (QFileInfo(candidate).isFile())
+                return candidate;
+        }
         return templateName;
     }
 
+    EngineOptions m_options;
     Torvo::Engine m_engine;
+    QSharedPointer<Torvo::FileSystemTemplateLoader> m_loader;
     QString m_rootName;
 };
 
