@@ -64,6 +64,8 @@ private slots:
     void standardInput();
     void definitionsOverrideTheContext();
     void smartTrim();
+    void templateDirs_data();
+    void templateDirs();
     void output();
     void failedRenderWritesNoFile_data();
     void failedRenderWritesNoFile();
@@ -96,9 +98,7 @@ void tst_Tool::initTestCase()
     const QString to = m_dir.filePath(QStringLiteral("plugins/vx6/torvo/"));
     QVERIFY(QDir().mkpath(to));
     const std::pair<const char *, const char *> standIns[] = {
-            {"torvo_testtags", "torvo_defaulttags"},
-            {"torvo_othertags", "torvo_loadertags"},
-            {"torvo_testtags", "torvo_defaultfilters"}};
+            {"torvo_testtags", "torvo_defaulttags"}};
     for (const auto &[plugin, library] : standIns) {
         const QStringList files = QDir(from).entryList({QLatin1String(plugin) + QLatin1Char('*')});
         QVERIFY(!files.isEmpty());
@@ -208,6 +208,51 @@ void tst_Tool::smartTrim()
     QVERIFY(run.finished);
     // The line break and indentation in front of a tag alone on its line go.
     QCOMPARE(run.out, QByteArray("a[  \nb]\nc\n"));
+}
+
+// Extended and included templates come from the template's own directory,
+// then from the -I directories in order, within the --theme subdirectory.
+void tst_Tool::templateDirs_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("output");
+
+    QTest::newRow("own directory") << QStringList() << QByteArray("page: own");
+    QTest::newRow("own directory first")
+            << QStringList{QStringLiteral("-I"), QStringLiteral("dirs/one")}
+            << QByteArray("page: own");
+    QTest::newRow("-I in order")
+            << QStringList{QStringLiteral("-I"), QStringLiteral("dirs/one"),
+                           QStringLiteral("--template-dir=dirs/two")}
+            << QByteArray("page: one extends two");
+    QTest::newRow("theme")
+            << QStringList{QStringLiteral("-I"), QStringLiteral("dirs/one"),
+                           QStringLiteral("-I"), QStringLiteral("dirs/two"),
+                           QStringLiteral("--theme"), QStringLiteral("dark")}
+            << QByteArray("page: dark two");
+}
+
+void tst_Tool::templateDirs()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, output);
+
+    writeFile(path(QStringLiteral("dirs/page/page.txt")), "page: {% include \"part.txt\" %}");
+    writeFile(path(QStringLiteral("dirs/page/part.txt")), "own");
+    writeFile(path(QStringLiteral("dirs/one/part.txt")),
+              "one {% extends \"base.txt\" %}{% block b %}extends{% endblock %}");
+    writeFile(path(QStringLiteral("dirs/two/base.txt")), "{% block b %}{% endblock %} two");
+    writeFile(path(QStringLiteral("dirs/one/dark/part.txt")), "dark {% include \"name.txt\" %}");
+    writeFile(path(QStringLiteral("dirs/two/dark/name.txt")), "two");
+
+    const bool own = QLatin1String(QTest::currentDataTag()).startsWith(QLatin1String("own"));
+    if (!own)
+        QVERIFY(QFile::remove(path(QStringLiteral("dirs/page/part.txt"))));
+    const Run run = tool(QStringList{QStringLiteral("render")} + options
+                         + QStringList{QStringLiteral("dirs/page/page.txt")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, output);
 }
 
 // -o writes the file and nothing to standard output; - is standard output.
@@ -380,6 +425,19 @@ void tst_Tool::templateErrors_data()
             << QByteArray("\n{% wrap %}\n")
             << QByteArray("errors.txt:2: Unclosed tag in template errors.txt. Expected one of: "
                           "(endwrap)");
+    QTest::newRow("in an included template")
+            << QByteArray("a\n{% include \"sub/part.txt\" %}")
+            << QByteArray("sub/part.txt:3: Template errors.txt cannot include sub/part.txt: "
+                          "Invalid block tag: 'bogus''. Did you forget to register or load this "
+                          "tag?");
+    QTest::newRow("in a parent template")
+            << QByteArray("{% extends \"sub/base.txt\" %}")
+            << QByteArray("sub/base.txt:2: Template errors.txt cannot extend sub/base.txt: "
+                          "Unknown filter: nosuch");
+    QTest::newRow("missing parent template")
+            << QByteArray("{% extends \"nosuch.txt\" %}")
+            << QByteArray("errors.txt: Template errors.txt cannot extend nosuch.txt: Template not "
+                          "found, nosuch.txt");
     QTest::newRow("line 100")
             << QByteArray(99, '\n') + QByteArray("{{ x|nosuch }}")
             << QByteArray("errors.txt:100: Unknown filter: nosuch");
@@ -391,14 +449,23 @@ void tst_Tool::templateErrors()
     QFETCH(QByteArray, error);
 
     writeFile(path(QStringLiteral("errors.txt")), templateText);
+    writeFile(path(QStringLiteral("sub/part.txt")), "x\ny\n{% bogus %}");
+    writeFile(path(QStringLiteral("sub/base.txt")), "x\n{{ x|nosuch }}");
+    // Parent and included templates are loaded as the template renders, so
+    // check, which only compiles, does not see their errors.
+    const bool checked = !error.contains("cannot");
     for (const char *command : {"render", "check"}) {
         const Run run = tool({QLatin1String(command), QStringLiteral("errors.txt")});
         QVERIFY(run.finished);
+        if (!checked && qstrcmp(command, "check") == 0) {
+            QCOMPARE(run.status, 0);
+            continue;
+        }
         QCOMPARE(run.err, QByteArray("torvo: ") + error + '\n');
         QCOMPARE(run.status, 1);
     }
     // From standard input the file is <stdin>.
-    const Run run = tool({QStringLiteral("check"), QStringLiteral("-")}, templateText);
+    const Run run = tool({QStringLiteral("render"), QStringLiteral("-")}, templateText);
     QCOMPARE(run.err, QByteArray("torvo: ") + QByteArray(error).replace("errors.txt", "<stdin>")
                      + '\n');
 }

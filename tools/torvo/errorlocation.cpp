@@ -24,6 +24,39 @@ const QRegularExpression &invalidBlockTag()
     return re;
 }
 
+/// "Template A cannot extend B: ", as the loader tags put it in front of
+/// the error of a parent or included template B.
+const QRegularExpression &loadedTemplatePrefix()
+{
+    static const QRegularExpression re(
+            QStringLiteral("Template (.*?) cannot (?:extend|include) (.*?): "));
+    return re;
+}
+
+/*
+ * The template at fault after a chain of such prefixes at the start of the
+ * message: the innermost B, or its A when B was not found at all; empty
+ * when there is no prefix.
+ */
+QString innermostLoadedTemplate(const QString &message)
+{
+    QRegularExpressionMatch innermost;
+    for (qsizetype offset = 0;;) {
+        const QRegularExpressionMatch prefix = loadedTemplatePrefix().match(
+                message, offset, QRegularExpression::NormalMatch,
+                QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!prefix.hasMatch())
+            break;
+        innermost = prefix;
+        offset = prefix.capturedEnd();
+    }
+    if (!innermost.hasMatch())
+        return QString();
+    const bool notFound = QStringView(message).mid(innermost.capturedEnd())
+                                  .startsWith(QLatin1String("Template not found, "));
+    return innermost.captured(notFound ? 1 : 2);
+}
+
 /// A 0-based line number of the lexer as editors count lines.
 int editorLine(const QString &digits)
 {
@@ -52,6 +85,8 @@ TemplateErrorLocation locateTemplateError(const QString &errorString)
         location.message.replace(invalid.capturedStart(), invalid.capturedLength(),
                                  invalid.captured(1) + invalid.captured(3));
     }
+    if (location.templateName.isEmpty())
+        location.templateName = innermostLoadedTemplate(location.message);
     return location;
 }
 

@@ -35,7 +35,9 @@ struct TemplateErrorLocation
  * Errors of a parent or included template reach the template that extends
  * or includes it with a prefix, "Template child.html cannot extend
  * base.html: <message>, line N, base.html", so the place found is in the
- * template at fault.
+ * template at fault. Where such a message has no decoration, the template
+ * at fault is the innermost B of these prefixes, or its A when B was not
+ * found at all ("... cannot extend base.html: Template not found, ...").
  *
  * Messages without either form keep no line (errors raised while rendering).
  */
