@@ -32,12 +32,12 @@ struct TemplateErrorLocation
  * a template name: its line comes from there, " on line N" leaves the
  * message, and the template is the one of the first decoration, if any.
  *
- * Errors of a parent or included template reach the template that extends
- * or includes it with a prefix, "Template child.html cannot extend
- * base.html: <message>, line N, base.html", so the place found is in the
- * template at fault. Where such a message has no decoration, the template
- * at fault is the innermost B of these prefixes, or its A when B was not
- * found at all ("... cannot extend base.html: Template not found, ...").
+ * Errors of a template B that a template A extends or includes reach A with
+ * a prefix, "Template A cannot extend B: <message>, line N, B", so the first
+ * decoration still names the template at fault. Where such a message has no
+ * decoration, the template at fault is the innermost B of these prefixes, or
+ * its A when B was not found at all ("Template A cannot extend B: Template
+ * not found, B").
  *
  * Messages without either form keep no line (errors raised while rendering).
  */
