@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine for Torvo and runs one job:
-#   test   install what is missing, configure, build and run the tests
+#   example  install what is missing, configure, build, and render the HTML
+#            report example through the torvo tool to standard output (the
+#            set-up goes to standard error, so standard output is the report)
+#   test     install what is missing, configure, build and run the tests
 #
 # Environment: BUILD_DIR (default build), BUILD_TYPE (default RelWithDebInfo),
 # CMAKE_ARGS (extra arguments for the configure step).
@@ -42,13 +45,19 @@ configure_and_build() {
 }
 
 case "$job" in
+example)
+    install_missing "${packages[@]}" >&2
+    configure_and_build >&2
+    "$build_dir/bin/torvo" render --context examples/report/report.json \
+        examples/report/report.html
+    ;;
 test)
     install_missing "${packages[@]}"
     configure_and_build
     ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)"
     ;;
 *)
-    echo "usage: $0 test" >&2
+    echo "usage: $0 example|test" >&2
     exit 2
     ;;
 esac
