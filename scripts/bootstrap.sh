@@ -14,7 +14,7 @@ job=${1:-test}
 build_dir=${BUILD_DIR:-build}
 build_type=${BUILD_TYPE:-RelWithDebInfo}
 
-packages=(g++ cmake ninja-build qt6-base-dev)
+packages=(g++ cmake ninja-build qt6-base-dev qt6-l10n-tools)
 
 install_missing() {
     local missing=() package

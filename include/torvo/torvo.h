@@ -20,6 +20,7 @@
 #include <torvo/node.h>
 #include <torvo/outputstream.h>
 #include <torvo/parser.h>
+#include <torvo/qtlocalizer.h>
 #include <torvo/rendercontext.h>
 #include <torvo/safestring.h>
 #include <torvo/taglibraryinterface.h>
