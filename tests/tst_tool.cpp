@@ -66,6 +66,8 @@ private slots:
     void smartTrim();
     void templateDirs_data();
     void templateDirs();
+    void locale_data();
+    void locale();
     void output();
     void failedRenderWritesNoFile_data();
     void failedRenderWritesNoFile();
@@ -250,6 +252,39 @@ void tst_Tool::templateDirs()
         QVERIFY(QFile::remove(path(QStringLiteral("dirs/page/part.txt"))));
     const Run run = tool(QStringList{QStringLiteral("render")} + options
                          + QStringList{QStringLiteral("dirs/page/page.txt")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, output);
+}
+
+// --locale formats localized values for the locale and translates through
+// the catalogs of the theme.
+void tst_Tool::locale_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("output");
+
+    QTest::newRow("none") << QStringList() << QByteArray("1234.5 1234567 1234.5 Hello, New\n");
+    QTest::newRow("de_DE") << QStringList{QStringLiteral("--locale"), QStringLiteral("de_DE")}
+                           << QByteArray("1.234,50 1.234.567 1234.5 Hallo (neu), Neu\n");
+    QTest::newRow("language only") << QStringList{QStringLiteral("--locale=de")}
+                                   << QByteArray("1.234,50 1.234.567 1234.5 Hallo (neu), Neu\n");
+}
+
+void tst_Tool::locale()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, output);
+
+    // The theme "new" of the test catalogs has page.html and its German
+    // catalog in <translations>/themes/a/new/.
+    const QString themes = QStringLiteral(TORVO_TEST_TRANSLATIONS "/themes/a");
+    const Run run = tool(QStringList{QStringLiteral("render"), QStringLiteral("-D"),
+                                     QStringLiteral("s=1234.5"), QStringLiteral("-I"), themes,
+                                     QStringLiteral("--theme"), QStringLiteral("new"),
+                                     QStringLiteral("-")}
+                                 + options,
+                         "{{ _(1234.5) }} {{ _(1234567) }} {{ s }} {% include \"page.html\" %}");
     QVERIFY(run.finished);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out, output);

@@ -8,6 +8,7 @@
 #include <torvo/context.h>
 #include <torvo/engine.h>
 #include <torvo/filesystemtemplateloader.h>
+#include <torvo/qtlocalizer.h>
 #include <torvo/template.h>
 
 #include <QtCore/qcoreapplication.h>
@@ -109,13 +110,15 @@ QStringList shippedPluginPaths()
  * named by its path as given there ("<stdin>" for standard input), so that
  * the library's messages name it as the user does; the loader looks in its
  * directory (the current one for standard input) before the -I directories.
+ * A localizer given here receives the translation catalogs of the theme.
  */
 class ToolEngine
 {
 public:
-    explicit ToolEngine(const EngineOptions &options)
+    explicit ToolEngine(const EngineOptions &options,
+                        const QSharedPointer<Torvo::AbstractLocalizer> &localizer = {})
         : m_options(options)
-        , m_loader(QSharedPointer<Torvo::FileSystemTemplateLoader>::create())
+        , m_loader(QSharedPointer<Torvo::FileSystemTemplateLoader>::create(localizer))
     {
         m_engine.setSmartTrimEnabled(options.smartTrim);
         // addPluginPath puts a path in front: add the last one first.
@@ -174,7 +177,10 @@ private:
 ExitStatus render(const RenderOptions &options)
 {
     const QVariantHash contextVariables = variables(options);
-    ToolEngine engine(options.engine);
+    QSharedPointer<Torvo::AbstractLocalizer> localizer;
+    if (!options.locale.isEmpty())
+        localizer = QSharedPointer<Torvo::QtLocalizer>::create(QLocale(options.locale));
+    ToolEngine engine(options.engine, localizer);
     const Torvo::Template compiled = engine.compile(options.templatePath);
     if (compiled->error() != Torvo::NoError) {
         printError(engine.errorLine(*compiled));
@@ -183,6 +189,8 @@ ExitStatus render(const RenderOptions &options)
 
     Torvo::Context context(contextVariables);
     context.setAutoEscape(options.autoescape);
+    if (localizer)
+        context.setLocalizer(localizer);
     const QString output = compiled->render(&context);
     if (compiled->error() != Torvo::NoError) {
         printError(engine.errorLine(*compiled));
