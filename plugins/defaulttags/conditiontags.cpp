@@ -1,0 +1,290 @@
+// SPDX-License-Identifier: MIT
+// Tags that choose what to render: if, ifequal, ifnotequal, ifchanged.
+
+#include "condition_p.h"
+#include "tags_p.h"
+#include "values_p.h"
+
+#include <torvo/abstractnodefactory.h>
+#include <torvo/node.h>
+#include <torvo/outputstream.h>
+#include <torvo/parser.h>
+#include <torvo/rendercontext.h>
+#include <torvo/util.h>
+
+#include <vector>
+
+namespace Torvo::DefaultTags {
+
+namespace {
+
+QString tagName(const Token &token)
+{
+    return token.content.section(QLatin1Char(' '), 0, 0);
+}
+
+// The words of a tag after its name.
+QStringList argumentWords(QStringList words)
+{
+    if (!words.isEmpty())
+        words.removeFirst();
+    return words;
+}
+
+/*
+ * {% if condition %}...{% elif condition %}...{% else %}...{% endif %}
+ * Renders the body of the first branch whose condition is true; the else
+ * branch has no condition.
+ */
+class IfNode : public Node
+{
+    Q_OBJECT
+public:
+    using Node::Node;
+
+    void addBranch(std::unique_ptr<Condition> condition, const NodeList &body)
+    {
+        m_branches.push_back({std::move(condition), body});
+    }
+
+    void render(OutputStream *stream, Context *c) const override
+    {
+        for (const Branch &branch : m_branches) {
+            if (!branch.condition || branch.condition->isTrue(c)) {
+                branch.body.render(stream, c);
+                return;
+            }
+        }
+    }
+
+private:
+    struct Branch
+    {
+        std::unique_ptr<Condition> condition;
+        NodeList body;
+    };
+    std::vector<Branch> m_branches;
+};
+
+class IfFactory : public AbstractNodeFactory
+{
+    Q_OBJECT
+public:
+    Node *getNode(const QString &tagContent, Parser *p) const override
+    {
+        static const QStringList closers {QStringLiteral("elif"), QStringLiteral("else"),
+                                          QStringLiteral("endif")};
+        auto node = std::make_unique<IfNode>();
+        std::unique_ptr<Condition> condition
+                = Condition::parse(argumentWords(smartSplit(tagContent)), p);
+        node->addBranch(std::move(condition), p->parse(node.get(), closers));
+        Token token = p->takeNextToken();
+
+        while (tagName(token) == QLatin1String("elif")) {
+            condition = Condition::parse(argumentWords(smartSplit(token.content)), p);
+            node->addBranch(std::move(condition), p->parse(node.get(), closers));
+            token = p->takeNextToken();
+        }
+
+        if (token.content == QLatin1String("else")) {
+            node->addBranch(nullptr, p->parse(node.get(), QStringLiteral("endif")));
+            token = p->takeNextToken();
+        }
+
+        if (token.content != QLatin1String("endif"))
+            throwSyntaxError(QStringLiteral("Malformed template tag at line %1: \"%2\"")
+                                     .arg(token.lineNumber)
+                                     .arg(token.content));
+        return node.release();
+    }
+};
+
+/*
+ * {% ifequal a b %}...{% else %}...{% endifequal %}, and ifnotequal: the
+ * first body when the two values are equal (not equal), else the second.
+ */
+class IfEqualNode : public Node
+{
+    Q_OBJECT
+public:
+    IfEqualNode(const Argument &left, const Argument &right, bool negate)
+        : m_left(left)
+        , m_right(right)
+        , m_negate(negate)
+    {
+    }
+
+    void setBodies(const NodeList &ifTrue, const NodeList &ifFalse)
+    {
+        m_ifTrue = ifTrue;
+        m_ifFalse = ifFalse;
+    }
+
+    void render(OutputStream *stream, Context *c) const override
+    {
+        const QVariant left = m_left.resolve(c);
+        const bool equal = equals(left, m_right.resolve(c));
+        (equal != m_negate ? m_ifTrue : m_ifFalse).render(stream, c);
+    }
+
+private:
+    Argument m_left;
+    Argument m_right;
+    bool m_negate;
+    NodeList m_ifTrue;
+    NodeList m_ifFalse;
+};
+
+class IfEqualFactory : public AbstractNodeFactory
+{
+    Q_OBJECT
+public:
+    explicit IfEqualFactory(bool negate)
+        : m_negate(negate)
+    {
+    }
+
+    Node *getNode(const QString &tagContent, Parser *p) const override
+    {
+        const QStringList words = smartSplit(tagContent);
+        if (words.size() != 3)
+            throwSyntaxError(QStringLiteral("'%1' takes two arguments").arg(words.first()));
+        const QString endTag = QStringLiteral("end") + words.first();
+
+        auto node = std::make_unique<IfEqualNode>(Argument(words.at(1), p),
+                                                  Argument(words.at(2), p), m_negate);
+        const NodeList ifTrue = p->parse(node.get(), {QStringLiteral("else"), endTag});
+        NodeList ifFalse;
+        if (p->takeNextToken().content == QLatin1String("else")) {
+            ifFalse = p->parse(node.get(), endTag);
+            p->removeNextToken();
+        }
+        node->setBodies(ifTrue, ifFalse);
+        return node.release();
+    }
+
+private:
+    bool m_negate;
+};
+
+/*
+ * {% ifchanged [value...] %}...{% else %}...{% endifchanged %}
+ * Renders its body when the values (without values: the body's own output)
+ * differ from those of its previous render, else the else branch.
+ *
+ * Inside a for loop the memory belongs to the current run of the innermost
+ * loop, so it starts afresh each time that loop starts; outside loops it
+ * lasts the whole render. It is kept in the render context as
+ * [run of the loop, last values], run 0 standing for "no loop".
+ */
+class IfChangedNode : public Node
+{
+    Q_OBJECT
+public:
+    explicit IfChangedNode(const QList<Argument> &values)
+        : m_values(values)
+    {
+    }
+
+    void setBodies(const NodeList &ifChanged, const NodeList &ifUnchanged)
+    {
+        m_ifChanged = ifChanged;
+        m_ifUnchanged = ifUnchanged;
+    }
+
+    void render(OutputStream *stream, Context *c) const override
+    {
+        const quint64 run = currentLoopRun(c);
+        QString output;
+        QVariant current;
+        if (m_values.isEmpty()) {
+            output = renderToString(m_ifChanged, stream, c);
+            current = output;
+        } else {
+            QVariantList values;
+            values.reserve(m_values.size());
+            for (const Argument &value : m_values)
+                values.append(value.resolve(c));
+            current = values;
+        }
+
+        // Rendering may add entries to the render context, so the memory is
+        // fetched only now and assigned at once.
+        QVariant &memory = c->renderContext()->data(this);
+        const QVariantList previous = memory.toList();
+        const bool changed = previous.size() != 2 || previous.at(0).toULongLong() != run
+                || !sameValues(previous.at(1), current);
+        if (changed) {
+            memory = QVariantList{run, current};
+            if (m_values.isEmpty())
+                *stream << output;
+            else
+                m_ifChanged.render(stream, c);
+        } else {
+            m_ifUnchanged.render(stream, c);
+        }
+    }
+
+private:
+    static quint64 currentLoopRun(Context *c)
+    {
+        const QVariant loop = c->lookup(QStringLiteral("forloop"));
+        if (loop.typeId() != qMetaTypeId<ForLoopHandle>())
+            return 0;
+        const auto handle = loop.value<ForLoopHandle>();
+        return handle.loop ? handle.loop->run : 0;
+    }
+
+    static bool sameValues(const QVariant &left, const QVariant &right)
+    {
+        if (left.typeId() != QMetaType::QVariantList || right.typeId() != QMetaType::QVariantList)
+            return equals(left, right);
+        const QVariantList l = left.toList();
+        const QVariantList r = right.toList();
+        if (l.size() != r.size())
+            return false;
+        for (qsizetype i = 0; i < l.size(); ++i) {
+            if (!equals(l.at(i), r.at(i)))
+                return false;
+        }
+        return true;
+    }
+
+    QList<Argument> m_values;
+    NodeList m_ifChanged;
+    NodeList m_ifUnchanged;
+};
+
+class IfChangedFactory : public AbstractNodeFactory
+{
+    Q_OBJECT
+public:
+    Node *getNode(const QString &tagContent, Parser *p) const override
+    {
+        static const QString endTag = QStringLiteral("endifchanged");
+        auto node = std::make_unique<IfChangedNode>(
+                argumentList(argumentWords(smartSplit(tagContent)), p));
+        const NodeList ifChanged = p->parse(node.get(), {QStringLiteral("else"), endTag});
+        NodeList ifUnchanged;
+        if (p->takeNextToken().content == QLatin1String("else")) {
+            ifUnchanged = p->parse(node.get(), endTag);
+            p->removeNextToken();
+        }
+        node->setBodies(ifChanged, ifUnchanged);
+        return node.release();
+    }
+};
+
+} // namespace
+
+void addConditionTags(FactoryHash &factories)
+{
+    factories.insert(QStringLiteral("if"), new IfFactory);
+    factories.insert(QStringLiteral("ifequal"), new IfEqualFactory(false));
+    factories.insert(QStringLiteral("ifnotequal"), new IfEqualFactory(true));
+    factories.insert(QStringLiteral("ifchanged"), new IfChangedFactory);
+}
+
+} // namespace Torvo::DefaultTags
+
+#include "conditiontags.moc"

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+// The standard tag library, "torvo_defaulttags": Django's built-in block
+// tags with Django's behaviour, on Qt values.
+
+#include "tags_p.h"
+#include "values_p.h"
+
+#include <torvo/abstractnodefactory.h>
+#include <torvo/exception.h>
+#include <torvo/node.h>
+#include <torvo/outputstream.h>
+#include <torvo/taglibraryinterface.h>
+
+#include <QtCore/qtextstream.h>
+
+namespace Torvo::DefaultTags {
+
+void throwSyntaxError(const QString &message)
+{
+    throw Exception(SyntaxError, message);
+}
+
+Argument::Argument(const QString &text, Parser *parser)
+    : m_expression(text, parser)
+{
+    if (text == QLatin1String("True"))
+        m_builtin = true;
+    else if (text == QLatin1String("False"))
+        m_builtin = false;
+}
+
+QVariant Argument::resolve(Context *c) const
+{
+    QVariant value = m_expression.resolve(c);
+    if (!value.isValid() && m_builtin)
+        return *m_builtin;
+    return value;
+}
+
+QList<Argument> argumentList(const QStringList &texts, Parser *parser)
+{
+    QList<Argument> arguments;
+    arguments.reserve(texts.size());
+    for (const QString &text : texts)
+        arguments.append(Argument(text, parser));
+    return arguments;
+}
+
+QString renderToString(const NodeList &nodes, const OutputStream *stream, Context *c)
+{
+    QString text;
+    QTextStream textStream(&text);
+    const QSharedPointer<OutputStream> into = stream->clone(&textStream);
+    nodes.render(into.data(), c);
+    textStream.flush();
+    return text;
+}
+
+QString valueToString(const Node *node, const QVariant &value, const OutputStream *stream,
+                      Context *c)
+{
+    QString text;
+    QTextStream textStream(&text);
+    const QSharedPointer<OutputStream> into = stream->clone(&textStream);
+    node->streamValueInContext(into.data(), value, c);
+    textStream.flush();
+    return text;
+}
+
+} // namespace Torvo::DefaultTags
+
+using namespace Torvo;
+
+/*
+ * The plugin's root object. Every call of nodeFactories() hands out new
+ * factories, which the caller owns; the library has no filters.
+ */
+class DefaultTagsLibrary : public QObject, public TagLibraryInterface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID TagLibraryInterface_iid)
+    Q_INTERFACES(Torvo::TagLibraryInterface)
+public:
+    explicit DefaultTagsLibrary(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+        DefaultTags::registerValueTypes();
+    }
+
+    QHash<QString, AbstractNodeFactory *> nodeFactories(const QString &) override
+    {
+        DefaultTags::FactoryHash factories;
+        DefaultTags::addConditionTags(factories);
+        DefaultTags::addLoopTags(factories);
+        DefaultTags::addScopeTags(factories);
+        DefaultTags::addTextTags(factories);
+        return factories;
+    }
+};
+
+#include "defaulttags.moc"

@@ -1,0 +1,426 @@
+// SPDX-License-Identifier: MIT
+// Tags for repetition: for, cycle, resetcycle, regroup.
+
+#include "tags_p.h"
+#include "values_p.h"
+
+#include <torvo/abstractnodefactory.h>
+#include <torvo/exception.h>
+#include <torvo/node.h>
+#include <torvo/outputstream.h>
+#include <torvo/parser.h>
+#include <torvo/rendercontext.h>
+#include <torvo/util.h>
+
+#include <QtCore/qpointer.h>
+#include <QtCore/qregularexpression.h>
+
+#include <atomic>
+#include <vector>
+
+namespace Torvo::DefaultTags {
+
+namespace {
+
+const QString &forloopName()
+{
+    static const QString name = QStringLiteral("forloop");
+    return name;
+}
+
+// A new number for every run of every loop of the process.
+quint64 nextLoopRun()
+{
+    static std::atomic<quint64> runs{0};
+    return ++runs;
+}
+
+/*
+ * {% for x in values [reversed] %}...{% empty %}...{% endfor %}
+ * {% for a, b in pairs %}...{% endfor %}
+ *
+ * Renders its body once for each item of the values (see iterationValues),
+ * in a scope of its own that holds the loop variables and `forloop`; the
+ * empty branch renders, in that scope, when there are no items. With more
+ * than one loop variable each item is unpacked into them, and must have as
+ * many elements as there are variables.
+ *
+ * The scope and the `forloop` record are made once per run and updated in
+ * place on every iteration: the record's counter and one insertion per loop
+ * variable, which replaces the previous value without allocating.
+ */
+class ForNode : public Node
+{
+    Q_OBJECT
+public:
+    ForNode(const QStringList &loopVariables, const Argument &values, bool reversed)
+        : m_loopVariables(loopVariables)
+        , m_values(values)
+        , m_reversed(reversed)
+    {
+    }
+
+    void setBodies(const NodeList &loop, const NodeList &empty)
+    {
+        m_loop = loop;
+        m_empty = empty;
+    }
+
+    void render(OutputStream *stream, Context *c) const override
+    {
+        const QVariant parentLoop = c->lookup(forloopName());
+        ScopeGuard scope(c);
+        const QVariantList values = iterationValues(m_values.resolve(c));
+        if (values.isEmpty()) {
+            m_empty.render(stream, c);
+            return;
+        }
+
+        const auto loop = std::make_shared<ForLoop>();
+        loop->length = values.size();
+        loop->parentloop = parentLoop.isValid() ? parentLoop : QVariant(QVariantHash());
+        loop->run = nextLoopRun();
+        c->insert(forloopName(), QVariant::fromValue(ForLoopHandle{loop}));
+
+        const qsizetype count = values.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            loop->counter0 = i;
+            const QVariant &item = values.at(m_reversed ? count - 1 - i : i);
+            if (m_loopVariables.size() == 1)
+                c->insert(m_loopVariables.first(), item);
+            else
+                unpack(item, c);
+            m_loop.render(stream, c);
+        }
+    }
+
+private:
+    void unpack(const QVariant &item, Context *c) const
+    {
+        if (item.typeId() == QMetaType::QVariantList) {
+            assign(*static_cast<const QVariantList *>(item.constData()), c);
+            return;
+        }
+        if (!isIterable(item))
+            throwUnpackError(1);
+        assign(iterationValues(item), c);
+    }
+
+    void assign(const QVariantList &elements, Context *c) const
+    {
+        if (elements.size() != m_loopVariables.size())
+            throwUnpackError(elements.size());
+        for (qsizetype i = 0; i < elements.size(); ++i)
+            c->insert(m_loopVariables.at(i), elements.at(i));
+    }
+
+    [[noreturn]] void throwUnpackError(qsizetype got) const
+    {
+        throw Exception(SyntaxError,
+                        QStringLiteral("Need %1 values to unpack in for loop; got %2.")
+                                .arg(m_loopVariables.size())
+                                .arg(got));
+    }
+
+    QStringList m_loopVariables;
+    Argument m_values;
+    bool m_reversed;
+    NodeList m_loop;
+    NodeList m_empty;
+};
+
+class ForFactory : public AbstractNodeFactory
+{
+    Q_OBJECT
+public:
+    Node *getNode(const QString &tagContent, Parser *p) const override
+    {
+        const QStringList words = smartSplit(tagContent);
+        if (words.size() < 4)
+            throwSyntaxError(QStringLiteral("'for' statements should have at least four words: %1")
+                                     .arg(tagContent));
+
+        const bool reversed = words.last() == QLatin1String("reversed");
+        const qsizetype inIndex = words.size() - (reversed ? 3 : 2);
+        if (words.at(inIndex) != QLatin1String("in"))
+            throwSyntaxError(
+                    QStringLiteral("'for' statements should use the format 'for x in y': %1")
+                            .arg(tagContent));
+
+        static const QRegularExpression comma(QStringLiteral(" *, *"));
+        const QStringList loopVariables
+                = words.mid(1, inIndex - 1).join(QLatin1Char(' ')).split(comma);
+        for (const QString &name : loopVariables) {
+            if (name.isEmpty() || name.contains(QLatin1Char(' ')) || name.contains(QLatin1Char('"'))
+                || name.contains(QLatin1Char('\'')) || name.contains(QLatin1Char('|')))
+                throwSyntaxError(QStringLiteral("'for' tag received an invalid argument: %1")
+                                         .arg(tagContent));
+        }
+
+        auto node = std::make_unique<ForNode>(loopVariables, Argument(words.at(inIndex + 1), p),
+                                              reversed);
+        const QString endTag = QStringLiteral("endfor");
+        const NodeList loop = p->parse(node.get(), {QStringLiteral("empty"), endTag});
+        NodeList empty;
+        if (p->takeNextToken().content == QLatin1String("empty")) {
+            empty = p->parse(node.get(), endTag);
+            p->removeNextToken();
+        }
+        node->setBodies(loop, empty);
+        return node.release();
+    }
+};
+
+/*
+ * {% cycle a b c [as name [silent]] %}
+ * Each render writes the next of its values, starting again after the
+ * last; its position is kept in the render context. With a name the value
+ * is also stored under that name in the innermost scope, and later tags
+ * {% cycle name %} continue the same cycle; silent suppresses the output.
+ */
+class CycleNode : public Node
+{
+    Q_OBJECT
+public:
+    CycleNode(const QList<Argument> &values, const QString &name, bool silent)
+        : m_values(values)
+        , m_name(name)
+        , m_silent(silent)
+    {
+    }
+
+    void render(OutputStream *stream, Context *c) const override
+    {
+        QVariant &position = c->renderContext()->data(this);
+        const qsizetype current = position.toLongLong() % m_values.size();
+        position = static_cast<qlonglong>((current + 1) % m_values.size());
+
+        const QVariant value = m_values.at(current).resolve(c);
+        if (!m_name.isEmpty())
+            c->insert(m_name, value);
+        if (!m_silent)
+            streamValueInContext(stream, value, c);
+    }
+
+    /// Starts the cycle again from its first value.
+    void reset(Context *c) const { c->renderContext()->data(this) = 0LL; }
+
+private:
+    QList<Argument> m_values;
+    QString m_name;
+    bool m_silent;
+};
+
+/// {% cycle name %}: the named cycle again, continuing its position.
+class CycleReferenceNode : public Node
+{
+    Q_OBJECT
+public:
+    explicit CycleReferenceNode(CycleNode *cycle)
+        : m_cycle(cycle)
+    {
+    }
+
+    void render(OutputStream *stream, Context *c) const override
+    {
+        if (m_cycle)
+            m_cycle->render(stream, c);
+    }
+
+private:
+    QPointer<CycleNode> m_cycle;
+};
+
+/// {% resetcycle [name] %}: restarts the named cycle, or the last one
+/// defined before this tag.
+class ResetCycleNode : public Node
+{
+    Q_OBJECT
+public:
+    explicit ResetCycleNode(CycleNode *cycle)
+        : m_cycle(cycle)
+    {
+    }
+
+    void render(OutputStream *, Context *c) const override
+    {
+        if (m_cycle)
+            m_cycle->reset(c);
+    }
+
+private:
+    QPointer<CycleNode> m_cycle;
+};
+
+/*
+ * The cycles of the template being compiled, for {% cycle name %} and
+ * resetcycle. It lives as a child of the parser, so it lasts exactly one
+ * compile and serves every factory of that compile.
+ */
+class CycleRegistry : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    static CycleRegistry *of(Parser *p)
+    {
+        auto *registry = p->findChild<CycleRegistry *>(QString(), Qt::FindDirectChildrenOnly);
+        return registry ? registry : new CycleRegistry(p);
+    }
+
+    QHash<QString, QPointer<CycleNode>> named;
+    QPointer<CycleNode> last;
+};
+
+class CycleFactory : public AbstractNodeFactory
+{
+    Q_OBJECT
+public:
+    Node *getNode(const QString &tagContent, Parser *p) const override
+    {
+        QStringList words = smartSplit(tagContent);
+        if (words.size() < 2)
+            throwSyntaxError(QStringLiteral("'cycle' tag requires at least two arguments"));
+
+        CycleRegistry *registry = CycleRegistry::of(p);
+        if (words.size() == 2) {
+            const QString &name = words.at(1);
+            if (registry->named.isEmpty())
+                throwSyntaxError(QStringLiteral("No named cycles in template. '%1' is not defined")
+                                         .arg(name));
+            if (!registry->named.contains(name))
+                throwSyntaxError(QStringLiteral("Named cycle '%1' does not exist").arg(name));
+            return new CycleReferenceNode(registry->named.value(name));
+        }
+
+        bool named = false;
+        bool silent = false;
+        if (words.size() > 4) {
+            if (words.at(words.size() - 3) == QLatin1String("as")) {
+                if (words.last() != QLatin1String("silent"))
+                    throwSyntaxError(QStringLiteral("Only 'silent' flag is allowed after cycle's "
+                                                    "name, not '%1'.")
+                                             .arg(words.last()));
+                named = true;
+                silent = true;
+                words.removeLast();
+            } else if (words.at(words.size() - 2) == QLatin1String("as")) {
+                named = true;
+            }
+        }
+
+        CycleNode *node = nullptr;
+        if (named) {
+            const QString name = words.last();
+            node = new CycleNode(argumentList(words.mid(1, words.size() - 3), p), name, silent);
+            registry->named.insert(name, node);
+        } else {
+            node = new CycleNode(argumentList(words.mid(1), p), QString(), false);
+        }
+        registry->last = node;
+        return node;
+    }
+};
+
+class ResetCycleFactory : public AbstractNodeFactory
+{
+    Q_OBJECT
+public:
+    Node *getNode(const QString &tagContent, Parser *p) const override
+    {
+        const QStringList words = smartSplit(tagContent);
+        if (words.size() > 2)
+            throwSyntaxError(
+                    QStringLiteral("'%1' tag accepts at most one argument.").arg(words.first()));
+
+        const CycleRegistry *registry = CycleRegistry::of(p);
+        if (words.size() == 2) {
+            const QString &name = words.at(1);
+            if (!registry->named.contains(name))
+                throwSyntaxError(QStringLiteral("Named cycle '%1' does not exist.").arg(name));
+            return new ResetCycleNode(registry->named.value(name));
+        }
+        if (!registry->last)
+            throwSyntaxError(QStringLiteral("No cycles in template."));
+        return new ResetCycleNode(registry->last);
+    }
+};
+
+/*
+ * {% regroup values by attribute as name %}
+ * Stores under name the runs of consecutive items of values that share the
+ * same attribute, as a list of GroupedResult (grouper, list). The attribute
+ * is an expression on each item, read as «name.attribute» while the item
+ * is stored under name. Missing values give an empty list.
+ */
+class RegroupNode : public Node
+{
+    Q_OBJECT
+public:
+    RegroupNode(const Argument &values, const FilterExpression &key, const QString &name)
+        : m_values(values)
+        , m_key(key)
+        , m_name(name)
+    {
+    }
+
+    void render(OutputStream *, Context *c) const override
+    {
+        const QVariant values = m_values.resolve(c);
+        std::vector<GroupedResult> groups;
+        if (values.isValid()) {
+            for (const QVariant &item : iterationValues(values)) {
+                c->insert(m_name, item);
+                const QVariant key = m_key.resolve(c);
+                if (groups.empty() || !equals(groups.back().grouper, key))
+                    groups.push_back({key, {}});
+                groups.back().list.append(item);
+            }
+        }
+        QVariantList result;
+        result.reserve(static_cast<qsizetype>(groups.size()));
+        for (const GroupedResult &group : groups)
+            result.append(QVariant::fromValue(group));
+        c->insert(m_name, result);
+    }
+
+private:
+    Argument m_values;
+    FilterExpression m_key;
+    QString m_name;
+};
+
+class RegroupFactory : public AbstractNodeFactory
+{
+    Q_OBJECT
+public:
+    Node *getNode(const QString &tagContent, Parser *p) const override
+    {
+        const QStringList words = smartSplit(tagContent);
+        if (words.size() != 6)
+            throwSyntaxError(QStringLiteral("'regroup' tag takes five arguments"));
+        const Argument values(words.at(1), p);
+        if (words.at(2) != QLatin1String("by"))
+            throwSyntaxError(QStringLiteral("second argument to 'regroup' tag must be 'by'"));
+        if (words.at(4) != QLatin1String("as"))
+            throwSyntaxError(QStringLiteral("next-to-last argument to 'regroup' tag must be 'as'"));
+        const QString &name = words.at(5);
+        return new RegroupNode(values, FilterExpression(name + QLatin1Char('.') + words.at(3), p),
+                               name);
+    }
+};
+
+} // namespace
+
+void addLoopTags(FactoryHash &factories)
+{
+    factories.insert(QStringLiteral("for"), new ForFactory);
+    factories.insert(QStringLiteral("cycle"), new CycleFactory);
+    factories.insert(QStringLiteral("resetcycle"), new ResetCycleFactory);
+    factories.insert(QStringLiteral("regroup"), new RegroupFactory);
+}
+
+} // namespace Torvo::DefaultTags
+
+#include "looptags.moc"

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+#ifndef TORVO_DEFAULTTAGS_TAGS_P_H
+#define TORVO_DEFAULTTAGS_TAGS_P_H
+
+#include <torvo/context.h>
+#include <torvo/filterexpression.h>
+
+#include <QtCore/qhash.h>
+#include <QtCore/qstring.h>
+#include <QtCore/qvariant.h>
+
+#include <optional>
+
+namespace Torvo {
+class AbstractNodeFactory;
+class Node;
+class NodeList;
+class OutputStream;
+class Parser;
+} // namespace Torvo
+
+/*
+ * The pieces the tags of this library share. The tags themselves are
+ * grouped by what they do; each group adds its factories to the library's
+ * table.
+ */
+
+namespace Torvo::DefaultTags {
+
+using FactoryHash = QHash<QString, AbstractNodeFactory *>;
+
+/// if, ifequal, ifnotequal, ifchanged
+void addConditionTags(FactoryHash &factories);
+/// for, cycle, resetcycle, regroup
+void addLoopTags(FactoryHash &factories);
+/// with, autoescape, filter, spaceless
+void addScopeTags(FactoryHash &factories);
+/// comment, firstof, load, lorem, now, templatetag, verbatim, widthratio
+void addTextTags(FactoryHash &factories);
+
+/// Throws Exception with SyntaxError: what every tag reports for arguments
+/// it cannot use.
+[[noreturn]] void throwSyntaxError(const QString &message);
+
+/*
+ * A tag argument: a filter expression, where the bare words True and False
+ * mean the booleans unless the context has a value of that name (None means
+ * a missing value either way, which is what an unknown name gives anyway).
+ */
+class Argument
+{
+public:
+    Argument() = default;
+    Argument(const QString &text, Parser *parser);
+
+    [[nodiscard]] QVariant resolve(Context *c) const;
+
+private:
+    FilterExpression m_expression;
+    std::optional<bool> m_builtin;
+};
+
+[[nodiscard]] QList<Argument> argumentList(const QStringList &texts, Parser *parser);
+
+/// Opens a scope of the context for as long as it lives, so that a failing
+/// render leaves the context's scopes as it found them.
+class ScopeGuard
+{
+public:
+    explicit ScopeGuard(Context *c)
+        : m_context(c)
+    {
+        m_context->push();
+    }
+    ~ScopeGuard() { m_context->pop(); }
+    ScopeGuard(const ScopeGuard &) = delete;
+    ScopeGuard &operator=(const ScopeGuard &) = delete;
+
+private:
+    Context *m_context;
+};
+
+/// Renders nodes into a string with the escaping of stream.
+[[nodiscard]] QString renderToString(const NodeList &nodes, const OutputStream *stream, Context *c);
+
+/// A value as node would write it with streamValueInContext into stream, as text.
+[[nodiscard]] QString valueToString(const Node *node, const QVariant &value,
+                                    const OutputStream *stream, Context *c);
+
+} // namespace Torvo::DefaultTags
+
+#endif // TORVO_DEFAULTTAGS_TAGS_P_H

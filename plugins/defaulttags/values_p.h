@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+#ifndef TORVO_DEFAULTTAGS_VALUES_P_H
+#define TORVO_DEFAULTTAGS_VALUES_P_H
+
+#include <QtCore/qmetatype.h>
+#include <QtCore/qvariant.h>
+
+#include <memory>
+#include <optional>
+
+/*
+ * What the standard tags make of Qt values beyond the library's own truth
+ * and equality: ordering, containment, identity, iteration, and the two
+ * records the tags put into contexts (the for loop's `forloop` and the
+ * groups of regroup).
+ */
+
+namespace Torvo::DefaultTags {
+
+/*
+ * The `forloop` record of one run of a for loop. The loop keeps counter0
+ * up to date in place; everything else a template can ask for follows from
+ * it and the length:
+ *
+ *   counter      counter0 + 1         revcounter   length - counter0
+ *   counter0     0-based position     revcounter0  length - counter0 - 1
+ *   first        counter0 == 0        last         counter0 == length - 1
+ *   parentloop   the enclosing loop's record, or an empty hash
+ *
+ * run numbers the runs of all loops of the process, so that nodes can tell
+ * one run of a loop from the next even when the record's memory is reused.
+ */
+struct ForLoop
+{
+    qsizetype counter0 = 0;
+    qsizetype length = 0;
+    QVariant parentloop;
+    quint64 run = 0;
+};
+
+/*
+ * How a ForLoop travels in a QVariant. The record is shared, so the loop can
+ * update it in place while the context holds it, and a copy that a tag
+ * keeps beyond the loop stays valid.
+ */
+struct ForLoopHandle
+{
+    std::shared_ptr<ForLoop> loop;
+
+    [[nodiscard]] bool operator==(const ForLoopHandle &other) const { return loop == other.loop; }
+};
+
+/// One group made by regroup: the value shared by the items, and the items.
+/// A template reads it as «group.grouper» and «group.list», by index, or
+/// unpacks it as a pair in «for grouper, items in groups».
+struct GroupedResult
+{
+    QVariant grouper;
+    QVariantList list;
+
+    [[nodiscard]] bool operator==(const GroupedResult &other) const;
+};
+
+/// Registers the lookups and string forms of ForLoopHandle and
+/// GroupedResult; safe to call more than once.
+void registerValueTypes();
+
+/*
+ * The order of two values: negative, zero or positive, or nothing when the
+ * two cannot be ordered. Numbers of any type compare numerically, strings
+ * by their text, dates and times of one type chronologically, lists element
+ * by element; any other pair, a missing value included, has no order.
+ */
+[[nodiscard]] std::optional<int> compareValues(const QVariant &left, const QVariant &right);
+
+/*
+ * Whether item is in container: an element of a list (by template
+ * equality), a substring of a string, a key of a hash. Nothing when the
+ * question makes no sense, as for a number in a string or anything in a
+ * missing value.
+ */
+[[nodiscard]] std::optional<bool> containsValue(const QVariant &container, const QVariant &item);
+
+/// Identity as far as values have one: both missing, the same boolean, or
+/// the same QObject.
+[[nodiscard]] bool isSameValue(const QVariant &left, const QVariant &right);
+
+/// The value as a number the way Python's float() reads it: numbers and
+/// booleans, and strings holding a number; nothing for anything else.
+[[nodiscard]] std::optional<double> toFloat(const QVariant &value);
+
+/// The value as an integer the way Python's int() reads it: integers and
+/// booleans, floating-point numbers cut towards zero, strings holding an
+/// integer; nothing for anything else.
+[[nodiscard]] std::optional<qlonglong> toInteger(const QVariant &value);
+
+/// Whether iterationValues() sees the value as a collection (possibly an
+/// empty one) rather than as a single thing.
+[[nodiscard]] bool isIterable(const QVariant &value);
+
+/*
+ * The items a for loop visits: the elements of a list or of anything Qt can
+ * iterate as a sequence, the characters of a string, the keys of a hash (in
+ * the container's own order), the grouper and list of a group. Anything
+ * else gives no items.
+ */
+[[nodiscard]] QVariantList iterationValues(const QVariant &value);
+
+} // namespace Torvo::DefaultTags
+
+Q_DECLARE_METATYPE(Torvo::DefaultTags::ForLoopHandle)
+Q_DECLARE_METATYPE(Torvo::DefaultTags::GroupedResult)
+
+#endif // TORVO_DEFAULTTAGS_VALUES_P_H

@@ -1,0 +1,45 @@
+#!/usr/bin/python3
+"""Compares the standard tags with Django's.
+
+Renders the rows that tests/tst_defaulttags writes (with the environment
+variable TORVO_DJANGO_CASES set to a file name) through Django's template
+engine and prints every row whose output differs from Torvo's. Needs
+Debian's python3-django (Django 3.2):
+
+    TORVO_DJANGO_CASES=/tmp/tags.jsonl build/bin/tst_defaulttags render
+    /usr/bin/python3 scripts/compare_tags_with_django.py /tmp/tags.jsonl
+
+Values are decoded as for the filter comparison (compare_with_django.py),
+which also sets Django up.
+"""
+import json
+import sys
+
+from compare_with_django import decode
+from django.template import Context, Template
+
+
+def render(row):
+    context = {key: decode(value) for key, value in row['context'].items()}
+    try:
+        output = Template(row['template']).render(Context(context, autoescape=row['autoescape']))
+        return output.replace('&#x27;', '&#39;')
+    except Exception as e:  # noqa: BLE001
+        return '<%s: %s>' % (type(e).__name__, e)
+
+
+def main():
+    with open(sys.argv[1], encoding='utf-8') as f:
+        rows = [json.loads(line) for line in f]
+    differences = 0
+    for row in rows:
+        django = render(row)
+        if django != row['output']:
+            differences += 1
+            print('%s: %s' % (row['name'], row['template']))
+            print('  django: %r\n  torvo : %r' % (django, row['output']))
+    print('%d rows, %d differ' % (len(rows), differences))
+
+
+if __name__ == '__main__':
+    main()

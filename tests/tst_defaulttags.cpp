@@ -1,0 +1,1025 @@
+// SPDX-License-Identifier: MIT
+// The standard tag library, torvo_defaulttags, loaded as a plugin by an
+// engine and exercised through whole templates.
+
+#include <torvo/abstractnodefactory.h>
+#include <torvo/context.h>
+#include <torvo/engine.h>
+#include <torvo/inmemorytemplateloader.h>
+#include <torvo/rendercontext.h>
+#include <torvo/safestring.h>
+#include <torvo/taglibraryinterface.h>
+#include <torvo/template.h>
+#include <torvo/util.h>
+
+#include <QtCore/qjsonarray.h>
+#include <QtCore/qjsonobject.h>
+#include <QtTest/QtTest>
+
+using namespace Torvo;
+
+class tst_DefaultTags : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void render_data();
+    void render();
+    void qtValues_data();
+    void qtValues();
+    void differences_data();
+    void differences();
+    void compileErrors_data();
+    void compileErrors();
+    void renderErrors_data();
+    void renderErrors();
+    void now();
+    void stateLastsOneRender();
+    void failedRenderRestoresContext();
+    void loadOpensLibrary();
+    void randomLorem();
+    void factoriesAreNewOnEveryCall();
+    void withTheOtherStandardLibraries();
+
+private:
+    // An engine that finds the built plugins and the test plugins, with the
+    // test library's filters and this library's tags.
+    static void configure(Engine &engine, const QStringList &libraries);
+    [[nodiscard]] QString renderTemplate(const QString &content, const QVariantHash &values,
+                                         bool autoescape = true);
+
+    Engine m_engine;
+    QFile m_dump;
+};
+
+namespace {
+
+// A value as JSON tagged with its type, for the comparison with Django.
+QJsonValue encode(const QVariant &value)
+{
+    const auto tagged = [](const char *type, const QJsonValue &v) {
+        return QJsonObject{{QStringLiteral("t"), QLatin1String(type)}, {QStringLiteral("v"), v}};
+    };
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return tagged("none", QJsonValue());
+    case QMetaType::QString:
+        return tagged("str", value.toString());
+    case QMetaType::Bool:
+        return tagged("bool", value.toBool());
+    case QMetaType::Int:
+        return tagged("int", value.toString());
+    case QMetaType::Double:
+        return tagged("float", QString::number(value.toDouble(), 'g', 17));
+    case QMetaType::QVariantList: {
+        QJsonArray items;
+        for (const QVariant &item : value.toList())
+            items.append(encode(item));
+        return tagged("list", items);
+    }
+    case QMetaType::QVariantMap: {
+        QJsonObject items;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            items.insert(it.key(), encode(it.value()));
+        return tagged("dict", items);
+    }
+    default:
+        return tagged("unsupported", value.toString());
+    }
+}
+
+} // namespace
+
+void tst_DefaultTags::configure(Engine &engine, const QStringList &libraries)
+{
+    engine.setPluginPaths({QStringLiteral(TORVO_PLUGIN_PATH),
+                           QStringLiteral(TORVO_TEST_PLUGIN_PATH)});
+    for (const QString &name : engine.defaultLibraries())
+        engine.removeDefaultLibrary(name);
+    for (const QString &name : libraries)
+        engine.addDefaultLibrary(name);
+}
+
+void tst_DefaultTags::initTestCase()
+{
+    // Opened later, this library's load wins over the test library's.
+    configure(m_engine, {QStringLiteral("torvo_testtags"), QStringLiteral("torvo_defaulttags")});
+
+    const QString dumpPath = qEnvironmentVariable("TORVO_DJANGO_CASES");
+    if (!dumpPath.isEmpty()) {
+        m_dump.setFileName(dumpPath);
+        QVERIFY(m_dump.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+}
+
+QString tst_DefaultTags::renderTemplate(const QString &content, const QVariantHash &values,
+                                        bool autoescape)
+{
+    const Template t = m_engine.newTemplate(content, QStringLiteral("page"));
+    if (t->error() != NoError)
+        return QStringLiteral("compile error: ") + t->errorString();
+    Context c(values);
+    c.setAutoEscape(autoescape);
+    const QString output = t->render(&c);
+    if (t->error() != NoError)
+        return QStringLiteral("render error: ") + t->errorString();
+    return output;
+}
+
+/*
+ * Templates with values that Python has as well. Each expected output is
+ * what Django 3.2 renders for the same template and values (dicts in key
+ * order, as the QVariantMaps here iterate). The filter upper comes from the
+ * test library and behaves as Django's does.
+ *
+ * Setting TORVO_DJANGO_CASES to a file name makes the test write these rows
+ * there as JSON lines, with the outputs it got, for
+ * scripts/compare_tags_with_django.py.
+ */
+void tst_DefaultTags::render_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QVariantHash>("values");
+    QTest::addColumn<bool>("autoescape");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("if-true") << "{% if a %}yes{% endif %}" << QVariantHash{{"a", 1}}
+        << true << "yes";
+    QTest::newRow("if-missing") << "{% if a %}yes{% else %}no{% endif %}" << QVariantHash{}
+        << true << "no";
+    QTest::newRow("if-elif-first") << "{% if a %}A{% elif b %}B{% elif c %}C{% else %}D{% endif %}" << QVariantHash{{"a", 1}, {"b", 1}}
+        << true << "A";
+    QTest::newRow("if-elif-second") << "{% if a %}A{% elif b %}B{% elif c %}C{% else %}D{% endif %}" << QVariantHash{{"b", 1}, {"c", 1}}
+        << true << "B";
+    QTest::newRow("if-elif-third") << "{% if a %}A{% elif b %}B{% elif c %}C{% else %}D{% endif %}" << QVariantHash{{"c", 1}}
+        << true << "C";
+    QTest::newRow("if-elif-else") << "{% if a %}A{% elif b %}B{% elif c %}C{% else %}D{% endif %}" << QVariantHash{}
+        << true << "D";
+    QTest::newRow("if-nested") << "{% if a %}{% if b %}ab{% else %}a{% endif %}{% endif %}" << QVariantHash{{"a", 1}}
+        << true << "a";
+    QTest::newRow("if-falsy-values") << "{% if z %}1{% endif %}{% if e %}2{% endif %}{% if l %}3{% endif %}{% if d %}4{% endif %}{% if f %}5{% endif %}" << QVariantHash{{"z", 0}, {"e", ""}, {"l", QVariantList{}}, {"d", QVariantMap{}}, {"f", false}}
+        << true << "";
+    QTest::newRow("if-truthy-values") << "{% if z %}1{% endif %}{% if e %}2{% endif %}{% if l %}3{% endif %}{% if d %}4{% endif %}{% if f %}5{% endif %}" << QVariantHash{{"z", 2}, {"e", "0"}, {"l", QVariantList{0}}, {"d", QVariantMap{{"k", 0}}}, {"f", 0.5}}
+        << true << "12345";
+    QTest::newRow("if-or-binds-looser-than-and") << "{% if a or b and c %}yes{% else %}no{% endif %}" << QVariantHash{{"a", 1}, {"b", 0}, {"c", 0}}
+        << true << "yes";
+    QTest::newRow("if-and-binds-tighter") << "{% if a and b or c %}yes{% else %}no{% endif %}" << QVariantHash{{"a", 0}, {"b", 1}, {"c", 1}}
+        << true << "yes";
+    QTest::newRow("if-not-binds-tighter-than-or") << "{% if not a or b %}yes{% else %}no{% endif %}" << QVariantHash{{"a", 1}, {"b", 1}}
+        << true << "yes";
+    QTest::newRow("if-not-binds-looser-than-comparison") << "{% if not a == b %}yes{% else %}no{% endif %}" << QVariantHash{{"a", 1}, {"b", 2}}
+        << true << "yes";
+    QTest::newRow("if-and-not") << "{% if a and not b %}yes{% else %}no{% endif %}" << QVariantHash{{"a", 1}, {"b", 0}}
+        << true << "yes";
+    QTest::newRow("if-not-not") << "{% if not not a %}yes{% else %}no{% endif %}" << QVariantHash{{"a", "x"}}
+        << true << "yes";
+    QTest::newRow("if-in-comparison-before-and") << "{% if 1 in l and 2 < 3 %}yes{% else %}no{% endif %}" << QVariantHash{{"l", QVariantList{1}}}
+        << true << "yes";
+    QTest::newRow("if-in-list-string") << "{% if 'b' in l %}yes{% else %}no{% endif %}" << QVariantHash{{"l", QVariantList{"a", "b"}}}
+        << true << "yes";
+    QTest::newRow("if-in-list-number") << "{% if 2 in l %}yes{% else %}no{% endif %}" << QVariantHash{{"l", QVariantList{1, 2}}}
+        << true << "yes";
+    QTest::newRow("if-in-list-float-equals-int") << "{% if 2.0 in l %}yes{% else %}no{% endif %}" << QVariantHash{{"l", QVariantList{1, 2}}}
+        << true << "yes";
+    QTest::newRow("if-in-substring") << "{% if 'ell' in s %}yes{% else %}no{% endif %}" << QVariantHash{{"s", "hello"}}
+        << true << "yes";
+    QTest::newRow("if-in-substring-absent") << "{% if 'x' in s %}yes{% else %}no{% endif %}" << QVariantHash{{"s", "hello"}}
+        << true << "no";
+    QTest::newRow("if-in-hash-key") << "{% if 'k' in d %}yes{% else %}no{% endif %}" << QVariantHash{{"d", QVariantMap{{"k", 0}}}}
+        << true << "yes";
+    QTest::newRow("if-in-hash-value-is-not-key") << "{% if 0 in d %}yes{% else %}no{% endif %}" << QVariantHash{{"d", QVariantMap{{"k", 0}}}}
+        << true << "no";
+    QTest::newRow("if-not-in-list") << "{% if 'x' not in l %}yes{% else %}no{% endif %}" << QVariantHash{{"l", QVariantList{"a"}}}
+        << true << "yes";
+    QTest::newRow("if-not-in-list-present") << "{% if 'a' not in l %}yes{% else %}no{% endif %}" << QVariantHash{{"l", QVariantList{"a"}}}
+        << true << "no";
+    QTest::newRow("if-not-in-hash") << "{% if 1 not in d %}yes{% else %}no{% endif %}" << QVariantHash{{"d", QVariantMap{{"k", 0}}}}
+        << true << "yes";
+    QTest::newRow("if-in-missing-is-false") << "{% if 'x' in m %}yes{% else %}no{% endif %}{% if 'x' not in m %}yes{% else %}no{% endif %}" << QVariantHash{}
+        << true << "nono";
+    QTest::newRow("if-number-in-string-is-false") << "{% if 1 in s %}yes{% else %}no{% endif %}{% if 1 not in s %}yes{% else %}no{% endif %}" << QVariantHash{{"s", "a1"}}
+        << true << "nono";
+    QTest::newRow("if-is-none") << "{% if x is None %}yes{% else %}no{% endif %}" << QVariantHash{}
+        << true << "yes";
+    QTest::newRow("if-is-none-value") << "{% if x is None %}yes{% else %}no{% endif %}" << QVariantHash{{"x", QVariant()}}
+        << true << "yes";
+    QTest::newRow("if-is-not-none") << "{% if x is not None %}yes{% else %}no{% endif %}" << QVariantHash{{"x", 0}}
+        << true << "yes";
+    QTest::newRow("if-is-true") << "{% if x is True %}yes{% else %}no{% endif %}" << QVariantHash{{"x", true}}
+        << true << "yes";
+    QTest::newRow("if-is-true-number") << "{% if x is True %}yes{% else %}no{% endif %}" << QVariantHash{{"x", 1}}
+        << true << "no";
+    QTest::newRow("if-is-false") << "{% if x is False %}yes{% else %}no{% endif %}" << QVariantHash{{"x", false}}
+        << true << "yes";
+    QTest::newRow("if-is-missing-both") << "{% if a is b %}yes{% else %}no{% endif %}" << QVariantHash{}
+        << true << "yes";
+    QTest::newRow("if-is-not-missing") << "{% if a is not b %}yes{% else %}no{% endif %}" << QVariantHash{}
+        << true << "no";
+    QTest::newRow("if-true-literal") << "{% if True %}yes{% endif %}{% if False %}no{% endif %}{% if None %}no{% endif %}" << QVariantHash{}
+        << true << "yes";
+    QTest::newRow("if-eq-int-float") << "{% if a == 1.0 %}yes{% else %}no{% endif %}" << QVariantHash{{"a", 1}}
+        << true << "yes";
+    QTest::newRow("if-eq-string-number") << "{% if a == '1' %}yes{% else %}no{% endif %}" << QVariantHash{{"a", 1}}
+        << true << "no";
+    QTest::newRow("if-eq-string") << "{% if s == 'abc' %}yes{% else %}no{% endif %}" << QVariantHash{{"s", "abc"}}
+        << true << "yes";
+    QTest::newRow("if-ne") << "{% if s != 'abc' %}yes{% else %}no{% endif %}" << QVariantHash{{"s", "abd"}}
+        << true << "yes";
+    QTest::newRow("if-eq-missing-none") << "{% if m == None %}yes{% else %}no{% endif %}" << QVariantHash{}
+        << true << "yes";
+    QTest::newRow("if-eq-lists") << "{% if a == b %}yes{% else %}no{% endif %}" << QVariantHash{{"a", QVariantList{1, "x"}}, {"b", QVariantList{1, "x"}}}
+        << true << "yes";
+    QTest::newRow("if-lt-int") << "{% if a < b %}yes{% else %}no{% endif %}" << QVariantHash{{"a", 1}, {"b", 2}}
+        << true << "yes";
+    QTest::newRow("if-gt-float-int") << "{% if a > b %}yes{% else %}no{% endif %}" << QVariantHash{{"a", 2.5}, {"b", 2}}
+        << true << "yes";
+    QTest::newRow("if-le-equal") << "{% if a <= b %}yes{% else %}no{% endif %}" << QVariantHash{{"a", 2}, {"b", 2.0}}
+        << true << "yes";
+    QTest::newRow("if-ge") << "{% if a >= b %}yes{% else %}no{% endif %}" << QVariantHash{{"a", 1}, {"b", 2}}
+        << true << "no";
+    QTest::newRow("if-lt-strings") << "{% if 'abc' < s %}yes{% else %}no{% endif %}" << QVariantHash{{"s", "abd"}}
+        << true << "yes";
+    QTest::newRow("if-gt-strings-by-code") << "{% if 'a' > s %}yes{% else %}no{% endif %}" << QVariantHash{{"s", "B"}}
+        << true << "yes";
+    QTest::newRow("if-order-unrelated-types") << "{% if a < 1 %}1{% endif %}{% if a > 1 %}2{% endif %}{% if a >= 1 %}3{% endif %}{% if m < 1 %}4{% endif %}{% if 1 <= m %}5{% endif %}" << QVariantHash{{"a", "x"}}
+        << true << "";
+    QTest::newRow("if-lt-lists") << "{% if a < b %}yes{% else %}no{% endif %}" << QVariantHash{{"a", QVariantList{1, 2}}, {"b", QVariantList{1, 3}}}
+        << true << "yes";
+    QTest::newRow("if-lt-list-prefix") << "{% if a < b %}yes{% else %}no{% endif %}" << QVariantHash{{"a", QVariantList{1}}, {"b", QVariantList{1, 0}}}
+        << true << "yes";
+    QTest::newRow("if-negative-literal") << "{% if -1 < a %}yes{% else %}no{% endif %}" << QVariantHash{{"a", 0}}
+        << true << "yes";
+    QTest::newRow("if-filter-operand") << "{% if s|upper == 'ABC' %}yes{% else %}no{% endif %}" << QVariantHash{{"s", "abc"}}
+        << true << "yes";
+    QTest::newRow("if-filter-with-argument") << "{% if s|upper in \"XABCX\" %}yes{% else %}no{% endif %}" << QVariantHash{{"s", "abc"}}
+        << true << "yes";
+    QTest::newRow("if-literal-comparison") << "{% if 2 > 1 %}a{% endif %}{% if 'a' %}b{% endif %}{% if '' %}c{% endif %}" << QVariantHash{}
+        << true << "ab";
+    QTest::newRow("if-dotted") << "{% if u.admin %}{{ u.name }}{% endif %}" << QVariantHash{{"u", QVariantMap{{"admin", true}, {"name", "Ann"}}}}
+        << true << "Ann";
+    QTest::newRow("if-body-escaped") << "{% if a %}{{ s }}{% endif %}" << QVariantHash{{"a", 1}, {"s", "<b>"}}
+        << true << "&lt;b&gt;";
+    QTest::newRow("if-chain-comparisons") << "{% if a == b == c %}yes{% else %}no{% endif %}" << QVariantHash{{"a", 1}, {"b", 1}, {"c", true}}
+        << true << "yes";
+    QTest::newRow("for-basic") << "{% for x in l %}{{ x }},{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2, 3}}}
+        << true << "1,2,3,";
+    QTest::newRow("for-reversed") << "{% for x in l reversed %}{{ x }},{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2, 3}}}
+        << true << "3,2,1,";
+    QTest::newRow("for-empty-list") << "{% for x in l %}{{ x }}{% empty %}none{% endfor %}" << QVariantHash{{"l", QVariantList{}}}
+        << true << "none";
+    QTest::newRow("for-empty-missing") << "{% for x in l %}{{ x }}{% empty %}none{% endfor %}" << QVariantHash{}
+        << true << "none";
+    QTest::newRow("for-counters") << "{% for x in l %}{{ forloop.counter }}{{ forloop.counter0 }}{{ forloop.revcounter }}{{ forloop.revcounter0 }} {% endfor %}" << QVariantHash{{"l", "abc"}}
+        << true << "1032 2121 3210 ";
+    QTest::newRow("for-first-last") << "{% for x in l %}{% if forloop.first %}[{% endif %}{{ x }}{% if forloop.last %}]{% else %},{% endif %}{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2, 3}}}
+        << true << "[1,2,3]";
+    QTest::newRow("for-single-first-and-last") << "{% for x in l %}{% if forloop.first and forloop.last %}only{% endif %}{% endfor %}" << QVariantHash{{"l", QVariantList{1}}}
+        << true << "only";
+    QTest::newRow("for-counter-reversed") << "{% for x in l reversed %}{{ forloop.counter }}{{ x }} {% endfor %}" << QVariantHash{{"l", QVariantList{1, 2, 3}}}
+        << true << "13 22 31 ";
+    QTest::newRow("for-unpack") << "{% for k, v in l %}{{ k }}={{ v }};{% endfor %}" << QVariantHash{{"l", QVariantList{QVariant(QVariantList{1, 2}), QVariant(QVariantList{"a", "b"})}}}
+        << true << "1=2;a=b;";
+    QTest::newRow("for-unpack-spaces") << "{% for k , v in l %}{{ k }}={{ v }};{% endfor %}" << QVariantHash{{"l", QVariantList{QVariant(QVariantList{1, 2})}}}
+        << true << "1=2;";
+    QTest::newRow("for-unpack-three") << "{% for a,b,c in l %}{{ a }}{{ b }}{{ c }};{% endfor %}" << QVariantHash{{"l", QVariantList{QVariant(QVariantList{1, 2, 3})}}}
+        << true << "123;";
+    QTest::newRow("for-unpack-items") << "{% for k, v in d.items %}{{ k }}={{ v }};{% endfor %}" << QVariantHash{{"d", QVariantMap{{"a", 1}, {"b", 2}}}}
+        << true << "a=1;b=2;";
+    QTest::newRow("for-unpack-strings") << "{% for a, b in l %}{{ a }}-{{ b }};{% endfor %}" << QVariantHash{{"l", QVariantList{"xy", "zw"}}}
+        << true << "x-y;z-w;";
+    QTest::newRow("for-hash-keys") << "{% for k in d %}{{ k }};{% endfor %}" << QVariantHash{{"d", QVariantMap{{"a", 1}, {"b", 2}}}}
+        << true << "a;b;";
+    QTest::newRow("for-string-characters") << "{% for c in s %}{{ c }}.{% endfor %}" << QVariantHash{{"s", "abc"}}
+        << true << "a.b.c.";
+    QTest::newRow("for-string-literal") << "{% for c in 'xy' %}{{ c }}.{% endfor %}" << QVariantHash{}
+        << true << "x.y.";
+    QTest::newRow("for-nested-parentloop") << "{% for a in l %}{% for b in l %}{{ forloop.parentloop.counter }}{{ forloop.counter }} {% endfor %}{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2}}}
+        << true << "11 12 21 22 ";
+    QTest::newRow("for-nested-parentloop-last") << "{% for a in o %}{% for b in i %}{% if forloop.parentloop.last and forloop.last %}end{% endif %}{% endfor %}{% endfor %}" << QVariantHash{{"o", QVariantList{1, 2}}, {"i", QVariantList{1, 2}}}
+        << true << "end";
+    QTest::newRow("for-parentloop-is-true-when-nested") << "{% for a in l %}{% if forloop.parentloop %}n{% else %}t{% endif %}{% for b in l %}{% if forloop.parentloop %}n{% else %}t{% endif %}{% endfor %}{% endfor %}" << QVariantHash{{"l", QVariantList{1}}}
+        << true << "tn";
+    QTest::newRow("for-three-levels") << "{% for a in l %}{% for b in l %}{% for c in l %}{{ forloop.parentloop.parentloop.counter }}{{ forloop.parentloop.counter }}{{ forloop.counter }} {% endfor %}{% endfor %}{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2}}}
+        << true << "111 112 121 122 211 212 221 222 ";
+    QTest::newRow("for-nested-rows") << "{% for row in t %}<tr>{% for c in row %}<td>{{ c }}</td>{% endfor %}</tr>{% endfor %}" << QVariantHash{{"t", QVariantList{QVariant(QVariantList{1, 2}), QVariant(QVariantList{3, 4})}}}
+        << true << "<tr><td>1</td><td>2</td></tr><tr><td>3</td><td>4</td></tr>";
+    QTest::newRow("for-forloop-printed") << "{% for x in l %}{{ forloop }}{% endfor %}" << QVariantHash{{"l", QVariantList{1}}}
+        << false << "{'parentloop': {}, 'counter0': 0, 'counter': 1, 'revcounter': 1, 'revcounter0': 0, 'first': True, 'last': True}";
+    QTest::newRow("for-forloop-printed-nested") << "{% for x in l %}{% for y in l %}{{ forloop }}{% endfor %}{% endfor %}" << QVariantHash{{"l", QVariantList{1}}}
+        << false << "{'parentloop': {'parentloop': {}, 'counter0': 0, 'counter': 1, 'revcounter': 1, 'revcounter0': 0, 'first': True, 'last': True}, 'counter0': 0, 'counter': 1, 'revcounter': 1, 'revcounter0': 0, 'first': True, 'last': True}";
+    QTest::newRow("for-restores-scope") << "{% for x in l %}{{ x }}{% endfor %}{{ x }}" << QVariantHash{{"l", QVariantList{1, 2}}, {"x", "outer"}}
+        << true << "12outer";
+    QTest::newRow("for-forloop-gone-after") << "{% for x in l %}{% endfor %}[{{ forloop.counter }}]" << QVariantHash{{"l", QVariantList{1}}}
+        << true << "[]";
+    QTest::newRow("for-escapes-items") << "{% for x in l %}{{ x }}{% endfor %}" << QVariantHash{{"l", QVariantList{"<a>", "&"}}}
+        << true << "&lt;a&gt;&amp;";
+    QTest::newRow("for-items-autoescape-off") << "{% for x in l %}{{ x }}{% endfor %}" << QVariantHash{{"l", QVariantList{"<a>"}}}
+        << false << "<a>";
+    QTest::newRow("for-filtered-sequence") << "{% for c in s|upper %}{{ c }}.{% endfor %}" << QVariantHash{{"s", "ab"}}
+        << true << "A.B.";
+    QTest::newRow("for-dotted") << "{% for x in u.items %}{{ x }}{% endfor %}" << QVariantHash{{"u", QVariantMap{{"items", QVariantList{1, 2}}}}}
+        << true << "12";
+    QTest::newRow("for-empty-nested") << "{% for a in l %}{% for b in a %}{{ b }}{% empty %}-{% endfor %}{% endfor %}" << QVariantHash{{"l", QVariantList{QVariant(QVariantList{1}), QVariant(QVariantList{}), QVariant(QVariantList{2})}}}
+        << true << "1-2";
+    QTest::newRow("with-keyword") << "{% with a=1 b='x' %}{{ a }}{{ b }}{% endwith %}" << QVariantHash{}
+        << true << "1x";
+    QTest::newRow("with-legacy") << "{% with v as a %}{{ a }}{% endwith %}" << QVariantHash{{"v", "val"}}
+        << true << "val";
+    QTest::newRow("with-legacy-and") << "{% with v as a and w as b %}{{ a }}{{ b }}{% endwith %}" << QVariantHash{{"v", 1}, {"w", 2}}
+        << true << "12";
+    QTest::newRow("with-restores-scope") << "{% with a=2 %}{{ a }}{% endwith %}{{ a }}" << QVariantHash{{"a", 1}}
+        << true << "21";
+    QTest::newRow("with-resolves-in-outer-scope") << "{% with a=2 b=a %}{{ b }}{% endwith %}" << QVariantHash{{"a", 1}}
+        << true << "1";
+    QTest::newRow("with-filter-value") << "{% with u=s|upper %}{{ u }}{% endwith %}" << QVariantHash{{"s", "ab"}}
+        << true << "AB";
+    QTest::newRow("with-escapes") << "{% with a=s %}{{ a }}{% endwith %}" << QVariantHash{{"s", "<i>"}}
+        << true << "&lt;i&gt;";
+    QTest::newRow("with-safe-literal") << "{% with a=\"<i>\" %}{{ a }}{% endwith %}" << QVariantHash{}
+        << true << "<i>";
+    QTest::newRow("autoescape-off") << "{% autoescape off %}{{ s }}{% endautoescape %}{{ s }}" << QVariantHash{{"s", "<b>"}}
+        << true << "<b>&lt;b&gt;";
+    QTest::newRow("autoescape-on-inside-off") << "{% autoescape off %}{{ s }}{% autoescape on %}{{ s }}{% endautoescape %}{{ s }}{% endautoescape %}" << QVariantHash{{"s", "<b>"}}
+        << true << "<b>&lt;b&gt;<b>";
+    QTest::newRow("autoescape-on-in-unescaped-context") << "{% autoescape on %}{{ s }}{% endautoescape %}{{ s }}" << QVariantHash{{"s", "<b>"}}
+        << false << "&lt;b&gt;<b>";
+    QTest::newRow("autoescape-in-loop") << "{% autoescape off %}{% for x in l %}{{ x }}{% endfor %}{% endautoescape %}" << QVariantHash{{"l", QVariantList{"<a>"}}}
+        << true << "<a>";
+    QTest::newRow("comment") << "a{% comment %}x{% if %}{{ y }}{% endcomment %}b" << QVariantHash{}
+        << true << "ab";
+    QTest::newRow("comment-with-note") << "a{% comment \"note\" %}x{% endcomment %}b" << QVariantHash{}
+        << true << "ab";
+    QTest::newRow("cycle-in-loop") << "{% for x in l %}{% cycle 'a' 'b' %}{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2, 3}}}
+        << true << "aba";
+    QTest::newRow("cycle-variables") << "{% for x in l %}{% cycle p q %}{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2, 3}}, {"p", "P"}, {"q", "Q"}}
+        << true << "PQP";
+    QTest::newRow("cycle-named") << "{% cycle 'a' 'b' 'c' as c %}{% cycle c %}{% cycle c %}{% cycle c %}" << QVariantHash{}
+        << true << "abca";
+    QTest::newRow("cycle-named-sets-variable") << "{% cycle 'a' 'b' as c %}{{ c }}{% cycle c %}{{ c }}" << QVariantHash{}
+        << true << "aabb";
+    QTest::newRow("cycle-silent") << "{% for x in l %}{% cycle 'a' 'b' as c silent %}{{ c }}{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2, 3}}}
+        << true << "aba";
+    QTest::newRow("cycle-silent-reference") << "{% cycle 'a' 'b' as c silent %}{% cycle c %}{{ c }}" << QVariantHash{}
+        << true << "b";
+    QTest::newRow("cycle-escapes") << "{% for x in l %}{% cycle s 'x' %}{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2}}, {"s", "<"}}
+        << true << "&lt;x";
+    QTest::newRow("cycle-escape-off") << "{% autoescape off %}{% cycle s 'x' %}{% endautoescape %}" << QVariantHash{{"s", "<"}}
+        << true << "<";
+    QTest::newRow("cycle-nested-loops") << "{% for a in l %}{% for b in l %}{% cycle 'x' 'y' 'z' %}{% endfor %}|{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2}}}
+        << true << "xy|zx|";
+    QTest::newRow("cycle-two-nodes-independent") << "{% cycle 'a' 'b' %}{% cycle 'a' 'b' %}" << QVariantHash{}
+        << true << "aa";
+    QTest::newRow("cycle-four-words-are-values") << "{% for x in l %}{% cycle 'a' as b %}{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2, 3}}, {"b", "B"}}
+        << true << "aB";
+    QTest::newRow("resetcycle-last") << "{% for i in l %}{% cycle 'a' 'b' 'c' %}{% if i == 2 %}{% resetcycle %}{% endif %}{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2, 3, 4}}}
+        << true << "abab";
+    QTest::newRow("resetcycle-named") << "{% cycle 'a' 'b' 'c' as x %}{% cycle 'c' 'd' as y %}{% cycle x %}{% resetcycle x %}{% cycle x %}{% cycle y %}" << QVariantHash{}
+        << true << "acbad";
+    QTest::newRow("resetcycle-inner-loop") << "{% for a in l %}{% for b in l %}{% cycle 'x' 'y' 'z' %}{% endfor %}{% resetcycle %}|{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2}}}
+        << true << "xy|xy|";
+    QTest::newRow("firstof-third") << "{% firstof a b c %}" << QVariantHash{{"a", 0}, {"b", ""}, {"c", "x"}}
+        << true << "x";
+    QTest::newRow("firstof-none") << "[{% firstof a b %}]" << QVariantHash{{"a", 0}}
+        << true << "[]";
+    QTest::newRow("firstof-literal-fallback") << "{% firstof a 'fall<back>' %}" << QVariantHash{}
+        << true << "fall<back>";
+    QTest::newRow("firstof-escapes") << "{% firstof a %}" << QVariantHash{{"a", "<b>"}}
+        << true << "&lt;b&gt;";
+    QTest::newRow("firstof-autoescape-off") << "{% autoescape off %}{% firstof a %}{% endautoescape %}" << QVariantHash{{"a", "<b>"}}
+        << true << "<b>";
+    QTest::newRow("firstof-as") << "{% firstof a b as v %}[{{ v }}]" << QVariantHash{{"b", "<b>"}}
+        << true << "[&lt;b&gt;]";
+    QTest::newRow("firstof-as-nothing") << "{% firstof a as v %}[{{ v }}]" << QVariantHash{}
+        << true << "[]";
+    QTest::newRow("firstof-as-autoescape-off") << "{% autoescape off %}{% firstof a as v %}{% endautoescape %}[{{ v }}]" << QVariantHash{{"a", "<b>"}}
+        << true << "[&lt;b&gt;]";
+    QTest::newRow("firstof-number") << "{% firstof a b %}" << QVariantHash{{"a", 0}, {"b", 42}}
+        << true << "42";
+    QTest::newRow("ifchanged-content") << "{% for x in l %}{% ifchanged %}{{ x }}{% endifchanged %}{% endfor %}" << QVariantHash{{"l", QVariantList{1, 1, 2, 2, 1}}}
+        << true << "121";
+    QTest::newRow("ifchanged-argument") << "{% for x in l %}{% ifchanged x.a %}{{ x.a }}{% endifchanged %}{{ x.b }}{% endfor %}" << QVariantHash{{"l", QVariantList{QVariant(QVariantMap{{"a", 1}, {"b", 1}}), QVariant(QVariantMap{{"a", 1}, {"b", 2}}), QVariant(QVariantMap{{"a", 2}, {"b", 3}})}}}
+        << true << "11223";
+    QTest::newRow("ifchanged-arguments") << "{% for x in l %}{% ifchanged x.a x.b %}({{ x.a }}{{ x.b }}){% endifchanged %}{% endfor %}" << QVariantHash{{"l", QVariantList{QVariant(QVariantMap{{"a", 1}, {"b", 1}}), QVariant(QVariantMap{{"a", 1}, {"b", 1}}), QVariant(QVariantMap{{"a", 1}, {"b", 2}}), QVariant(QVariantMap{{"a", 2}, {"b", 2}})}}}
+        << true << "(11)(12)(22)";
+    QTest::newRow("ifchanged-else") << "{% for x in l %}{% ifchanged x %}{{ x }}{% else %}-{% endifchanged %}{% endfor %}" << QVariantHash{{"l", QVariantList{1, 1, 2, 2, 1}}}
+        << true << "1-2-1";
+    QTest::newRow("ifchanged-restarts-with-inner-loop") << "{% for a in o %}{% for b in i %}{% ifchanged %}{{ b }}{% endifchanged %}{% endfor %}|{% endfor %}" << QVariantHash{{"o", QVariantList{1, 2}}, {"i", QVariantList{5, 5, 6}}}
+        << true << "56|56|";
+    QTest::newRow("ifchanged-outer-value-in-inner-loop") << "{% for a in o %}{% for b in i %}{% ifchanged a %}{{ a }}{% endifchanged %}{% endfor %}{% endfor %}" << QVariantHash{{"o", QVariantList{1, 1}}, {"i", QVariantList{5, 6}}}
+        << true << "11";
+    QTest::newRow("ifchanged-outside-loop") << "{% ifchanged %}a{% endifchanged %}{% ifchanged %}a{% endifchanged %}" << QVariantHash{}
+        << true << "aa";
+    QTest::newRow("ifchanged-escapes") << "{% for x in l %}{% ifchanged %}{{ x }}{% endifchanged %}{% endfor %}" << QVariantHash{{"l", QVariantList{"<", "<", ">"}}}
+        << true << "&lt;&gt;";
+    QTest::newRow("ifequal-equal") << "{% ifequal a b %}yes{% else %}no{% endifequal %}" << QVariantHash{{"a", 1}, {"b", 1}}
+        << true << "yes";
+    QTest::newRow("ifequal-different") << "{% ifequal a b %}yes{% else %}no{% endifequal %}" << QVariantHash{{"a", 1}, {"b", 2}}
+        << true << "no";
+    QTest::newRow("ifequal-string-literal") << "{% ifequal s 'x' %}yes{% endifequal %}" << QVariantHash{{"s", "x"}}
+        << true << "yes";
+    QTest::newRow("ifequal-missing-both") << "{% ifequal a b %}yes{% endifequal %}" << QVariantHash{}
+        << true << "yes";
+    QTest::newRow("ifequal-no-else") << "[{% ifequal a b %}yes{% endifequal %}]" << QVariantHash{{"a", 1}}
+        << true << "[]";
+    QTest::newRow("ifnotequal") << "{% ifnotequal a b %}yes{% else %}no{% endifnotequal %}" << QVariantHash{{"a", 1}, {"b", 2}}
+        << true << "yes";
+    QTest::newRow("ifnotequal-equal") << "{% ifnotequal a \"1\" %}yes{% else %}no{% endifnotequal %}" << QVariantHash{{"a", "1"}}
+        << true << "no";
+    QTest::newRow("filter-upper") << "{% filter upper %}abc {{ s }}{% endfilter %}" << QVariantHash{{"s", "<b>"}}
+        << true << "ABC &LT;B&GT;";
+    QTest::newRow("filter-autoescape-off") << "{% autoescape off %}{% filter upper %}abc {{ s }}{% endfilter %}{% endautoescape %}" << QVariantHash{{"s", "<b>"}}
+        << true << "ABC <B>";
+    QTest::newRow("filter-nested-tags") << "{% filter upper %}{% for x in l %}{{ x }}{% endfor %}{% endfilter %}" << QVariantHash{{"l", QVariantList{"a", "b"}}}
+        << true << "AB";
+    QTest::newRow("regroup") << "{% regroup p by g as gs %}{% for gr in gs %}{{ gr.grouper }}:{% for x in gr.list %}{{ x.n }},{% endfor %};{% endfor %}" << QVariantHash{{"p", QVariantList{QVariant(QVariantMap{{"g", "f"}, {"n", "Ann"}}), QVariant(QVariantMap{{"g", "f"}, {"n", "Bea"}}), QVariant(QVariantMap{{"g", "m"}, {"n", "Carl"}}), QVariant(QVariantMap{{"g", "f"}, {"n", "Dora"}})}}}
+        << true << "f:Ann,Bea,;m:Carl,;f:Dora,;";
+    QTest::newRow("regroup-unpack") << "{% regroup p by g as gs %}{% for g, items in gs %}{{ g }}{% for x in items %}{{ x.n }}{% endfor %};{% endfor %}" << QVariantHash{{"p", QVariantList{QVariant(QVariantMap{{"g", "f"}, {"n", "Ann"}}), QVariant(QVariantMap{{"g", "f"}, {"n", "Bea"}}), QVariant(QVariantMap{{"g", "m"}, {"n", "Carl"}}), QVariant(QVariantMap{{"g", "f"}, {"n", "Dora"}})}}}
+        << true << "fAnnBea;mCarl;fDora;";
+    QTest::newRow("regroup-index") << "{% regroup p by g as gs %}{% for gr in gs %}{{ gr.0 }};{% endfor %}" << QVariantHash{{"p", QVariantList{QVariant(QVariantMap{{"g", "f"}, {"n", "Ann"}}), QVariant(QVariantMap{{"g", "f"}, {"n", "Bea"}}), QVariant(QVariantMap{{"g", "m"}, {"n", "Carl"}}), QVariant(QVariantMap{{"g", "f"}, {"n", "Dora"}})}}}
+        << true << "f;m;f;";
+    QTest::newRow("regroup-filtered-key") << "{% regroup p by g|upper as gs %}{% for gr in gs %}{{ gr.grouper }};{% endfor %}" << QVariantHash{{"p", QVariantList{QVariant(QVariantMap{{"g", "f"}, {"n", "Ann"}}), QVariant(QVariantMap{{"g", "f"}, {"n", "Bea"}}), QVariant(QVariantMap{{"g", "m"}, {"n", "Carl"}}), QVariant(QVariantMap{{"g", "f"}, {"n", "Dora"}})}}}
+        << true << "F;M;F;";
+    QTest::newRow("regroup-missing") << "{% regroup m by g as gs %}{% for gr in gs %}x{% empty %}none{% endfor %}" << QVariantHash{}
+        << true << "none";
+    QTest::newRow("regroup-lists") << "{% regroup l by 0 as gs %}{% for gr in gs %}{{ gr.grouper }}{% for x in gr.list %}{{ x.1 }}{% endfor %};{% endfor %}" << QVariantHash{{"l", QVariantList{QVariant(QVariantList{1, "a"}), QVariant(QVariantList{1, "b"}), QVariant(QVariantList{2, "c"})}}}
+        << true << "1ab;2c;";
+    QTest::newRow("spaceless") << "{% spaceless %} <p>\n  <a>x</a> </p> {% endspaceless %}" << QVariantHash{}
+        << true << "<p><a>x</a></p>";
+    QTest::newRow("spaceless-keeps-text-spaces") << "{% spaceless %}<b> x </b>{% endspaceless %}" << QVariantHash{}
+        << true << "<b> x </b>";
+    QTest::newRow("spaceless-escapes") << "{% spaceless %} <p>{{ s }}</p> {% endspaceless %}" << QVariantHash{{"s", "<i>"}}
+        << true << "<p>&lt;i&gt;</p>";
+    QTest::newRow("templatetag") << "{% templatetag openblock %}{% templatetag closeblock %}{% templatetag openvariable %}{% templatetag closevariable %}{% templatetag openbrace %}{% templatetag closebrace %}{% templatetag opencomment %}{% templatetag closecomment %}" << QVariantHash{}
+        << true << "{%%}{{}}{}{##}";
+    QTest::newRow("verbatim") << "{% verbatim %}{{ x }} {% if a %}b{% endif %}{% endverbatim %}" << QVariantHash{{"x", 1}}
+        << true << "{{ x }} {% if a %}b{% endif %}";
+    QTest::newRow("verbatim-named") << "{% verbatim b %}{% endverbatim %}{% endverbatim b %}" << QVariantHash{}
+        << true << "{% endverbatim %}";
+    QTest::newRow("widthratio") << "{% widthratio v m 100 %}" << QVariantHash{{"v", 175}, {"m", 200}}
+        << true << "88";
+    QTest::newRow("widthratio-half-even-down") << "{% widthratio 1 8 20 %}" << QVariantHash{}
+        << true << "2";
+    QTest::newRow("widthratio-half-even-up") << "{% widthratio 3 8 20 %}" << QVariantHash{}
+        << true << "8";
+    QTest::newRow("widthratio-zero-maximum") << "{% widthratio 1 0 100 %}" << QVariantHash{}
+        << true << "0";
+    QTest::newRow("widthratio-missing-value") << "[{% widthratio v 10 100 %}]" << QVariantHash{}
+        << true << "[]";
+    QTest::newRow("widthratio-strings") << "{% widthratio v m w %}" << QVariantHash{{"v", "175"}, {"m", "200"}, {"w", "100"}}
+        << true << "88";
+    QTest::newRow("widthratio-floats") << "{% widthratio v m 100 %}" << QVariantHash{{"v", 1.5}, {"m", 3.0}}
+        << true << "50";
+    QTest::newRow("widthratio-negative") << "{% widthratio v 10 10 %}" << QVariantHash{{"v", -4}}
+        << true << "-4";
+    QTest::newRow("widthratio-not-a-number") << "[{% widthratio v 10 10 %}]" << QVariantHash{{"v", "x"}}
+        << true << "[]";
+    QTest::newRow("widthratio-float-width") << "{% widthratio 1 2 w %}" << QVariantHash{{"w", 9.9}}
+        << true << "4";
+    QTest::newRow("widthratio-as") << "{% widthratio 50 100 10 as w %}[{{ w }}]" << QVariantHash{}
+        << true << "[5]";
+    QTest::newRow("lorem") << "{% lorem %}" << QVariantHash{}
+        << true << "Lorem ipsum dolor sit amet, consectetur adipisicing elit, sed do eiusmod tempor incididunt ut labore et dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip ex ea commodo consequat. Duis aute irure dolor in reprehenderit in voluptate velit esse cillum dolore eu fugiat nulla pariatur. Excepteur sint occaecat cupidatat non proident, sunt in culpa qui officia deserunt mollit anim id est laborum.";
+    QTest::newRow("lorem-words") << "{% lorem 3 w %}" << QVariantHash{}
+        << true << "lorem ipsum dolor";
+    QTest::newRow("lorem-words-common") << "{% lorem 19 w %}" << QVariantHash{}
+        << true << "lorem ipsum dolor sit amet consectetur adipisicing elit sed do eiusmod tempor incididunt ut labore et dolore magna aliqua";
+    QTest::newRow("lorem-negative-words") << "{% lorem -2 w %}" << QVariantHash{}
+        << true << "lorem ipsum dolor sit amet consectetur adipisicing elit sed do eiusmod tempor incididunt ut labore et dolore";
+    QTest::newRow("lorem-zero-words") << "[{% lorem 0 w %}]" << QVariantHash{}
+        << true << "[]";
+    QTest::newRow("lorem-paragraph-html") << "{% lorem 1 p %}" << QVariantHash{}
+        << true << "<p>Lorem ipsum dolor sit amet, consectetur adipisicing elit, sed do eiusmod tempor incididunt ut labore et dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip ex ea commodo consequat. Duis aute irure dolor in reprehenderit in voluptate velit esse cillum dolore eu fugiat nulla pariatur. Excepteur sint occaecat cupidatat non proident, sunt in culpa qui officia deserunt mollit anim id est laborum.</p>";
+    QTest::newRow("lorem-count-variable") << "{% lorem n w %}" << QVariantHash{{"n", 2}}
+        << true << "lorem ipsum";
+    QTest::newRow("lorem-bad-count") << "{% lorem n w %}" << QVariantHash{{"n", "x"}}
+        << true << "lorem";
+}
+
+void tst_DefaultTags::render()
+{
+    QFETCH(QString, content);
+    QFETCH(QVariantHash, values);
+    QFETCH(bool, autoescape);
+    QFETCH(QString, output);
+
+    const QString rendered = renderTemplate(content, values, autoescape);
+    if (m_dump.isOpen()) {
+        QJsonObject context;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            context.insert(it.key(), encode(it.value()));
+        const QJsonObject row{{QStringLiteral("name"), QLatin1String(QTest::currentDataTag())},
+                              {QStringLiteral("template"), content},
+                              {QStringLiteral("context"), context},
+                              {QStringLiteral("autoescape"), autoescape},
+                              {QStringLiteral("output"), rendered}};
+        m_dump.write(QJsonDocument(row).toJson(QJsonDocument::Compact) + '\n');
+    }
+    QCOMPARE(rendered, output);
+}
+
+/*
+ * Values that only Qt has: integer and floating types of every width, Qt's
+ * own containers, safe strings, dates; and where Qt values make the
+ * library's truth differ from Python's.
+ */
+void tst_DefaultTags::qtValues_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QVariantHash>("values");
+    QTest::addColumn<QString>("output");
+
+    const QString ordered = QStringLiteral(
+            "{% if a < b %}<{% endif %}{% if a == b %}={% endif %}{% if a > b %}>{% endif %}");
+    QTest::newRow("order-long-long-int") << ordered
+                                         << QVariantHash{{"a", qlonglong(5'000'000'000LL)}, {"b", 7}}
+                                         << ">";
+    QTest::newRow("order-unsigned-negative") << ordered << QVariantHash{{"a", 1u}, {"b", -1}} << ">";
+    QTest::newRow("order-negative-unsigned-long-long")
+            << ordered << QVariantHash{{"a", -1}, {"b", qulonglong(1)}} << "<";
+    QTest::newRow("order-float-double") << ordered << QVariantHash{{"a", 1.5f}, {"b", 1.5}} << "=";
+    QTest::newRow("order-short-double")
+            << ordered << QVariantHash{{"a", QVariant::fromValue<short>(2)}, {"b", 2.5}} << "<";
+    QTest::newRow("order-safe-and-plain-string")
+            << ordered
+            << QVariantHash{{"a", QVariant::fromValue(markSafe(SafeString(QStringLiteral("b"))))},
+                            {"b", "a"}}
+            << ">";
+    QTest::newRow("order-dates") << ordered
+                                 << QVariantHash{{"a", QDate(2020, 1, 2)}, {"b", QDate(2020, 1, 1)}}
+                                 << ">";
+    QTest::newRow("order-date-and-string") << ordered
+                                           << QVariantHash{{"a", QDate(2020, 1, 2)}, {"b", "2020"}}
+                                           << "";
+
+    QTest::newRow("for-string-list") << "{% for s in l %}{{ s }},{% endfor %}"
+                                     << QVariantHash{{"l", QStringList{"a", "<b>"}}} << "a,&lt;b&gt;,";
+    QTest::newRow("for-int-list") << "{% for i in l reversed %}{{ i }}{% endfor %}"
+                                  << QVariantHash{{"l", QVariant::fromValue(QList<int>{1, 2, 3})}}
+                                  << "321";
+    QTest::newRow("for-hash-key") << "{% for k in h %}{{ k }}{% endfor %}"
+                                  << QVariantHash{{"h", QVariant(QVariantHash{{"key", 1}})}} << "key";
+    QTest::newRow("for-hash-items") << "{% for k, v in h.items %}{{ k }}={{ v }}{% endfor %}"
+                                    << QVariantHash{{"h", QVariant(QVariantHash{{"key", 1}})}} << "key=1";
+    QTest::newRow("for-surrogate-pair") << "{% for c in s %}[{{ c }}]{% endfor %}"
+                                        << QVariantHash{{"s", QStringLiteral("a\U0001F600")}}
+                                        << QStringLiteral("[a][\U0001F600]");
+    QTest::newRow("in-string-list") << "{% if 'b' in l %}yes{% endif %}"
+                                    << QVariantHash{{"l", QStringList{"a", "b"}}} << "yes";
+    QTest::newRow("in-int-list") << "{% if 2 in l %}yes{% endif %}"
+                                 << QVariantHash{{"l", QVariant::fromValue(QList<int>{1, 2})}} << "yes";
+    QTest::newRow("in-hash") << "{% if 'key' in h %}yes{% endif %}{% if 'x' not in h %}no{% endif %}"
+                             << QVariantHash{{"h", QVariant(QVariantHash{{"key", 1}})}} << "yesno";
+    QTest::newRow("in-safe-string") << "{% if 'b' in s %}yes{% endif %}"
+                                    << QVariantHash{{"s", QVariant::fromValue(markSafe(
+                                                                  SafeString(QStringLiteral("abc"))))}}
+                                    << "yes";
+    QTest::newRow("is-same-object") << "{% if a is b %}same{% endif %}{% if a is not c %} other{% endif %}"
+                                    << QVariantHash{{"a", QVariant::fromValue<QObject *>(this)},
+                                                    {"b", QVariant::fromValue<QObject *>(this)},
+                                                    {"c", QVariant::fromValue<QObject *>(&m_engine)}}
+                                    << "same other";
+    QTest::newRow("cycle-safe-value") << "{% cycle s 'x' %}"
+                                      << QVariantHash{{"s", QVariant::fromValue(markSafe(
+                                                                    SafeString(QStringLiteral("<b>"))))}}
+                                      << "<b>";
+    QTest::newRow("regroup-hashes")
+            << "{% regroup l by k as g %}{% for x in g %}{{ x.grouper }}{{ x.list.0.v }}{% endfor %}"
+            << QVariantHash{{"l", QVariantList{QVariant(QVariantHash{{"k", 1}, {"v", "a"}}),
+                                               QVariant(QVariantHash{{"k", 1}, {"v", "b"}}),
+                                               QVariant(QVariantHash{{"k", 2}, {"v", "c"}})}}}
+            << "1a2c";
+    QTest::newRow("regroup-group-is-true") << "{% regroup l by 0 as g %}{% if g.0 %}yes{% endif %}"
+                                           << QVariantHash{{"l", "ab"}} << "yes";
+}
+
+void tst_DefaultTags::qtValues()
+{
+    QFETCH(QString, content);
+    QFETCH(QVariantHash, values);
+    QFETCH(QString, output);
+
+    QCOMPARE(renderTemplate(content, values), output);
+}
+
+/*
+ * Where the library deliberately differs from Django 3.2; Django's output
+ * is in the comment above each row.
+ */
+void tst_DefaultTags::differences_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QVariantHash>("values");
+    QTest::addColumn<QString>("output");
+
+    // "yes": truth is the library's, where a negative number is false.
+    QTest::newRow("negative-is-false") << "{% if n %}yes{% else %}no{% endif %}"
+                                       << QVariantHash{{"n", -1}} << "no";
+    // TypeError: what cannot be iterated has no items, as a missing value.
+    QTest::newRow("for-over-number") << "{% for x in n %}{{ x }}{% empty %}none{% endfor %}"
+                                     << QVariantHash{{"n", 5}} << "none";
+    // "{{x}}{%  if  %}{# c #}": the body is rebuilt from tokens, which keep
+    // neither the spacing inside delimiters nor comments.
+    QTest::newRow("verbatim-rebuilt") << "{% verbatim %}{{x}}{%  if  %}{# c #}{% endverbatim %}"
+                                      << QVariantHash{} << "{{ x }}{% if %}";
+    // "ab[b]": a named cycle stores its value in the innermost scope, where
+    // Django updates the scope that already has the name.
+    QTest::newRow("cycle-name-innermost")
+            << "{% cycle 'a' 'b' as c %}{% for x in l %}{% cycle c %}{% endfor %}[{{ c }}]"
+            << QVariantHash{{"l", QVariantList{1}}} << "ab[a]";
+    // "": with unpacking, Django gives every iteration a scope of its own;
+    // here all loops keep their variables in the loop's one scope.
+    QTest::newRow("unpacking-scope")
+            << "{% for a, b in l %}{{ z }}{% cycle 1 2 as z silent %}{% endfor %}"
+            << QVariantHash{{"l", QVariantList{QVariantList{1, 2}, QVariantList{3, 4}}}} << "1";
+}
+
+void tst_DefaultTags::differences()
+{
+    QFETCH(QString, content);
+    QFETCH(QVariantHash, values);
+    QFETCH(QString, output);
+
+    QCOMPARE(renderTemplate(content, values), output);
+}
+
+/*
+ * Malformed tags. The messages are Django's; the parser adds the line of
+ * the tag (from 0) and the template name.
+ */
+void tst_DefaultTags::compileErrors_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<Error>("error");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("if-empty") << "{% if %}x{% endif %}" << SyntaxError
+                              << "Unexpected end of expression in if tag., line 0, page";
+    QTest::newRow("if-dangling-and") << "{% if a and %}x{% endif %}" << SyntaxError
+                                     << "Unexpected end of expression in if tag., line 0, page";
+    QTest::newRow("if-leading-operator")
+            << "{% if and a %}x{% endif %}" << SyntaxError
+            << "Not expecting 'and' in this position in if tag., line 0, page";
+    QTest::newRow("if-two-operands") << "{% if a b %}x{% endif %}" << SyntaxError
+                                     << "Unused 'b' at end of if expression., line 0, page";
+    QTest::newRow("if-unused-operator") << "{% if a b == c %}x{% endif %}" << SyntaxError
+                                        << "Unused 'b' at end of if expression., line 0, page";
+    QTest::newRow("if-not-as-infix") << "{% if a not b %}x{% endif %}" << SyntaxError
+                                     << "Not expecting 'not' as infix operator in if tag., line 0, page";
+    QTest::newRow("if-trailing-comparison") << "{% if a == %}x{% endif %}" << SyntaxError
+                                            << "Unexpected end of expression in if tag., line 0, page";
+    // Deeper nesting than any real condition has would recurse too deeply.
+    QTest::newRow("if-deepest") << QStringLiteral("{% if %1a %}{% elif a%2 %}{% endif %}")
+                                           .arg(QStringLiteral("not ").repeated(255),
+                                                QStringLiteral(" or a").repeated(255))
+                                << NoError << "";
+    QTest::newRow("if-not-too-deep")
+            << QStringLiteral("{% if %1a %}{% endif %}").arg(QStringLiteral("not ").repeated(100000))
+            << SyntaxError << "Operators nested more than 256 levels deep in if tag., line 0, page";
+    QTest::newRow("if-or-too-deep")
+            << QStringLiteral("{% if a%1 %}{% endif %}").arg(QStringLiteral(" or a").repeated(100000))
+            << SyntaxError << "Operators nested more than 256 levels deep in if tag., line 0, page";
+    QTest::newRow("elif-malformed") << "{% if a %}{% elif or %}{% endif %}" << SyntaxError
+                                    << "Not expecting 'or' in this position in if tag., line 0, page";
+    QTest::newRow("if-endif-arguments") << "\n{% if a %}x{% endif b %}" << SyntaxError
+                                        << "Malformed template tag at line 1: \"endif b\", line 1, page";
+    QTest::newRow("if-else-arguments") << "{% if a %}x{% else b %}y{% endif %}" << SyntaxError
+                                       << "Malformed template tag at line 0: \"else b\", line 0, page";
+    QTest::newRow("if-else-twice") << "{% if a %}x{% else %}y{% else %}z{% endif %}"
+                                   << InvalidBlockTagError
+                                   << "Invalid block tag on line 0: 'else', expected 'endif', line 0, page";
+    QTest::newRow("if-unclosed")
+            << "{% if a %}x" << UnclosedBlockTagError
+            << "Unclosed tag in template page. Expected one of: (elif else endif), line 0, page";
+    QTest::newRow("if-unknown-filter") << "{% if a|nosuch %}x{% endif %}" << UnknownFilterError
+                                       << "Unknown filter: nosuch, line 0, page";
+    QTest::newRow("if-error-in-body") << "{% if a %}\n{% for %}{% endif %}" << SyntaxError
+                                      << "'for' statements should have at least four words: for, "
+                                         "line 1, page, line 0, page";
+    QTest::newRow("for-three-words") << "{% for x y %}{% endfor %}" << SyntaxError
+                                     << "'for' statements should have at least four words: for x y, "
+                                        "line 0, page";
+    QTest::newRow("for-no-in") << "{% for x of y z %}{% endfor %}" << SyntaxError
+                               << "'for' statements should use the format 'for x in y': for x of y "
+                                  "z, line 0, page";
+    QTest::newRow("for-empty-variable") << "{% for x, in y %}{% endfor %}" << SyntaxError
+                                        << "'for' tag received an invalid argument: for x, in y, line "
+                                           "0, page";
+    QTest::newRow("for-quoted-variable") << "{% for 'x' in y %}{% endfor %}" << SyntaxError
+                                         << "'for' tag received an invalid argument: for 'x' in y, "
+                                            "line 0, page";
+    QTest::newRow("for-unclosed")
+            << "{% for x in y %}" << UnclosedBlockTagError
+            << "Unclosed tag in template page. Expected one of: (empty endfor), line 0, page";
+    QTest::newRow("with-nothing") << "{% with %}{% endwith %}" << SyntaxError
+                                  << "'with' expected at least one variable assignment, line 0, page";
+    QTest::newRow("with-invalid-token") << "{% with a=1 b %}{% endwith %}" << SyntaxError
+                                        << "'with' received an invalid token: 'b', line 0, page";
+    QTest::newRow("with-legacy-without-and") << "{% with a as b c as d %}{% endwith %}" << SyntaxError
+                                             << "'with' received an invalid token: 'c', line 0, page";
+    QTest::newRow("with-unclosed") << "{% with a=1 %}" << UnclosedBlockTagError
+                                   << "Unclosed tag in template page. Expected one of: (endwith), "
+                                      "line 0, page";
+    QTest::newRow("autoescape-no-argument")
+            << "{% autoescape %}{% endautoescape %}" << SyntaxError
+            << "'autoescape' tag requires exactly one argument., line 0, page";
+    QTest::newRow("autoescape-bad-argument")
+            << "{% autoescape maybe %}{% endautoescape %}" << SyntaxError
+            << "'autoescape' argument should be 'on' or 'off', line 0, page";
+    QTest::newRow("comment-unclosed") << "{% comment %}x" << UnclosedBlockTagError
+                                      << "No closing tag found for endcomment, line 0, page";
+    QTest::newRow("cycle-no-argument") << "{% cycle %}" << SyntaxError
+                                       << "'cycle' tag requires at least two arguments, line 0, page";
+    QTest::newRow("cycle-no-named-cycles") << "{% cycle x %}" << SyntaxError
+                                           << "No named cycles in template. 'x' is not defined, line 0, "
+                                              "page";
+    QTest::newRow("cycle-unknown-name") << "{% cycle 'a' 'b' as x %}{% cycle y %}" << SyntaxError
+                                        << "Named cycle 'y' does not exist, line 0, page";
+    QTest::newRow("cycle-not-silent") << "{% cycle 'a' 'b' as x loud %}" << SyntaxError
+                                      << "Only 'silent' flag is allowed after cycle's name, not "
+                                         "'loud'., line 0, page";
+    // A cycle named inside a body serves the rest of the template.
+    QTest::newRow("cycle-named-in-body")
+            << "{% if a %}{% cycle 'a' 'b' as x %}{% endif %}{% cycle x %}" << NoError << "";
+    QTest::newRow("resetcycle-no-cycles") << "{% resetcycle %}" << SyntaxError
+                                          << "No cycles in template., line 0, page";
+    QTest::newRow("resetcycle-unknown") << "{% cycle 'a' 'b' %}{% resetcycle x %}" << SyntaxError
+                                        << "Named cycle 'x' does not exist., line 0, page";
+    QTest::newRow("resetcycle-two-arguments")
+            << "{% resetcycle a b %}" << SyntaxError
+            << "'resetcycle' tag accepts at most one argument., line 0, page";
+    QTest::newRow("firstof-no-argument") << "{% firstof %}" << SyntaxError
+                                         << "'firstof' statement requires at least one argument, "
+                                            "line 0, page";
+    QTest::newRow("ifequal-one-argument") << "{% ifequal a %}{% endifequal %}" << SyntaxError
+                                          << "'ifequal' takes two arguments, line 0, page";
+    QTest::newRow("ifnotequal-three-arguments") << "{% ifnotequal a b c %}{% endifnotequal %}"
+                                                << SyntaxError
+                                                << "'ifnotequal' takes two arguments, line 0, page";
+    QTest::newRow("ifequal-unclosed")
+            << "{% ifequal a b %}" << UnclosedBlockTagError
+            << "Unclosed tag in template page. Expected one of: (else endifequal), line 0, page";
+    QTest::newRow("ifchanged-unclosed")
+            << "{% ifchanged %}" << UnclosedBlockTagError
+            << "Unclosed tag in template page. Expected one of: (else endifchanged), line 0, page";
+    QTest::newRow("filter-escape") << "{% filter escape %}x{% endfilter %}" << SyntaxError
+                                   << "\"filter escape\" is not permitted.  Use the \"autoescape\" tag "
+                                      "instead., line 0, page";
+    QTest::newRow("filter-safe") << "{% filter upper|safe %}x{% endfilter %}" << UnknownFilterError
+                                 << "Unknown filter: safe, line 0, page";
+    QTest::newRow("filter-nothing") << "{% filter %}x{% endfilter %}" << SyntaxError
+                                    << "'filter' tag requires at least one filter, line 0, page";
+    QTest::newRow("filter-unknown") << "{% filter nosuch %}x{% endfilter %}" << UnknownFilterError
+                                    << "Unknown filter: nosuch, line 0, page";
+    QTest::newRow("regroup-too-few") << "{% regroup a by b %}" << SyntaxError
+                                     << "'regroup' tag takes five arguments, line 0, page";
+    QTest::newRow("regroup-no-by") << "{% regroup a with b as c %}" << SyntaxError
+                                   << "second argument to 'regroup' tag must be 'by', line 0, page";
+    QTest::newRow("regroup-no-as") << "{% regroup a by b to c %}" << SyntaxError
+                                   << "next-to-last argument to 'regroup' tag must be 'as', line 0, "
+                                      "page";
+    QTest::newRow("spaceless-unclosed") << "{% spaceless %}" << UnclosedBlockTagError
+                                        << "Unclosed tag in template page. Expected one of: "
+                                           "(endspaceless), line 0, page";
+    QTest::newRow("templatetag-no-argument") << "{% templatetag %}" << SyntaxError
+                                             << "'templatetag' statement takes one argument, line 0, "
+                                                "page";
+    QTest::newRow("templatetag-unknown")
+            << "{% templatetag foo %}" << SyntaxError
+            << "Invalid templatetag argument: 'foo'. Must be one of: ['openblock', 'closeblock', "
+               "'openvariable', 'closevariable', 'openbrace', 'closebrace', 'opencomment', "
+               "'closecomment'], line 0, page";
+    QTest::newRow("verbatim-unclosed") << "{% verbatim %}x{% endverbatim other %}"
+                                       << UnclosedBlockTagError
+                                       << "No closing tag found for endverbatim, line 0, page";
+    QTest::newRow("widthratio-too-few") << "{% widthratio a b %}" << SyntaxError
+                                        << "widthratio takes at least three arguments, line 0, page";
+    QTest::newRow("widthratio-no-as") << "{% widthratio a b c to d %}" << SyntaxError
+                                      << "Invalid syntax in widthratio tag. Expecting 'as' keyword, "
+                                         "line 0, page";
+    QTest::newRow("lorem-bad-format") << "{% lorem 1 2 %}" << SyntaxError
+                                      << "Incorrect format for 'lorem' tag, line 0, page";
+    QTest::newRow("now-no-argument") << "{% now %}" << SyntaxError
+                                     << "'now' statement takes one argument, line 0, page";
+    QTest::newRow("now-bad-as") << "{% now 'Y' to v %}" << SyntaxError
+                                << "'now' statement takes one argument, line 0, page";
+    QTest::newRow("load-missing-library") << "{% load nosuch %}" << SyntaxError
+                                          << "Plugin library 'nosuch' not found., line 0, page";
+}
+
+void tst_DefaultTags::compileErrors()
+{
+    QFETCH(QString, content);
+    QFETCH(Error, error);
+    QFETCH(QString, message);
+
+    if (error != NoError)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
+    const Template t = m_engine.newTemplate(content, QStringLiteral("page"));
+    QCOMPARE(t->errorString(), message);
+    QCOMPARE(t->error(), error);
+}
+
+// Failures that only the values can reveal stop the render with an error.
+void tst_DefaultTags::renderErrors_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QVariantHash>("values");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("unpack-too-many") << "{% for a, b in l %}{{ a }}{% endfor %}"
+                                     << QVariantHash{{"l", QVariantList{QVariantList{1, 2, 3}}}}
+                                     << "Need 2 values to unpack in for loop; got 3.";
+    QTest::newRow("unpack-scalar") << "{% for a, b in l %}{{ a }}{% endfor %}"
+                                   << QVariantHash{{"l", QVariantList{1}}}
+                                   << "Need 2 values to unpack in for loop; got 1.";
+    QTest::newRow("unpack-missing") << "{% for a, b in l %}{{ a }}{% endfor %}"
+                                    << QVariantHash{{"l", QVariantList{QVariant()}}}
+                                    << "Need 2 values to unpack in for loop; got 1.";
+    QTest::newRow("widthratio-bad-width") << "{% widthratio 1 2 w %}" << QVariantHash{{"w", "x"}}
+                                          << "widthratio final argument must be a number";
+    QTest::newRow("widthratio-missing-width") << "{% widthratio 1 2 w %}" << QVariantHash{}
+                                              << "widthratio final argument must be a number";
+}
+
+void tst_DefaultTags::renderErrors()
+{
+    QFETCH(QString, content);
+    QFETCH(QVariantHash, values);
+    QFETCH(QString, message);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
+    const Template t = m_engine.newTemplate(content, QStringLiteral("page"));
+    QCOMPARE(t->error(), NoError);
+    Context c(values);
+    QCOMPARE(t->render(&c), QString());
+    QCOMPARE(t->error(), SyntaxError);
+    QCOMPARE(t->errorString(), message);
+}
+
+// Cycle positions and ifchanged memories start afresh with every render.
+void tst_DefaultTags::stateLastsOneRender()
+{
+    const Template t = m_engine.newTemplate(
+            QStringLiteral("{% for x in l %}{% cycle 'a' 'b' 'c' %}{% endfor %}"
+                           "{% ifchanged %}same{% endifchanged %}"),
+            QStringLiteral("page"));
+    Context c(QVariantHash{{QStringLiteral("l"), QVariantList{1, 2}}});
+    QCOMPARE(t->render(&c), QStringLiteral("absame"));
+    QCOMPARE(t->render(&c), QStringLiteral("absame"));
+
+    // Two templates never share a node's state, even rendered in turn.
+    const Template other = m_engine.newTemplate(QStringLiteral("{% cycle 'x' 'y' as n %}{% cycle n %}"),
+                                                QStringLiteral("other"));
+    QCOMPARE(other->render(&c), QStringLiteral("xy"));
+    QCOMPARE(t->render(&c), QStringLiteral("absame"));
+}
+
+// A render that fails inside tags leaves the context's scopes and
+// auto-escaping as they were.
+void tst_DefaultTags::failedRenderRestoresContext()
+{
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unpack")));
+    const Template t = m_engine.newTemplate(
+            QStringLiteral("{% with x='inner' %}{% autoescape off %}{% filter upper %}"
+                           "{% for a, b in l %}{% endfor %}{% endfilter %}{% endautoescape %}"
+                           "{% endwith %}"),
+            QStringLiteral("page"));
+    Context c(QVariantHash{{QStringLiteral("x"), QStringLiteral("outer")},
+                           {QStringLiteral("l"), QVariantList{1}}});
+    QCOMPARE(t->render(&c), QString());
+    QCOMPARE(t->error(), SyntaxError);
+    QVERIFY(c.autoEscape());
+    QCOMPARE(c.stackHash(1), QVariantHash());
+    QCOMPARE(c.lookup(QStringLiteral("x")).value<SafeString>().nested(), QStringLiteral("outer"));
+}
+
+void tst_DefaultTags::loadOpensLibrary()
+{
+    Engine engine;
+    configure(engine, {QStringLiteral("torvo_defaulttags")});
+    Context c;
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("'wrap'")));
+    const Template loaded = engine.newTemplate(
+            QStringLiteral("{% wrap %}{% endwrap %}"), QStringLiteral("page"));
+    QCOMPARE(loaded->error(), InvalidBlockTagError);
+
+    for (const QString &load : {QStringLiteral("{% load torvo_testtags %}"),
+                                QStringLiteral("{% load torvo_othertags torvo_testtags %}"),
+                                QStringLiteral("{% load wrap upper from torvo_testtags %}")}) {
+        const Template t = engine.newTemplate(load + QStringLiteral("{% wrap %}{{ 'a'|upper }}{% endwrap %}"),
+                                              QStringLiteral("page"));
+        QCOMPARE(t->render(&c), QStringLiteral("[A]"));
+    }
+}
+
+/*
+ * The current date in Django's format characters and named formats, as
+ * Django 3.2 writes them: raw, or escaped once stored and written as a
+ * variable. The date is read before and after, in case midnight passes.
+ */
+void tst_DefaultTags::now()
+{
+    const auto expected = [](const QDate &d) {
+        const int day = d.day();
+        const QString suffix = day / 10 == 1 ? QStringLiteral("th")
+                : day % 10 == 1             ? QStringLiteral("st")
+                : day % 10 == 2             ? QStringLiteral("nd")
+                : day % 10 == 3             ? QStringLiteral("rd")
+                                            : QStringLiteral("th");
+        return QStringLiteral("%1|%2%3 of %4|%5|<%6>|[&lt;%6&gt;]")
+                .arg(d.toString(QStringLiteral("yyyy-MM-dd")))
+                .arg(day)
+                .arg(suffix, QLocale::c().monthName(d.month()),
+                     d.toString(QStringLiteral("MM/dd/yyyy")))
+                .arg(d.year());
+    };
+    const QDate before = QDate::currentDate();
+    const QString output = renderTemplate(
+            QStringLiteral("{% now \"Y-m-d\" %}|{% now 'jS \\o\\f F' %}|{% now \"SHORT_DATE_FORMAT\" %}|"
+                           "{% now \"<Y>\" %}|{% now \"<Y>\" as v %}[{{ v }}]"),
+            {});
+    const QDate after = QDate::currentDate();
+    QVERIFY2(output == expected(before) || output == expected(after), qPrintable(output));
+
+    // Stripping the quotes leaves «now Y» without a format: DATE_FORMAT.
+    QCOMPARE(renderTemplate(QStringLiteral("{% now Y %}"), {}),
+             renderTemplate(QStringLiteral("{% now \"DATE_FORMAT\" %}"), {}));
+}
+
+// The random forms of lorem: how many words and paragraphs, and their shape.
+void tst_DefaultTags::randomLorem()
+{
+    const QRegularExpression space(QStringLiteral("\\s+"));
+
+    const QStringList random = renderTemplate(QStringLiteral("{% lorem 3 w random %}"), {}).split(space);
+    QCOMPARE(random.size(), 3);
+    QCOMPARE(QSet<QString>(random.cbegin(), random.cend()).size(), 3);
+
+    const QStringList words = renderTemplate(QStringLiteral("{% lorem 25 w %}"), {}).split(space);
+    QCOMPARE(words.size(), 25);
+    QCOMPARE(words.at(18), QStringLiteral("aliqua"));
+
+    const QString paragraphs = renderTemplate(QStringLiteral("{% lorem 3 p %}"), {});
+    const QStringList parts = paragraphs.split(QStringLiteral("\n\n"));
+    QCOMPARE(parts.size(), 3);
+    QVERIFY(parts.at(0).startsWith(QStringLiteral("<p>Lorem ipsum dolor sit amet")));
+    const QRegularExpression paragraph(QStringLiteral("^<p>[A-Z][a-z ,]+[.?]( [A-Z][a-z ,]+[.?])*</p>$"));
+    QVERIFY2(paragraph.match(parts.at(1)).hasMatch(), qPrintable(parts.at(1)));
+
+    const QStringList plain = renderTemplate(QStringLiteral("{% lorem 2 b random %}"), {})
+                                      .split(QStringLiteral("\n\n"));
+    QCOMPARE(plain.size(), 2);
+    QVERIFY(!plain.at(0).startsWith(QStringLiteral("Lorem")));
+
+    // Counts are cut to 10000, whatever a template asks for.
+    QCOMPARE(renderTemplate(QStringLiteral("{% lorem 2000000000 w %}"), {}).split(space).size(),
+             10000);
+}
+
+// Every call hands out new factories, which the caller owns and deletes.
+void tst_DefaultTags::factoriesAreNewOnEveryCall()
+{
+    TagLibraryInterface *library = m_engine.loadLibrary(QStringLiteral("torvo_defaulttags"));
+    const auto first = library->nodeFactories();
+    const auto second = library->nodeFactories();
+    const QStringList tags{"autoescape", "comment", "cycle", "filter", "firstof", "for",
+                           "if", "ifchanged", "ifequal", "ifnotequal", "load", "lorem",
+                           "now", "regroup", "resetcycle", "spaceless", "templatetag", "verbatim",
+                           "widthratio", "with"};
+    for (const QString &tag : tags) {
+        QVERIFY2(first.value(tag), qPrintable(tag));
+        QVERIFY(first.value(tag) != second.value(tag));
+    }
+    qDeleteAll(first);
+    qDeleteAll(second);
+    QVERIFY(library->filters().isEmpty());
+}
+
+// The engine's default libraries together: the loader tags and the filters
+// see the scopes and the forloop record that these tags make.
+void tst_DefaultTags::withTheOtherStandardLibraries()
+{
+    Engine engine;
+    engine.setPluginPaths({QStringLiteral(TORVO_PLUGIN_PATH)});
+    const auto loader = QSharedPointer<InMemoryTemplateLoader>::create();
+    loader->setTemplate(QStringLiteral("base"), QStringLiteral("<ul>{% block items %}{% endblock %}</ul>"));
+    loader->setTemplate(QStringLiteral("row"),
+                        QStringLiteral("{{ item|upper }}{% if forloop.last %}!{% endif %}"));
+    loader->setTemplate(QStringLiteral("page"),
+                        QStringLiteral("{% extends 'base' %}{% block items %}{% for item in items %}"
+                                       "<li class=\"{% cycle 'odd' 'even' %}\">{% include 'row' %}"
+                                       "</li>{% endfor %}{% endblock %}"));
+    engine.addTemplateLoader(loader);
+
+    const Template t = engine.loadByName(QStringLiteral("page"));
+    QCOMPARE(t->errorString(), QString());
+    Context c(QVariantHash{{QStringLiteral("items"), QVariantList{"a", "<b>"}}});
+    QCOMPARE(t->render(&c),
+             QStringLiteral("<ul><li class=\"odd\">A</li><li class=\"even\">&lt;B&gt;!</li></ul>"));
+}
+
+QTEST_MAIN(tst_DefaultTags)
+#include "tst_defaulttags.moc"
