@@ -72,6 +72,8 @@ private slots:
     void failedRenderWritesNoFile_data();
     void failedRenderWritesNoFile();
 
+    void pluginDir();
+
     void exitStatus_data();
     void exitStatus();
     void templateErrors_data();
@@ -81,41 +83,25 @@ private slots:
     void check();
     void help();
 
+    void examples_data();
+    void examples();
+    void checkExamples();
+    void exampleProgram();
+
 private:
-    // Runs the tool in the test's directory with the stand-in tag libraries.
-    Run tool(QStringList arguments, const QByteArray &input = QByteArray());
+    // Runs the tool in the test's directory.
+    Run tool(const QStringList &arguments, const QByteArray &input = QByteArray())
+    {
+        return runTool(arguments, input, m_dir.path());
+    }
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;
-    QStringList m_libraryOptions;
 };
 
-// The tests render with the test tag libraries standing in for the default
-// ones: their tags (wrap, cond, fail ...) and filters (upper ...) are enough
-// to exercise the tool.
 void tst_Tool::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    const QString from = QStringLiteral(TORVO_TEST_PLUGIN_PATH "/vx6/torvo/");
-    const QString to = m_dir.filePath(QStringLiteral("plugins/vx6/torvo/"));
-    QVERIFY(QDir().mkpath(to));
-    const std::pair<const char *, const char *> standIns[] = {
-            {"torvo_testtags", "torvo_defaulttags"}};
-    for (const auto &[plugin, library] : standIns) {
-        const QStringList files = QDir(from).entryList({QLatin1String(plugin) + QLatin1Char('*')});
-        QVERIFY(!files.isEmpty());
-        QVERIFY(QFile::link(from + files.constFirst(),
-                            to + QLatin1String(library) + QStringLiteral(".so")));
-    }
-    m_libraryOptions = {QStringLiteral("--plugin-dir"), m_dir.filePath(QStringLiteral("plugins"))};
-}
-
-Run tst_Tool::tool(QStringList arguments, const QByteArray &input)
-{
-    if (!arguments.isEmpty() && arguments.constFirst() != QLatin1String("--help")
-        && arguments.constFirst() != QLatin1String("--version"))
-        arguments = arguments.mid(0, 1) + m_libraryOptions + arguments.mid(1);
-    return runTool(arguments, input, m_dir.path());
 }
 
 // A template with a context file rendered to standard output.
@@ -202,14 +188,16 @@ void tst_Tool::definitionsOverrideTheContext()
 
 void tst_Tool::smartTrim()
 {
-    const QByteArray text = "a\n  {% wrap %}  \nb\n{% endwrap %}\nc\n";
-    Run run = tool({QStringLiteral("render"), QStringLiteral("-")}, text);
+    const QByteArray text = "a\n  {% if x %}  \nb\n{% endif %}\nc\n";
+    Run run = tool({QStringLiteral("render"), QStringLiteral("-Dx=1"), QStringLiteral("-")}, text);
     QVERIFY(run.finished);
-    QCOMPARE(run.out, QByteArray("a\n  [  \nb\n]\nc\n"));
-    run = tool({QStringLiteral("render"), QStringLiteral("--smart-trim"), QStringLiteral("-")}, text);
+    QCOMPARE(run.out, QByteArray("a\n    \nb\n\nc\n"));
+    run = tool({QStringLiteral("render"), QStringLiteral("-Dx=1"), QStringLiteral("--smart-trim"),
+                QStringLiteral("-")},
+               text);
     QVERIFY(run.finished);
     // The line break and indentation in front of a tag alone on its line go.
-    QCOMPARE(run.out, QByteArray("a[  \nb]\nc\n"));
+    QCOMPARE(run.out, QByteArray("a  \nb\nc\n"));
 }
 
 // Extended and included templates come from the template's own directory,
@@ -311,16 +299,17 @@ void tst_Tool::output()
 }
 
 // A template that fails to compile or render, or an unusable context, leaves
-// the output file as it was: absent, or with its old content. The fail tag
-// writes text before it throws, so a partial render would show.
+// the output file as it was: absent, or with its old content. The render
+// error comes after text was written, so a partial render would show.
 void tst_Tool::failedRenderWritesNoFile_data()
 {
     QTest::addColumn<QByteArray>("templateText");
     QTest::addColumn<int>("status");
 
-    QTest::newRow("render error") << QByteArray("{{ x }} written {% fail %} more") << 1;
+    QTest::newRow("render error")
+            << QByteArray("{{ x }} written {% include \"nosuch.txt\" %} more") << 1;
     QTest::newRow("compile error") << QByteArray("{{ x|nosuch }}") << 1;
-    QTest::newRow("context error") << QByteArray("{{ x }}{% echo %}") << 2;
+    QTest::newRow("context error") << QByteArray("{{ x }}") << 2;
 }
 
 void tst_Tool::failedRenderWritesNoFile()
@@ -350,6 +339,23 @@ void tst_Tool::failedRenderWritesNoFile()
     QCOMPARE(readFile(existing), QByteArray("old content\n"));
     QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("existing.txt")});
+}
+
+// --plugin-dir adds a directory of tag libraries that templates can load.
+void tst_Tool::pluginDir()
+{
+    const QByteArray text = "{% load torvo_othertags %}{% other %}";
+    Run run = tool({QStringLiteral("render"), QStringLiteral("--plugin-dir"),
+                    QStringLiteral(TORVO_TEST_PLUGIN_PATH), QStringLiteral("-")},
+                   text);
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, QByteArray("other"));
+
+    run = tool({QStringLiteral("render"), QStringLiteral("-")}, text);
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, QByteArray("torvo: <stdin>:1: Plugin library 'torvo_othertags' not found.\n"));
 }
 
 // Usage, file and JSON errors exit with 2, template errors with 1; each error
@@ -401,7 +407,7 @@ void tst_Tool::exitStatus_data()
                                       << QByteArray("torvo: nosuch.txt: No such file or "
                                                     "directory\n");
     QTest::newRow("template is a directory")
-            << args("render plugins") << 2 << QByteArray("torvo: plugins: Is a directory\n");
+            << args("render subdir") << 2 << QByteArray("torvo: subdir: Is a directory\n");
     QTest::newRow("missing context")
             << args("render -c nosuch.json ok.txt") << 2
             << QByteArray("torvo: nosuch.json: No such file or directory\n");
@@ -410,8 +416,10 @@ void tst_Tool::exitStatus_data()
             << QByteArray("torvo: nosuchdir/out.txt: No such file or directory\n");
     QTest::newRow("compile error") << args("render bad.txt") << 1
                                    << QByteArray("torvo: bad.txt:2: Unknown filter: nosuch\n");
-    QTest::newRow("render error") << args("render fails.txt") << 1
-                                  << QByteArray("torvo: fails.txt: render failed\n");
+    QTest::newRow("render error")
+            << args("render fails.txt") << 1
+            << QByteArray("torvo: fails.txt: Template fails.txt cannot include nosuch.txt: "
+                          "Template not found, nosuch.txt\n");
     QTest::newRow("success") << args("render ok.txt") << 0 << QByteArray();
 }
 
@@ -423,7 +431,8 @@ void tst_Tool::exitStatus()
 
     writeFile(path(QStringLiteral("ok.txt")), "ok");
     writeFile(path(QStringLiteral("bad.txt")), "line 1\n{{ x|nosuch }}");
-    writeFile(path(QStringLiteral("fails.txt")), "a {% fail %}");
+    writeFile(path(QStringLiteral("fails.txt")), "a {% include \"nosuch.txt\" %}");
+    QVERIFY(QDir().mkpath(path(QStringLiteral("subdir"))));
     const Run run = tool(arguments);
     QVERIFY(run.finished);
     QCOMPARE(run.err, error);
@@ -444,22 +453,24 @@ void tst_Tool::templateErrors_data()
                                 << QByteArray("errors.txt:3: Could not parse the remainder, | "
                                               "from x|");
     QTest::newRow("inside a block tag")
-            << QByteArray("{% wrap %}\n\n{% wrap %}\n{{ x|nosuch }}{% endwrap %}\n{% endwrap %}")
+            << QByteArray("{% if a %}\n\n{% for x in b %}\n{{ x|nosuch }}{% endfor %}\n{% endif %}")
             << QByteArray("errors.txt:4: Unknown filter: nosuch");
-    QTest::newRow("tag error") << QByteArray("\n{% throw it %}")
-                               << QByteArray("errors.txt:2: bad tag: throw it");
+    QTest::newRow("tag error")
+            << QByteArray("\n{% cycle %}")
+            << QByteArray("errors.txt:2: 'cycle' tag requires at least two arguments");
     QTest::newRow("unknown tag") << QByteArray("a\n\n{% bogus %}")
                                  << QByteArray("errors.txt:3: Invalid block tag: 'bogus''. Did "
                                                "you forget to register or load this tag?");
     QTest::newRow("unknown tag inside a block tag")
-            << QByteArray("{% wrap %}\n\n{% bogus %}{% endwrap %}")
-            << QByteArray("errors.txt:3: Invalid block tag: 'bogus', expected 'endwrap'");
+            << QByteArray("{% if a %}\n\n{% bogus %}{% endif %}")
+            << QByteArray("errors.txt:3: Invalid block tag: 'bogus', expected 'elif', 'else', "
+                          "'endif'");
     QTest::newRow("empty variable") << QByteArray("\n{{ }}")
                                     << QByteArray("errors.txt:2: Empty variable before \"\"");
     QTest::newRow("unclosed tag")
-            << QByteArray("\n{% wrap %}\n")
+            << QByteArray("\n{% for x in y %}\n")
             << QByteArray("errors.txt:2: Unclosed tag in template errors.txt. Expected one of: "
-                          "(endwrap)");
+                          "(empty endfor)");
     QTest::newRow("in an included template")
             << QByteArray("a\n{% include \"sub/part.txt\" %}")
             << QByteArray("sub/part.txt:3: Template errors.txt cannot include sub/part.txt: "
@@ -553,9 +564,9 @@ void tst_Tool::jsonErrors()
 // error outranks template errors in the exit status.
 void tst_Tool::check()
 {
-    writeFile(path(QStringLiteral("check/good.txt")), "{% wrap %}{{ x|upper }}{% endwrap %}");
+    writeFile(path(QStringLiteral("check/good.txt")), "{% if x %}{{ x|upper }}{% endif %}");
     writeFile(path(QStringLiteral("check/bad1.txt")), "\n{{ x|nosuch }}");
-    writeFile(path(QStringLiteral("check/bad2.txt")), "{% wrap %}");
+    writeFile(path(QStringLiteral("check/bad2.txt")), "{% if x %}");
 
     Run run = tool({QStringLiteral("check"), QStringLiteral("check/good.txt")});
     QVERIFY(run.finished);
@@ -568,7 +579,7 @@ void tst_Tool::check()
     QCOMPARE(run.status, 1);
     QCOMPARE(run.err, QByteArray("torvo: check/bad1.txt:2: Unknown filter: nosuch\n"
                                  "torvo: check/bad2.txt:1: Unclosed tag in template check/bad2.txt. "
-                                 "Expected one of: (endwrap)\n"));
+                                 "Expected one of: (elif else endif)\n"));
 
     run = tool({QStringLiteral("check"), QStringLiteral("check/missing.txt"),
                 QStringLiteral("check/bad1.txt"), QStringLiteral("-")},
@@ -589,6 +600,77 @@ void tst_Tool::help()
         QCOMPARE(run.err, QByteArray());
         QVERIFY2(run.out.startsWith("Usage: torvo") || run.out.startsWith("torvo "), run.out);
     }
+}
+
+// The examples render as shown in tests/expected/.
+void tst_Tool::examples_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected");
+
+    const QString examples = QStringLiteral(TORVO_SOURCE_DIR "/examples/");
+    QTest::newRow("report") << QStringList{QStringLiteral("render"), QStringLiteral("-c"),
+                                           examples + QStringLiteral("report/report.json"),
+                                           examples + QStringLiteral("report/report.html")}
+                            << QStringLiteral("report.html");
+    QTest::newRow("e-mail") << QStringList{QStringLiteral("render"), QStringLiteral("--smart-trim"),
+                                           QStringLiteral("--no-autoescape"), QStringLiteral("-c"),
+                                           examples + QStringLiteral("email/order.json"),
+                                           examples + QStringLiteral("email/order.txt")}
+                            << QStringLiteral("order.txt");
+#ifdef TORVO_EXAMPLE_PLUGIN_PATH
+    QTest::newRow("plugin") << QStringList{QStringLiteral("render"), QStringLiteral("--plugin-dir"),
+                                           QStringLiteral(TORVO_EXAMPLE_PLUGIN_PATH),
+                                           QStringLiteral("-Dword=<hello>"),
+                                           examples + QStringLiteral("plugin/shout.txt")}
+                            << QStringLiteral("shout.txt");
+#endif
+}
+
+void tst_Tool::examples()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+
+    Run run = tool(arguments);
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, readFile(QStringLiteral(TORVO_SOURCE_DIR "/tests/expected/") + expected));
+}
+
+// Every template of the examples compiles.
+void tst_Tool::checkExamples()
+{
+    const QDir examples(QStringLiteral(TORVO_SOURCE_DIR "/examples"));
+    QStringList arguments{QStringLiteral("check")};
+#ifdef TORVO_EXAMPLE_PLUGIN_PATH
+    arguments << QStringLiteral("--plugin-dir") << QStringLiteral(TORVO_EXAMPLE_PLUGIN_PATH)
+              << examples.filePath(QStringLiteral("plugin/shout.txt"));
+#endif
+    for (const char *file : {"report/base.html", "report/report.html", "report/region_row.html",
+                             "email/order.txt", "application/templates/invoice.txt"})
+        arguments << examples.filePath(QLatin1String(file));
+    const Run run = tool(arguments);
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+}
+
+// The example application renders its invoice.
+void tst_Tool::exampleProgram()
+{
+#ifdef TORVO_EXAMPLE_INVOICE_PATH
+    QProcess process;
+    process.start(QStringLiteral(TORVO_EXAMPLE_INVOICE_PATH), QStringList());
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(),
+             readFile(QStringLiteral(TORVO_SOURCE_DIR "/tests/expected/invoice.txt")));
+#else
+    QSKIP("The examples are not built (TORVO_BUILD_EXAMPLES=OFF).");
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_Tool)
