@@ -100,6 +100,7 @@ private slots:
     void copy();
     void assignment();
     void emptyStack();
+    void largeScope();
 };
 
 void tst_Context::defaults()
@@ -350,6 +351,29 @@ void tst_Context::emptyStack()
     context.push();
     context.pop();
     QCOMPARE(context.lookup(QStringLiteral("name")), QVariant(2));
+}
+
+// A pushed scope holding many names behaves as one holding a few.
+void tst_Context::largeScope()
+{
+    Context context(QVariantHash{{QStringLiteral("n3"), QStringLiteral("outer")},
+                                 {QStringLiteral("kept"), 1}});
+    context.push();
+    QVariantHash expected;
+    for (int i = 0; i < 20; ++i) {
+        const QString name = QStringLiteral("n%1").arg(i);
+        context.insert(name, i);
+        context.insert(name, i * 10);
+        expected.insert(name, i * 10);
+        QCOMPARE(context.lookup(name), QVariant(i * 10));
+        QCOMPARE(context.lookup(QStringLiteral("n0")), QVariant(0));
+    }
+    QCOMPARE(context.stackHash(0), expected);
+    QCOMPARE(context.lookup(QStringLiteral("kept")), QVariant(1));
+    context.pop();
+    QCOMPARE(context.lookup(QStringLiteral("n3")).value<SafeString>().nested(),
+             QStringLiteral("outer"));
+    QVERIFY(!context.lookup(QStringLiteral("n4")).isValid());
 }
 
 QTEST_APPLESS_MAIN(tst_Context)

@@ -59,6 +59,9 @@ void tst_Parser::parse_data()
                                   << "[]!";
     QTest::newRow("loaded library") << "{% count %}{% load torvo_othertags %}{% count %}"
                                     << "1[]other";
+    // A string taken from the context has the string methods only.
+    QTest::newRow("string attributes") << "{{ name.upper }}{{ name.size }}{{ name.0 }}"
+                                       << "WORLD";
     QTest::newRow("expression arguments") << "{% echo name|upper \"a b\" 'c'|upper 3 %}"
                                           << "WORLD|a b|C|3";
 }

@@ -22,6 +22,7 @@ private slots:
     void renderStateIsPerRender();
     void outlivesEngine();
     void smartTrimIsFixedAtCreation();
+    void largeOutput();
 
 private:
     Engine m_engine;
@@ -154,6 +155,20 @@ void tst_Template::smartTrimIsFixedAtCreation()
     t->setContent(QStringLiteral("x\n  {% count %}\ny"));
     Context c;
     QCOMPARE(t->render(&c), QStringLiteral("x1\ny"));
+}
+
+// Output of any size arrives whole, also when the next render is smaller.
+void tst_Template::largeOutput()
+{
+    const QString text = QStringLiteral("0123456789").repeated(7000);
+    const Template t = m_engine.newTemplate(text + QStringLiteral("{{ a }}") + text,
+                                            QStringLiteral("t"));
+    Context c(QVariantHash{{QStringLiteral("a"), QStringLiteral("<&>").repeated(5000)}});
+    const QString expected = text + QStringLiteral("&lt;&amp;&gt;").repeated(5000) + text;
+    QCOMPARE(t->render(&c), expected);
+    QCOMPARE(t->render(&c), expected);
+    c.insert(QStringLiteral("a"), QString());
+    QCOMPARE(t->render(&c), text + text);
 }
 
 QTEST_GUILESS_MAIN(tst_Template)

@@ -107,6 +107,11 @@ public:
     void setLocalizer(QSharedPointer<AbstractLocalizer> localizer);
 
 private:
+    // The stored value itself, without lookup()'s copy and string wrapping;
+    // null when no scope has the name.
+    [[nodiscard]] const QVariant *find(const QString &name) const;
+    friend class VariableNode;
+
     Q_DECLARE_PRIVATE(Context)
     std::unique_ptr<ContextPrivate> d_ptr;
 };

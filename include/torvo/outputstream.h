@@ -51,6 +51,13 @@ public:
 private:
     Q_DISABLE_COPY(OutputStream)
 
+    // A stream that renders into a string of its own writes straight into
+    // the string's spare capacity and sets its size when it is destroyed.
+    enum class Buffered { Yes };
+    OutputStream(QString *string, Buffered);
+    void growBuffer(qsizetype needed);
+    friend class TemplateImpl;
+
     void write(QStringView text);
     void writeNumber(qlonglong number);
     void writeNumber(qulonglong number);
@@ -61,6 +68,8 @@ private:
 
     QTextStream *m_stream;
     QString *m_string;
+    char16_t *m_cursor = nullptr;
+    char16_t *m_limit = nullptr;
 };
 
 } // namespace Torvo

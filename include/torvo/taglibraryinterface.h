@@ -2,6 +2,8 @@
 #ifndef TORVO_TAGLIBRARYINTERFACE_H
 #define TORVO_TAGLIBRARYINTERFACE_H
 
+#include <torvo/abstractnodefactory.h>
+#include <torvo/filter.h>
 #include <torvo/torvo_export.h>
 
 #include <QtCore/qhash.h>
@@ -9,9 +11,6 @@
 #include <QtCore/qstring.h>
 
 namespace Torvo {
-
-class AbstractNodeFactory;
-class Filter;
 
 /*
  * A library of tags and filters, usually the root object of a Qt plugin

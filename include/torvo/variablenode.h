@@ -18,7 +18,12 @@ public:
     void render(OutputStream *stream, Context *c) const override;
 
 private:
+    void renderLookup(OutputStream *stream, Context *c) const;
+
     FilterExpression m_filterExpression;
+    // The parts of a plain dotted name, written without filters or _( ),
+    // which renders without the general resolution; empty otherwise.
+    QStringList m_lookups;
 };
 
 } // namespace Torvo

@@ -12,6 +12,8 @@
 #include <QtCore/qobject.h>
 #include <QtCore/qsequentialiterable.h>
 
+#include <atomic>
+
 Q_LOGGING_CATEGORY(lcCustomTypeRegistry, "vx.torvo.customtyperegistry")
 
 namespace Torvo {
@@ -228,6 +230,44 @@ bool isGadget(QMetaType type)
     return (type.flags() & QMetaType::IsGadget) && type.metaObject();
 }
 
+enum class TypeKind : quint8 { Unknown, Object, Sequence, Associative, Gadget, Other };
+
+TypeKind classify(QMetaType type)
+{
+    if (QMetaType::canConvert(type, QMetaType::fromType<QObject *>()))
+        return TypeKind::Object;
+    if (QMetaType::canConvert(type, QMetaType::fromType<QVariantList>()))
+        return TypeKind::Sequence;
+    if (QMetaType::canConvert(type, QMetaType::fromType<QVariantHash>()))
+        return TypeKind::Associative;
+    if (isGadget(type))
+        return TypeKind::Gadget;
+    return TypeKind::Other;
+}
+
+/*
+ * Which way a type is looked into. Asking Qt's conversion registry takes a
+ * lock each time, so the answer for a type (such as a tag library's loop
+ * record, looked up on every iteration) is worked out on its first lookup
+ * and kept; converters registered for the type after that are not seen.
+ * Kept are Qt's own types and the first application types registered.
+ */
+TypeKind kindOf(QMetaType type)
+{
+    static constexpr int cachedTypes = 4096;
+    static std::atomic<quint8> kinds[2 * cachedTypes] = {};
+    const int id = type.id();
+    const int slot = id < cachedTypes ? id : id - QMetaType::User + cachedTypes;
+    if (slot < 0 || slot >= 2 * cachedTypes)
+        return classify(type);
+    auto kind = TypeKind(kinds[slot].load(std::memory_order_relaxed));
+    if (kind == TypeKind::Unknown) {
+        kind = classify(type);
+        kinds[slot].store(quint8(kind), std::memory_order_relaxed);
+    }
+    return kind;
+}
+
 } // namespace
 
 /*
@@ -265,16 +305,20 @@ QVariant MetaType::lookup(const QVariant &object, const QString &property)
         break;
     }
 
-    if (QMetaType::canConvert(type, QMetaType::fromType<QObject *>()))
+    switch (kindOf(type)) {
+    case TypeKind::Object:
         return objectLookup(object.value<QObject *>(), property);
-    if (QMetaType::canConvert(type, QMetaType::fromType<QVariantList>()))
+    case TypeKind::Sequence:
         return sequenceLookup(object, property);
-    if (QMetaType::canConvert(type, QMetaType::fromType<QVariantHash>()))
+    case TypeKind::Associative:
         return associativeLookup(object, property);
-    if (isGadget(type)) {
-        const QVariant result = gadgetLookup(object, property);
-        if (result.isValid())
+    case TypeKind::Gadget:
+        if (const QVariant result = gadgetLookup(object, property); result.isValid())
             return result;
+        break;
+    case TypeKind::Unknown:
+    case TypeKind::Other:
+        break;
     }
     return registry->lookup(object, property);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <torvo/context.h>
 #include <torvo/metaenumvariable.h>
+#include <torvo/metatype.h>
 #include <torvo/node.h>
 #include <torvo/outputstream.h>
 #include <torvo/template.h>
@@ -158,6 +159,36 @@ VariableNode::VariableNode(const FilterExpression &filterExpression, QObject *pa
     : Node(parent)
     , m_filterExpression(filterExpression)
 {
+    const Variable variable = filterExpression.variable();
+    if (filterExpression.filters().isEmpty() && variable.isValid() && !variable.isConstant()
+        && !variable.isLocalized() && variable.lookups().constFirst() != QLatin1String("Qt"))
+        m_lookups = variable.lookups();
+}
+
+/*
+ * A plain name resolves as Variable::resolve would and is written the same
+ * way, but reads the context's value in place: a string found there is only
+ * wrapped into a SafeString when a further part is looked up in it.
+ */
+void VariableNode::renderLookup(OutputStream *stream, Context *c) const
+{
+    const QVariant *found = c->find(m_lookups.constFirst());
+    if (!found)
+        return;
+    if (m_lookups.size() == 1) {
+        if (found->isValid())
+            streamValueInContext(stream, *found, c);
+        return;
+    }
+    QVariant value = found->typeId() == QMetaType::QString
+            ? QVariant::fromValue(getSafeString(*found))
+            : *found;
+    for (qsizetype i = 1; i < m_lookups.size(); ++i) {
+        value = MetaType::lookup(value, m_lookups.at(i));
+        if (!value.isValid())
+            return;
+    }
+    streamValueInContext(stream, value, c);
 }
 
 VariableNode::~VariableNode() = default;
@@ -169,6 +200,10 @@ VariableNode::~VariableNode() = default;
  */
 void VariableNode::render(OutputStream *stream, Context *c) const
 {
+    if (!m_lookups.isEmpty()) {
+        renderLookup(stream, c);
+        return;
+    }
     QVariant value;
     if (stream->escapesAsMarkup()) {
         value = m_filterExpression.resolve(c);

@@ -95,8 +95,10 @@ QString TemplateImpl::render(Context *c) const
     auto *d = const_cast<TemplateImplPrivate *>(d_func());
     QString output;
     output.reserve(d->outputSizeHint);
-    OutputStream stream(&output);
-    render(&stream, c);
+    {
+        OutputStream stream(&output, OutputStream::Buffered::Yes);
+        render(&stream, c);
+    }
     d->outputSizeHint = output.size();
     return output;
 }

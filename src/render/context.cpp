@@ -9,13 +9,98 @@
 
 #include <QtCore/qvarlengtharray.h>
 
+#include <cstring>
+
 namespace Torvo {
+
+namespace {
+
+/*
+ * One scope of variables. The scopes that templates push, for a loop or a
+ * with, hold a handful of names: such a scope keeps them in a short list,
+ * where a name is found by a few comparisons instead of hashing, and only
+ * turns into a hash when it grows beyond that. The scope a context is made
+ * from is a hash from the start.
+ */
+class Scope
+{
+public:
+    Scope() = default;
+    explicit Scope(const QVariantHash &variables)
+        : m_hash(variables)
+        , m_isHash(true)
+    {
+    }
+
+    [[nodiscard]] const QVariant *find(const QString &name) const
+    {
+        if (m_isHash) {
+            const auto found = m_hash.constFind(name);
+            return found == m_hash.cend() ? nullptr : &*found;
+        }
+        for (const auto &[key, value] : m_entries) {
+            if (sameName(key, name))
+                return &value;
+        }
+        return nullptr;
+    }
+
+    void insert(const QString &name, const QVariant &value)
+    {
+        if (!m_isHash) {
+            for (auto &[key, stored] : m_entries) {
+                if (sameName(key, name)) {
+                    stored = value;
+                    return;
+                }
+            }
+            if (m_entries.size() < ShortListSize) {
+                m_entries.append({name, value});
+                return;
+            }
+            m_hash = toHash();
+            m_entries.clear();
+            m_isHash = true;
+        }
+        m_hash.insert(name, value);
+    }
+
+    [[nodiscard]] QVariantHash toHash() const
+    {
+        if (m_isHash)
+            return m_hash;
+        QVariantHash hash;
+        hash.reserve(m_entries.size());
+        for (const auto &[key, value] : m_entries)
+            hash.insert(key, value);
+        return hash;
+    }
+
+private:
+    static constexpr qsizetype ShortListSize = 8;
+
+    static bool sameName(const QString &a, const QString &b)
+    {
+        const qsizetype size = a.size();
+        if (size != b.size())
+            return false;
+        const QChar *x = a.constData();
+        const QChar *y = b.constData();
+        return x == y || std::memcmp(x, y, size_t(size) * sizeof(QChar)) == 0;
+    }
+
+    QVarLengthArray<std::pair<QString, QVariant>, 4> m_entries;
+    QVariantHash m_hash;
+    bool m_isHash = false;
+};
+
+} // namespace
 
 class ContextPrivate
 {
 public:
     explicit ContextPrivate(const QVariantHash &variables)
-        : scopes{variables}
+        : scopes{Scope(variables)}
     {
     }
 
@@ -34,7 +119,7 @@ public:
     // The innermost scope is the last one, so push() and pop() work at the
     // end of the list; public scope indices count from that end. Templates
     // rarely nest scopes deeply, so the first few live inside the context.
-    QVarLengthArray<QVariantHash, 4> scopes;
+    QVarLengthArray<Scope, 4> scopes;
     bool autoEscape = true;
     bool mutating = false;
     QList<std::pair<QString, QString>> externalMedia;
@@ -71,29 +156,35 @@ Context::~Context() = default;
 
 /*
  * Runs for the first part of every variable on every render: a walk over
- * the scopes from the innermost out, one hash lookup each, no copies. The
+ * the scopes from the innermost out, one search each, no copies. The
  * first scope that has the name decides, even when its value is invalid.
  */
 QVariant Context::lookup(const QString &name) const
 {
+    const QVariant *found = find(name);
+    if (!found)
+        return {};
+    if (found->metaType() == QMetaType::fromType<QString>()) {
+        const auto &text = *static_cast<const QString *>(found->constData());
+        return QVariant::fromValue(SafeString(text, SafeString::IsNotSafe));
+    }
+    return *found;
+}
+
+const QVariant *Context::find(const QString &name) const
+{
     Q_D(const Context);
     for (auto scope = d->scopes.crbegin(); scope != d->scopes.crend(); ++scope) {
-        const auto found = scope->constFind(name);
-        if (found == scope->cend())
-            continue;
-        if (found->metaType() == QMetaType::fromType<QString>()) {
-            const auto &text = *static_cast<const QString *>(found->constData());
-            return QVariant::fromValue(SafeString(text, SafeString::IsNotSafe));
-        }
-        return *found;
+        if (const QVariant *found = scope->find(name))
+            return found;
     }
-    return {};
+    return nullptr;
 }
 
 void Context::push()
 {
     Q_D(Context);
-    d->scopes.append(QVariantHash());
+    d->scopes.append(Scope());
 }
 
 void Context::pop()
@@ -107,7 +198,7 @@ void Context::insert(const QString &name, const QVariant &value)
 {
     Q_D(Context);
     if (d->scopes.isEmpty())
-        d->scopes.append(QVariantHash());
+        d->scopes.append(Scope());
     d->scopes.last().insert(name, value);
 }
 
@@ -121,7 +212,7 @@ QVariantHash Context::stackHash(int index) const
     Q_D(const Context);
     if (index < 0 || index >= d->scopes.size())
         return {};
-    return d->scopes.at(d->scopes.size() - 1 - index);
+    return d->scopes.at(d->scopes.size() - 1 - index).toHash();
 }
 
 bool Context::autoEscape() const

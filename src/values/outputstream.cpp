@@ -4,6 +4,7 @@
 
 #include <QtCore/qtextstream.h>
 
+#include <cstring>
 #include <typeinfo>
 
 namespace Torvo {
@@ -26,7 +27,33 @@ OutputStream::OutputStream(QString *string)
 {
 }
 
-OutputStream::~OutputStream() = default;
+OutputStream::OutputStream(QString *string, Buffered)
+    : m_stream(nullptr)
+    , m_string(string)
+{
+    growBuffer(0);
+}
+
+OutputStream::~OutputStream()
+{
+    if (m_cursor)
+        m_string->resize(m_cursor - reinterpret_cast<char16_t *>(m_string->data()));
+}
+
+// Makes room for needed more units after the cursor: the string's size is
+// brought up to the cursor first, so that growing keeps what was written.
+void OutputStream::growBuffer(qsizetype needed)
+{
+    const qsizetype used = m_cursor
+            ? m_cursor - reinterpret_cast<char16_t *>(m_string->data())
+            : m_string->size();
+    m_string->resize(used);
+    if (m_string->capacity() - used < needed || m_string->capacity() < 256)
+        m_string->reserve(qMax(used + needed, qMax<qsizetype>(256, 2 * m_string->capacity())));
+    char16_t *begin = reinterpret_cast<char16_t *>(m_string->data());
+    m_cursor = begin + used;
+    m_limit = begin + m_string->capacity();
+}
 
 namespace {
 
@@ -36,36 +63,37 @@ inline bool needsEntity(char16_t c)
     return c <= u'>' && (c == u'<' || c == u'>' || c == u'&' || c == u'"' || c == u'\'');
 }
 
-inline QLatin1String entity(char16_t c)
+inline QStringView entity(char16_t c)
 {
     switch (c) {
     case u'<':
-        return QLatin1String("&lt;");
+        return u"&lt;";
     case u'>':
-        return QLatin1String("&gt;");
+        return u"&gt;";
     case u'&':
-        return QLatin1String("&amp;");
+        return u"&amp;";
     case u'"':
-        return QLatin1String("&quot;");
+        return u"&quot;";
     default:
-        return QLatin1String("&#39;");
+        return u"&#39;";
     }
 }
 
-// Appends text to out with < > & " ' replaced by their entities, copying
+// Hands text to write with < > & " ' replaced by their entities, passing
 // the runs between them whole.
-void appendEscaped(QString &out, QStringView text)
+template <typename Write>
+void forEachEscapedPiece(QStringView text, Write write)
 {
     const char16_t *runStart = text.utf16();
     const char16_t *const end = runStart + text.size();
     for (const char16_t *p = runStart; p != end; ++p) {
         if (!needsEntity(*p))
             continue;
-        out.append(QStringView(runStart, p));
-        out.append(entity(*p));
+        write(QStringView(runStart, p));
+        write(entity(*p));
         runStart = p + 1;
     }
-    out.append(QStringView(runStart, end));
+    write(QStringView(runStart, end));
 }
 
 // The decimal digits of a number, written backwards from the end of a buffer.
@@ -100,7 +128,9 @@ QString OutputStream::escape(const QString &input) const
 
     QString result;
     result.reserve(qMax<qsizetype>(0, qsizetype(double(input.size()) * 1.1)));
-    appendEscaped(result, QStringView(begin, end));
+    forEachEscapedPiece(QStringView(begin, end), [&result](QStringView piece) {
+        result.append(piece);
+    });
     result.squeeze();
     return result;
 }
@@ -124,10 +154,18 @@ QSharedPointer<OutputStream> OutputStream::clone(QTextStream *stream) const
 
 void OutputStream::write(QStringView text)
 {
-    if (m_string)
+    if (text.isEmpty())
+        return;
+    if (m_cursor) {
+        if (m_limit - m_cursor < text.size())
+            growBuffer(text.size());
+        std::memcpy(m_cursor, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+        m_cursor += text.size();
+    } else if (m_string) {
         m_string->append(text);
-    else if (m_stream)
+    } else if (m_stream) {
         *m_stream << text;
+    }
 }
 
 void OutputStream::writeNumber(qlonglong number)
@@ -158,7 +196,7 @@ bool OutputStream::escapesAsMarkup() const
 void OutputStream::writeEscaped(QStringView text)
 {
     if (m_string && escapesAsMarkup())
-        appendEscaped(*m_string, text);
+        forEachEscapedPiece(text, [this](QStringView piece) { write(piece); });
     else if (m_string || m_stream)
         write(escape(text.toString()));
 }
