@@ -545,12 +545,13 @@ void tst_Tool::jsonErrors()
     QFETCH(QByteArray, json);
     QFETCH(QByteArray, error);
 
-    writeFile(path(QStringLiteral("context.json")), json);
-    Run run = tool({QStringLiteral("render"), QStringLiteral("-c"), QStringLiteral("context.json"),
-                    QStringLiteral("-")},
+    // A file name with a placeholder in it reaches the message unchanged.
+    writeFile(path(QStringLiteral("context%2.json")), json);
+    Run run = tool({QStringLiteral("render"), QStringLiteral("-c"),
+                    QStringLiteral("context%2.json"), QStringLiteral("-")},
                    "never rendered");
     QVERIFY(run.finished);
-    QCOMPARE(run.err, QByteArray("torvo: context.json:") + error + '\n');
+    QCOMPARE(run.err, QByteArray("torvo: context%2.json:") + error + '\n');
     QCOMPARE(run.status, 2);
     QCOMPARE(run.out, QByteArray());
 
@@ -567,6 +568,8 @@ void tst_Tool::check()
     writeFile(path(QStringLiteral("check/good.txt")), "{% if x %}{{ x|upper }}{% endif %}");
     writeFile(path(QStringLiteral("check/bad1.txt")), "\n{{ x|nosuch }}");
     writeFile(path(QStringLiteral("check/bad2.txt")), "{% if x %}");
+    // A file name with a placeholder in it reaches the message unchanged.
+    writeFile(path(QStringLiteral("check/bad%1.txt")), "\n\n{% %1 %}");
 
     Run run = tool({QStringLiteral("check"), QStringLiteral("check/good.txt")});
     QVERIFY(run.finished);
@@ -580,6 +583,10 @@ void tst_Tool::check()
     QCOMPARE(run.err, QByteArray("torvo: check/bad1.txt:2: Unknown filter: nosuch\n"
                                  "torvo: check/bad2.txt:1: Unclosed tag in template check/bad2.txt. "
                                  "Expected one of: (elif else endif)\n"));
+
+    run = tool({QStringLiteral("check"), QStringLiteral("check/bad%1.txt")});
+    QCOMPARE(run.err, QByteArray("torvo: check/bad%1.txt:3: Invalid block tag: '%1''. Did you "
+                                 "forget to register or load this tag?\n"));
 
     run = tool({QStringLiteral("check"), QStringLiteral("check/missing.txt"),
                 QStringLiteral("check/bad1.txt"), QStringLiteral("-")},

@@ -82,11 +82,11 @@ QVariantHash variables(const RenderOptions &options)
     if (!options.contextPath.isEmpty()) {
         JsonError error;
         if (!parseJsonContext(readInput(options.contextPath), &variables, &error))
-            throw ToolError{UsageFailed, QStringLiteral("%1:%2:%3: %4")
-                                                 .arg(displayName(options.contextPath))
-                                                 .arg(error.line)
-                                                 .arg(error.column)
-                                                 .arg(error.message)};
+            throw ToolError{UsageFailed,
+                            QStringLiteral("%1:%2:%3: %4")
+                                    .arg(displayName(options.contextPath),
+                                         QString::number(error.line),
+                                         QString::number(error.column), error.message)};
     }
     for (const auto &[name, value] : options.definitions)
         variables.insert(name, value);
@@ -147,7 +147,8 @@ public:
         const QString file = fileOf(location.templateName.isEmpty() ? m_rootName
                                                                       : location.templateName);
         if (location.line > 0)
-            return QStringLiteral("%1:%2: %3").arg(file).arg(location.line).arg(location.message);
+            return QStringLiteral("%1:%2: %3")
+                    .arg(file, QString::number(location.line), location.message);
         return QStringLiteral("%1: %2").arg(file, location.message);
     }
 
