@@ -1,7 +1,7 @@
 # Front door for the common jobs; scripts/bootstrap.sh does the work and
 # installs what a fresh Debian machine is missing.
 
-.PHONY: example test clean
+.PHONY: example test bench bench-compare clean
 
 # Builds everything and prints the rendered HTML report example.
 example:
@@ -9,6 +9,15 @@ example:
 
 test:
 	bash scripts/bootstrap.sh test
+
+# The Google Benchmark suite, in the release tree build-bench.
+bench:
+	bash scripts/bootstrap.sh bench
+
+# Torvo beside Jinja2 and Django on the four workloads: one table, and
+# build-bench/bench-results.md and .png.
+bench-compare:
+	bash scripts/bootstrap.sh bench-compare
 
 clean:
 	rm -rf build build-*

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Lexing throughput in bytes of UTF-16 text per second: a realistic template
+// Lexing throughput in UTF-16 units (and bytes) per second: a realistic template
 // of about a million characters in both trim modes, and as a bound the same
 // amount of prose without a single construct.
 #include "pipeline/lexer_p.h"
@@ -70,6 +70,8 @@ void BM_tokenize(benchmark::State &state, const QString &text, Lexer::TrimMode m
         benchmark::DoNotOptimize(tokens.constData());
     }
     state.SetBytesProcessed(state.iterations() * text.size() * qsizetype(sizeof(QChar)));
+    state.counters["units"] = benchmark::Counter(double(state.iterations()) * double(text.size()),
+                                                 benchmark::Counter::kIsRate);
     state.counters["chars"] = double(text.size());
     state.counters["tokens"] = double(tokenCount);
 }

@@ -1,20 +1,38 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine for Torvo and runs one job:
-#   example  install what is missing, configure, build, and render the HTML
-#            report example through the torvo tool to standard output (the
-#            set-up goes to standard error, so standard output is the report)
-#   test     install what is missing, configure, build and run the tests
+#   example         install what is missing, configure, build, and render the
+#                   HTML report example through the torvo tool to standard
+#                   output (the set-up goes to standard error, so standard
+#                   output is the report)
+#   test            install what is missing, configure, build and run the tests
+#   bench           the same for the benchmarks (Release, in build-bench), then
+#                   run every Google Benchmark executable
+#   bench-compare   build the benchmarks, then time the four workloads in Torvo,
+#                   Jinja2 and Django and print the comparison table
+#                   (scripts/bench_compare.py)
 #
-# Environment: BUILD_DIR (default build), BUILD_TYPE (default RelWithDebInfo),
+# Environment: BUILD_DIR (default build, build-bench for the benchmark jobs),
+# BUILD_TYPE (default RelWithDebInfo, Release for the benchmark jobs),
 # CMAKE_ARGS (extra arguments for the configure step).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 job=${1:-test}
-build_dir=${BUILD_DIR:-build}
-build_type=${BUILD_TYPE:-RelWithDebInfo}
+case "$job" in
+bench | bench-compare)
+    build_dir=${BUILD_DIR:-build-bench}
+    build_type=${BUILD_TYPE:-Release}
+    ;;
+*)
+    build_dir=${BUILD_DIR:-build}
+    build_type=${BUILD_TYPE:-RelWithDebInfo}
+    ;;
+esac
 
 packages=(g++ cmake ninja-build qt6-base-dev qt6-l10n-tools)
+bench_packages=(libbenchmark-dev)
+# The peers of the comparison, run by Debian's own Python.
+peer_packages=(python3 python3-django python3-jinja2 python3-matplotlib)
 
 install_missing() {
     local missing=() package
@@ -40,8 +58,12 @@ install_missing() {
 
 configure_and_build() {
     # shellcheck disable=SC2086 # CMAKE_ARGS holds several arguments
-    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" ${CMAKE_ARGS:-}
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" "$@" ${CMAKE_ARGS:-}
     cmake --build "$build_dir" --parallel
+}
+
+build_benchmarks() {
+    configure_and_build -DTORVO_BUILD_BENCHMARKS=ON -DTORVO_BUILD_TESTS=OFF
 }
 
 case "$job" in
@@ -56,8 +78,21 @@ test)
     configure_and_build
     ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)"
     ;;
+bench)
+    install_missing "${packages[@]}" "${bench_packages[@]}"
+    build_benchmarks
+    for benchmark in "$build_dir"/bin/bench_*; do
+        echo "== $(basename "$benchmark")"
+        "$benchmark"
+    done
+    ;;
+bench-compare)
+    install_missing "${packages[@]}" "${bench_packages[@]}" "${peer_packages[@]}"
+    build_benchmarks
+    /usr/bin/python3 scripts/bench_compare.py --build-dir "$build_dir"
+    ;;
 *)
-    echo "usage: $0 example|test" >&2
+    echo "usage: $0 example|test|bench|bench-compare" >&2
     exit 2
     ;;
 esac

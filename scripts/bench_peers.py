@@ -1,0 +1,213 @@
+#!/usr/bin/python3
+"""Times the comparison workloads in Jinja2 and Django.
+
+The Python half of `make bench-compare`: the same four workloads as
+bench/workloads.cpp, with the same template texts and data, timed by the same
+method as bench/compare_workloads.cpp, printed as rows of the same format:
+
+    | engine | workload | median ms | min ms | max ms | n x reps | out len | fnv1a32 |
+
+Method: compile once outside the timed loop; one warm-up render; calibrate n
+so that one repetition takes at least 0.2 s (small-render: n = 100000 fixed);
+7 repetitions (compile and small-render: 5); the median time per step.
+
+Run it with Debian's Python (/usr/bin/python3) and its python3-jinja2 and
+python3-django packages.
+
+    bench_peers.py [--header] [--out-dir DIR] [jinja2|django]... [workload]...
+"""
+import argparse
+import os
+import statistics
+import sys
+import time
+
+import django
+from django.conf import settings
+
+# A plain project's settings: the Django template backend, auto-escaping on.
+settings.configure(TEMPLATES=[{"BACKEND": "django.template.backends.django.DjangoTemplates"}])
+django.setup()
+
+import django.template  # noqa: E402
+import jinja2  # noqa: E402
+
+MIN_REPETITION_SECONDS = 0.2
+
+
+# ------------------------------------------------------------------ workloads
+
+def bigtable_source():
+    return ("<table>\n{% for row in table %}<tr>{% for c in row %}<td>{{ c }}</td>{% endfor %}</tr>\n"
+            "{% endfor %}</table>\n")
+
+
+def escape_heavy_source():
+    return ('<ul>\n{% for user in users %}<li class="user">{{ user.name }} - '
+            '{{ user.email|lower }} ({{ user.score }})</li>\n{% endfor %}</ul>\n')
+
+
+def small_render_source():
+    return "Hello {{ name }}! You have {{ count }} new messages."
+
+
+def compile_source():
+    """700 blocks of text, filtered variables, an if/else and a for loop."""
+    parts = []
+    for i in range(700):
+        parts.append(
+            '<div class="item" id="item-%d">\n' % i
+            + "<h2>{{ title_%d|upper }}</h2>\n" % i
+            + '{%% if flag_%d %%}<p class="on">Item %d is on: {{ value_%d|lower }}</p>' % (i, i, i)
+            + '{%% else %%}<p class="off">Item %d is off</p>{%% endif %%}\n' % i
+            + "<ul>\n"
+            + "{%% for x in list_%d %%}<li>{{ x.name|lower }} scored {{ x.score }} points</li>\n" % i
+            + "{% endfor %}</ul>\n"
+            + "</div>\n")
+    return "".join(parts)
+
+
+TABLE = [list(range(1, 11)) for _ in range(1000)]
+USERS = [{"name": 'Tom & <Jerry> "#%d"' % i, "email": "user %d@example.com" % i, "score": i}
+         for i in range(1000)]
+
+
+class Workload:
+    def __init__(self, name, source, data=None, repetitions=7, fixed_steps=0):
+        self.name = name
+        self.source = source
+        self.data = data  # a function making the variables of one render
+        self.repetitions = repetitions
+        self.fixed_steps = fixed_steps
+
+
+WORKLOADS = [
+    Workload("bigtable", bigtable_source(), lambda: {"table": TABLE}),
+    Workload("escape-heavy", escape_heavy_source(), lambda: {"users": USERS}),
+    Workload("compile", compile_source(), repetitions=5),
+    Workload("small-render", small_render_source(), lambda: {"name": "World", "count": 42},
+             repetitions=5, fixed_steps=100000),
+]
+
+
+# ------------------------------------------------------------------ engines
+
+class DjangoEngine:
+    name = "django"
+
+    def __init__(self):
+        self.engine = django.template.Engine(autoescape=True)
+
+    def compile(self, source):
+        return self.engine.from_string(source)
+
+    def render(self, template, variables):
+        return template.render(django.template.Context(variables))
+
+
+class Jinja2Engine:
+    name = "jinja2"
+
+    def __init__(self):
+        # Jinja2 drops one trailing newline unless told to keep it; Django
+        # and Torvo keep it.
+        self.env = jinja2.Environment(autoescape=True, keep_trailing_newline=True)
+
+    def compile(self, source):
+        # from_string has no cache: every call lexes, parses, generates
+        # Python code and byte-compiles it.
+        return self.env.from_string(source)
+
+    def render(self, template, variables):
+        return template.render(variables)
+
+
+ENGINES = {"jinja2": Jinja2Engine, "django": DjangoEngine}
+VERSIONS = {"jinja2": jinja2.__version__, "django": django.get_version()}
+
+
+# ------------------------------------------------------------------ timing
+
+def fnv1a32(text):
+    h = 0x811C9DC5
+    for byte in text.encode("utf-8"):
+        h = ((h ^ byte) * 0x01000193) & 0xFFFFFFFF
+    return h
+
+
+def seconds_for(step, n):
+    start = time.perf_counter()
+    for _ in range(n):
+        step()
+    return time.perf_counter() - start
+
+
+def measure(step, repetitions, fixed_steps):
+    """(median, min, max) ms per step, the steps of one repetition, repetitions."""
+    n = fixed_steps
+    if n <= 0:
+        n = 1
+        while True:
+            dt = seconds_for(step, n)
+            if dt >= MIN_REPETITION_SECONDS:
+                break
+            want = int(n * MIN_REPETITION_SECONDS * 1.2 / dt) + 1 if dt > 0 else n * 10
+            n = max(n * 2, min(want, n * 100))
+    per_step = [seconds_for(step, n) / n * 1e3 for _ in range(repetitions)]
+    return statistics.median(per_step), min(per_step), max(per_step), n, repetitions
+
+
+def run(engine, workload, out_dir):
+    if workload.data is None:
+        engine.compile(workload.source)
+        output = workload.source
+
+        def step():
+            engine.compile(workload.source)
+    else:
+        template = engine.compile(workload.source)
+        make_data = workload.data
+
+        def step():
+            return engine.render(template, make_data())
+
+        output = step()  # the warm-up render
+
+    median, low, high, n, reps = measure(step, workload.repetitions, workload.fixed_steps)
+    if out_dir:
+        path = os.path.join(out_dir, "%s.%s.txt" % (engine.name, workload.name))
+        with open(path, "w", encoding="utf-8", newline="") as f:
+            f.write(output)
+    print("| %s | %s | %.4g | %.4g | %.4g | %d x %d | %d | %08x |"
+          % (engine.name, workload.name, median, low, high, n, reps,
+             len(output.encode("utf-8")), fnv1a32(output)), flush=True)
+
+
+def main():
+    names = [w.name for w in WORKLOADS]
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--header", action="store_true", help="print the table's header first")
+    parser.add_argument("--out-dir", help="write each output to <engine>.<workload>.txt here")
+    parser.add_argument("names", nargs="*", metavar="engine|workload",
+                        help="engines (%s) and workloads (%s); all when none is named"
+                        % (", ".join(ENGINES), ", ".join(names)))
+    args = parser.parse_args()
+    unknown = [n for n in args.names if n not in ENGINES and n not in names]
+    if unknown:
+        parser.error("unknown engine or workload: %s" % ", ".join(unknown))
+    engines = [e for e in args.names if e in ENGINES] or list(ENGINES)
+    workloads = [w for w in WORKLOADS if w.name in args.names] or WORKLOADS
+
+    print("# versions: Python %s, %s" % (sys.version.split()[0], ", ".join(
+        "%s %s" % (e, VERSIONS[e]) for e in engines)), flush=True)
+    if args.header:
+        print("| engine | workload | median ms | min ms | max ms | n x reps | out len | fnv1a32 |")
+        print("|---|---|---:|---:|---:|---:|---:|---|")
+    for engine_name in engines:
+        engine = ENGINES[engine_name]()
+        for workload in workloads:
+            run(engine, workload, args.out_dir)
+
+
+if __name__ == "__main__":
+    main()
