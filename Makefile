@@ -1,7 +1,11 @@
 # Front door for the common jobs; scripts/bootstrap.sh does the work and
 # installs what a fresh Debian machine is missing.
 
-.PHONY: test bench bench-compare clean
+.PHONY: example test bench bench-compare clean
+
+# Builds everything and prints the rendered HTML report example.
+example:
+	@bash scripts/bootstrap.sh example
 
 test:
 	bash scripts/bootstrap.sh test

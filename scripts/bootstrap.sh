@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine for Torvo and runs one job:
+#   example         install what is missing, configure, build, and render the
+#                   HTML report example through the torvo tool to standard
+#                   output (the set-up goes to standard error, so standard
+#                   output is the report)
 #   test            install what is missing, configure, build and run the tests
 #   bench           the same for the benchmarks (Release, in build-bench), then
 #                   run every Google Benchmark executable
@@ -63,6 +67,12 @@ build_benchmarks() {
 }
 
 case "$job" in
+example)
+    install_missing "${packages[@]}" >&2
+    configure_and_build >&2
+    "$build_dir/bin/torvo" render --context examples/report/report.json \
+        examples/report/report.html
+    ;;
 test)
     install_missing "${packages[@]}"
     configure_and_build
@@ -82,7 +92,7 @@ bench-compare)
     /usr/bin/python3 scripts/bench_compare.py --build-dir "$build_dir"
     ;;
 *)
-    echo "usage: $0 test|bench|bench-compare" >&2
+    echo "usage: $0 example|test|bench|bench-compare" >&2
     exit 2
     ;;
 esac

@@ -1,5 +1,7 @@
 # Installs the built library into a staging prefix and builds a small
-# application against it through find_package(Torvo), then runs it.
+# application against it through find_package(Torvo), then runs it. The
+# installed torvo tool, when built, renders a template with the installed
+# tag libraries, which it finds relative to itself.
 
 set(prefix ${WORK_DIR}/staging)
 set(consumer ${WORK_DIR}/consumer)
@@ -18,3 +20,12 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${consumer} -G ${GENERATOR}
     -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release)
 run(${CMAKE_COMMAND} --build ${consumer})
 run(${consumer}/consumer)
+
+if(EXISTS ${prefix}/bin/torvo)
+    execute_process(
+        COMMAND ${prefix}/bin/torvo render -D name=torvo ${SOURCE_DIR}/templates/page.txt
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
+    if(NOT result EQUAL 0 OR NOT output STREQUAL "Hello TORVO!")
+        message(FATAL_ERROR "the installed tool rendered '${output}' (${result}): ${error}")
+    endif()
+endif()

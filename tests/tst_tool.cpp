@@ -1,0 +1,684 @@
+// SPDX-License-Identifier: MIT
+// The torvo command-line tool, run as a process the way a shell runs it.
+
+#include <QtCore/qprocess.h>
+#include <QtCore/qtemporarydir.h>
+#include <QtTest/QtTest>
+
+namespace {
+
+// What one run of the tool gave.
+struct Run
+{
+    bool finished = false;
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runTool(const QStringList &arguments, const QByteArray &input, const QString &workDir)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(workDir);
+    process.start(QStringLiteral(TORVO_TOOL_PATH), arguments);
+    Run run;
+    if (!process.waitForStarted())
+        return run;
+    process.write(input);
+    process.closeWriteChannel();
+    run.finished = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class tst_Tool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void render_data();
+    void render();
+    void standardInput();
+    void definitionsOverrideTheContext();
+    void smartTrim();
+    void templateDirs_data();
+    void templateDirs();
+    void locale_data();
+    void locale();
+    void output();
+    void failedRenderWritesNoFile_data();
+    void failedRenderWritesNoFile();
+
+    void pluginDir();
+
+    void exitStatus_data();
+    void exitStatus();
+    void templateErrors_data();
+    void templateErrors();
+    void jsonErrors_data();
+    void jsonErrors();
+    void check();
+    void help();
+
+    void examples_data();
+    void examples();
+    void checkExamples();
+    void exampleProgram();
+
+private:
+    // Runs the tool in the test's directory.
+    Run tool(const QStringList &arguments, const QByteArray &input = QByteArray())
+    {
+        return runTool(arguments, input, m_dir.path());
+    }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+};
+
+void tst_Tool::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+// A template with a context file rendered to standard output.
+void tst_Tool::render_data()
+{
+    QTest::addColumn<QByteArray>("templateText");
+    QTest::addColumn<QByteArray>("context");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("output");
+
+    QTest::newRow("variables") << QByteArray("{{ name }} is {{ age }}\n")
+                               << QByteArray(R"({"name": "Ada", "age": 36})") << QStringList()
+                               << QByteArray("Ada is 36\n");
+    QTest::newRow("nested lookups")
+            << QByteArray("{{ user.name }} {{ user.langs.1 }} {{ user.admin }}")
+            << QByteArray(R"({"user": {"name": "Ada", "langs": ["C", "Qt"], "admin": true}})")
+            << QStringList() << QByteArray("Ada Qt true");
+    QTest::newRow("null renders nothing")
+            << QByteArray("[{{ nothing }}]") << QByteArray(R"({"nothing": null})")
+            << QStringList() << QByteArray("[]");
+    QTest::newRow("escaped") << QByteArray("{{ html }}") << QByteArray(R"({"html": "<b>&</b>"})")
+                             << QStringList() << QByteArray("&lt;b&gt;&amp;&lt;/b&gt;");
+    QTest::newRow("no-autoescape") << QByteArray("{{ html }}")
+                                   << QByteArray(R"({"html": "<b>&</b>"})")
+                                   << QStringList{QStringLiteral("--no-autoescape")}
+                                   << QByteArray("<b>&</b>");
+    QTest::newRow("filter") << QByteArray("{{ name|upper }}") << QByteArray(R"({"name": "ada"})")
+                            << QStringList() << QByteArray("ADA");
+    QTest::newRow("utf-8") << QByteArray("{{ word }} \xc3\xa9t\xc3\xa9")
+                           << QByteArray("{\"word\": \"\xe2\x82\xac\"}") << QStringList()
+                           << QByteArray("\xe2\x82\xac \xc3\xa9t\xc3\xa9");
+}
+
+void tst_Tool::render()
+{
+    QFETCH(QByteArray, templateText);
+    QFETCH(QByteArray, context);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, output);
+
+    writeFile(path(QStringLiteral("render.txt")), templateText);
+    writeFile(path(QStringLiteral("render.json")), context);
+    const Run run = tool(QStringList{QStringLiteral("render"), QStringLiteral("-c"),
+                                     QStringLiteral("render.json")}
+                         + options + QStringList{QStringLiteral("render.txt")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, output);
+}
+
+// "-" reads the template or the context from standard input.
+void tst_Tool::standardInput()
+{
+    writeFile(path(QStringLiteral("stdin.json")), R"({"who": "file"})");
+    writeFile(path(QStringLiteral("stdin.txt")), "hello {{ who }}");
+
+    Run run = tool({QStringLiteral("render"), QStringLiteral("-c"), QStringLiteral("stdin.json"),
+                    QStringLiteral("-")},
+                   "from stdin, {{ who }}");
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray("from stdin, file"));
+
+    run = tool({QStringLiteral("render"), QStringLiteral("--context=-"), QStringLiteral("stdin.txt")},
+               R"({"who": "stdin"})");
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray("hello stdin"));
+}
+
+void tst_Tool::definitionsOverrideTheContext()
+{
+    writeFile(path(QStringLiteral("define.json")), R"({"a": "json", "b": "json"})");
+    const Run run = tool({QStringLiteral("render"), QStringLiteral("-c"),
+                          QStringLiteral("define.json"), QStringLiteral("-D"),
+                          QStringLiteral("b=x=1"), QStringLiteral("--define"),
+                          QStringLiteral("c="), QStringLiteral("-Dd=<d>"), QStringLiteral("-")},
+                         "{{ a }} {{ b }} [{{ c }}] {{ d }}");
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray("json x=1 [] &lt;d&gt;"));
+}
+
+void tst_Tool::smartTrim()
+{
+    const QByteArray text = "a\n  {% if x %}  \nb\n{% endif %}\nc\n";
+    Run run = tool({QStringLiteral("render"), QStringLiteral("-Dx=1"), QStringLiteral("-")}, text);
+    QVERIFY(run.finished);
+    QCOMPARE(run.out, QByteArray("a\n    \nb\n\nc\n"));
+    run = tool({QStringLiteral("render"), QStringLiteral("-Dx=1"), QStringLiteral("--smart-trim"),
+                QStringLiteral("-")},
+               text);
+    QVERIFY(run.finished);
+    // The line break and indentation in front of a tag alone on its line go.
+    QCOMPARE(run.out, QByteArray("a  \nb\nc\n"));
+}
+
+// Extended and included templates come from the template's own directory,
+// then from the -I directories in order, within the --theme subdirectory.
+void tst_Tool::templateDirs_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("output");
+
+    QTest::newRow("own directory") << QStringList() << QByteArray("page: own");
+    QTest::newRow("own directory first")
+            << QStringList{QStringLiteral("-I"), QStringLiteral("dirs/one")}
+            << QByteArray("page: own");
+    QTest::newRow("-I in order")
+            << QStringList{QStringLiteral("-I"), QStringLiteral("dirs/one"),
+                           QStringLiteral("--template-dir=dirs/two")}
+            << QByteArray("page: one extends two");
+    QTest::newRow("theme")
+            << QStringList{QStringLiteral("-I"), QStringLiteral("dirs/one"),
+                           QStringLiteral("-I"), QStringLiteral("dirs/two"),
+                           QStringLiteral("--theme"), QStringLiteral("dark")}
+            << QByteArray("page: dark two");
+}
+
+void tst_Tool::templateDirs()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, output);
+
+    writeFile(path(QStringLiteral("dirs/page/page.txt")), "page: {% include \"part.txt\" %}");
+    writeFile(path(QStringLiteral("dirs/page/part.txt")), "own");
+    writeFile(path(QStringLiteral("dirs/one/part.txt")),
+              "one {% extends \"base.txt\" %}{% block b %}extends{% endblock %}");
+    writeFile(path(QStringLiteral("dirs/two/base.txt")), "{% block b %}{% endblock %} two");
+    writeFile(path(QStringLiteral("dirs/one/dark/part.txt")), "dark {% include \"name.txt\" %}");
+    writeFile(path(QStringLiteral("dirs/two/dark/name.txt")), "two");
+
+    const bool own = QLatin1String(QTest::currentDataTag()).startsWith(QLatin1String("own"));
+    if (!own)
+        QVERIFY(QFile::remove(path(QStringLiteral("dirs/page/part.txt"))));
+    const Run run = tool(QStringList{QStringLiteral("render")} + options
+                         + QStringList{QStringLiteral("dirs/page/page.txt")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, output);
+}
+
+// --locale formats localized values for the locale and translates through
+// the catalogs of the theme.
+void tst_Tool::locale_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("output");
+
+    QTest::newRow("none") << QStringList() << QByteArray("1234.5 1234567 1234.5 Hello, New\n");
+    QTest::newRow("de_DE") << QStringList{QStringLiteral("--locale"), QStringLiteral("de_DE")}
+                           << QByteArray("1.234,50 1.234.567 1234.5 Hallo (neu), Neu\n");
+    QTest::newRow("language only") << QStringList{QStringLiteral("--locale=de")}
+                                   << QByteArray("1.234,50 1.234.567 1234.5 Hallo (neu), Neu\n");
+}
+
+void tst_Tool::locale()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, output);
+
+    // The theme "new" of the test catalogs has page.html and its German
+    // catalog in <translations>/themes/a/new/.
+    const QString themes = QStringLiteral(TORVO_TEST_TRANSLATIONS "/themes/a");
+    const Run run = tool(QStringList{QStringLiteral("render"), QStringLiteral("-D"),
+                                     QStringLiteral("s=1234.5"), QStringLiteral("-I"), themes,
+                                     QStringLiteral("--theme"), QStringLiteral("new"),
+                                     QStringLiteral("-")}
+                                 + options,
+                         "{{ _(1234.5) }} {{ _(1234567) }} {{ s }} {% include \"page.html\" %}");
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, output);
+}
+
+// -o writes the file and nothing to standard output; - is standard output.
+void tst_Tool::output()
+{
+    const QString file = path(QStringLiteral("out/output.txt"));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("out"))));
+    Run run = tool({QStringLiteral("render"), QStringLiteral("-o"), file, QStringLiteral("-D"),
+                    QStringLiteral("x=1"), QStringLiteral("-")},
+                   "x is {{ x }}\n");
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(readFile(file), QByteArray("x is 1\n"));
+    QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files),
+             QStringList{QStringLiteral("output.txt")});
+
+    run = tool({QStringLiteral("render"), QStringLiteral("--output=-"), QStringLiteral("-")}, "out");
+    QVERIFY(run.finished);
+    QCOMPARE(run.out, QByteArray("out"));
+}
+
+// A template that fails to compile or render, or an unusable context, leaves
+// the output file as it was: absent, or with its old content. The render
+// error comes after text was written, so a partial render would show.
+void tst_Tool::failedRenderWritesNoFile_data()
+{
+    QTest::addColumn<QByteArray>("templateText");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("render error")
+            << QByteArray("{{ x }} written {% include \"nosuch.txt\" %} more") << 1;
+    QTest::newRow("compile error") << QByteArray("{{ x|nosuch }}") << 1;
+    QTest::newRow("context error") << QByteArray("{{ x }}") << 2;
+}
+
+void tst_Tool::failedRenderWritesNoFile()
+{
+    QFETCH(QByteArray, templateText);
+    QFETCH(int, status);
+
+    const QString dir = path(QStringLiteral("failed/") + QLatin1String(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(dir));
+    const QString fresh = dir + QStringLiteral("/fresh.txt");
+    const QString existing = dir + QStringLiteral("/existing.txt");
+    writeFile(existing, "old content\n");
+    const QString context = status == 2 ? QStringLiteral("broken.json") : QStringLiteral("ok.json");
+    writeFile(path(QStringLiteral("broken.json")), "{\"x\": ");
+    writeFile(path(QStringLiteral("ok.json")), R"({"x": "value"})");
+
+    for (const QString &file : {fresh, existing}) {
+        const Run run = tool({QStringLiteral("render"), QStringLiteral("-c"), context,
+                              QStringLiteral("-o"), file, QStringLiteral("-")},
+                             templateText);
+        QVERIFY(run.finished);
+        QCOMPARE(run.status, status);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY(!run.err.isEmpty());
+    }
+    QVERIFY(!QFile::exists(fresh));
+    QCOMPARE(readFile(existing), QByteArray("old content\n"));
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("existing.txt")});
+}
+
+// --plugin-dir adds a directory of tag libraries that templates can load.
+void tst_Tool::pluginDir()
+{
+    const QByteArray text = "{% load torvo_othertags %}{% other %}";
+    Run run = tool({QStringLiteral("render"), QStringLiteral("--plugin-dir"),
+                    QStringLiteral(TORVO_TEST_PLUGIN_PATH), QStringLiteral("-")},
+                   text);
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, QByteArray("other"));
+
+    run = tool({QStringLiteral("render"), QStringLiteral("-")}, text);
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, QByteArray("torvo: <stdin>:1: Plugin library 'torvo_othertags' not found.\n"));
+}
+
+// Usage, file and JSON errors exit with 2, template errors with 1; each error
+// is one line on standard error, and nothing goes to standard output.
+void tst_Tool::exitStatus_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("error");
+
+    const auto args = [](const char *line) {
+        return QString::fromUtf8(line).split(QLatin1Char(' '));
+    };
+    QTest::newRow("no command") << QStringList() << 2
+                                << QByteArray("torvo: no command given (see 'torvo --help')\n");
+    QTest::newRow("unknown command")
+            << args("draw x") << 2
+            << QByteArray("torvo: unknown command 'draw' (see 'torvo --help')\n");
+    QTest::newRow("unknown option")
+            << args("render --frobnicate x") << 2
+            << QByteArray("torvo: Unknown option 'frobnicate' (see 'torvo render --help')\n");
+    QTest::newRow("missing value")
+            << args("render x -c") << 2
+            << QByteArray("torvo: Missing value after '-c' (see 'torvo render --help')\n");
+    QTest::newRow("no template") << args("render") << 2
+                                 << QByteArray("torvo: render needs a TEMPLATE (see 'torvo "
+                                               "render --help')\n");
+    QTest::newRow("two templates") << args("render a b") << 2
+                                   << QByteArray("torvo: render takes one TEMPLATE, not 2 (see "
+                                                 "'torvo render --help')\n");
+    QTest::newRow("check without templates")
+            << args("check") << 2
+            << QByteArray("torvo: check needs at least one TEMPLATE (see 'torvo check "
+                          "--help')\n");
+    QTest::newRow("define without =")
+            << args("render -D name ok.txt") << 2
+            << QByteArray("torvo: -D needs NAME=VALUE, not 'name' (see 'torvo render --help')\n");
+    QTest::newRow("define without name")
+            << args("render -D =v ok.txt") << 2
+            << QByteArray("torvo: -D needs NAME=VALUE, not '=v' (see 'torvo render --help')\n");
+    QTest::newRow("unknown locale")
+            << args("render --locale xx_QQ ok.txt") << 2
+            << QByteArray("torvo: unknown locale 'xx_QQ' (see 'torvo render --help')\n");
+    QTest::newRow("stdin twice")
+            << args("render -c - -") << 2
+            << QByteArray("torvo: the template and the context cannot both come from standard "
+                          "input (see 'torvo render --help')\n");
+    QTest::newRow("missing template") << args("render nosuch.txt") << 2
+                                      << QByteArray("torvo: nosuch.txt: No such file or "
+                                                    "directory\n");
+    QTest::newRow("template is a directory")
+            << args("render subdir") << 2 << QByteArray("torvo: subdir: Is a directory\n");
+    QTest::newRow("missing context")
+            << args("render -c nosuch.json ok.txt") << 2
+            << QByteArray("torvo: nosuch.json: No such file or directory\n");
+    QTest::newRow("unwritable output")
+            << args("render -o nosuchdir/out.txt ok.txt") << 2
+            << QByteArray("torvo: nosuchdir/out.txt: No such file or directory\n");
+    QTest::newRow("compile error") << args("render bad.txt") << 1
+                                   << QByteArray("torvo: bad.txt:2: Unknown filter: nosuch\n");
+    QTest::newRow("render error")
+            << args("render fails.txt") << 1
+            << QByteArray("torvo: fails.txt: Template fails.txt cannot include nosuch.txt: "
+                          "Template not found, nosuch.txt\n");
+    QTest::newRow("success") << args("render ok.txt") << 0 << QByteArray();
+}
+
+void tst_Tool::exitStatus()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, error);
+
+    writeFile(path(QStringLiteral("ok.txt")), "ok");
+    writeFile(path(QStringLiteral("bad.txt")), "line 1\n{{ x|nosuch }}");
+    writeFile(path(QStringLiteral("fails.txt")), "a {% include \"nosuch.txt\" %}");
+    QVERIFY(QDir().mkpath(path(QStringLiteral("subdir"))));
+    const Run run = tool(arguments);
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, error);
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out, status == 0 ? QByteArray("ok") : QByteArray());
+}
+
+// A compile error names the file and the line of the fault, counted from 1,
+// with the message of the library without its own place.
+void tst_Tool::templateErrors_data()
+{
+    QTest::addColumn<QByteArray>("templateText");
+    QTest::addColumn<QByteArray>("error");
+
+    QTest::newRow("first line") << QByteArray("{{ x|nosuch }}")
+                                << QByteArray("errors.txt:1: Unknown filter: nosuch");
+    QTest::newRow("expression") << QByteArray("a\nb\n{{ x| }}")
+                                << QByteArray("errors.txt:3: Could not parse the remainder, | "
+                                              "from x|");
+    QTest::newRow("inside a block tag")
+            << QByteArray("{% if a %}\n\n{% for x in b %}\n{{ x|nosuch }}{% endfor %}\n{% endif %}")
+            << QByteArray("errors.txt:4: Unknown filter: nosuch");
+    QTest::newRow("tag error")
+            << QByteArray("\n{% cycle %}")
+            << QByteArray("errors.txt:2: 'cycle' tag requires at least two arguments");
+    QTest::newRow("unknown tag") << QByteArray("a\n\n{% bogus %}")
+                                 << QByteArray("errors.txt:3: Invalid block tag: 'bogus''. Did "
+                                               "you forget to register or load this tag?");
+    QTest::newRow("unknown tag inside a block tag")
+            << QByteArray("{% if a %}\n\n{% bogus %}{% endif %}")
+            << QByteArray("errors.txt:3: Invalid block tag: 'bogus', expected 'elif', 'else', "
+                          "'endif'");
+    QTest::newRow("empty variable") << QByteArray("\n{{ }}")
+                                    << QByteArray("errors.txt:2: Empty variable before \"\"");
+    QTest::newRow("unclosed tag")
+            << QByteArray("\n{% for x in y %}\n")
+            << QByteArray("errors.txt:2: Unclosed tag in template errors.txt. Expected one of: "
+                          "(empty endfor)");
+    QTest::newRow("in an included template")
+            << QByteArray("a\n{% include \"sub/part.txt\" %}")
+            << QByteArray("sub/part.txt:3: Template errors.txt cannot include sub/part.txt: "
+                          "Invalid block tag: 'bogus''. Did you forget to register or load this "
+                          "tag?");
+    QTest::newRow("in a parent template")
+            << QByteArray("{% extends \"sub/base.txt\" %}")
+            << QByteArray("sub/base.txt:2: Template errors.txt cannot extend sub/base.txt: "
+                          "Unknown filter: nosuch");
+    QTest::newRow("missing parent template")
+            << QByteArray("{% extends \"nosuch.txt\" %}")
+            << QByteArray("errors.txt: Template errors.txt cannot extend nosuch.txt: Template not "
+                          "found, nosuch.txt");
+    QTest::newRow("line 100")
+            << QByteArray(99, '\n') + QByteArray("{{ x|nosuch }}")
+            << QByteArray("errors.txt:100: Unknown filter: nosuch");
+}
+
+void tst_Tool::templateErrors()
+{
+    QFETCH(QByteArray, templateText);
+    QFETCH(QByteArray, error);
+
+    writeFile(path(QStringLiteral("errors.txt")), templateText);
+    writeFile(path(QStringLiteral("sub/part.txt")), "x\ny\n{% bogus %}");
+    writeFile(path(QStringLiteral("sub/base.txt")), "x\n{{ x|nosuch }}");
+    // Parent and included templates are loaded as the template renders, so
+    // check, which only compiles, does not see their errors.
+    const bool checked = !error.contains("cannot");
+    for (const char *command : {"render", "check"}) {
+        const Run run = tool({QLatin1String(command), QStringLiteral("errors.txt")});
+        QVERIFY(run.finished);
+        if (!checked && qstrcmp(command, "check") == 0) {
+            QCOMPARE(run.status, 0);
+            continue;
+        }
+        QCOMPARE(run.err, QByteArray("torvo: ") + error + '\n');
+        QCOMPARE(run.status, 1);
+    }
+    // From standard input the file is <stdin>.
+    const Run run = tool({QStringLiteral("render"), QStringLiteral("-")}, templateText);
+    QCOMPARE(run.err, QByteArray("torvo: ") + QByteArray(error).replace("errors.txt", "<stdin>")
+                     + '\n');
+}
+
+// JSON errors give the context file, the line and the column (from 1, in
+// characters) of the fault.
+void tst_Tool::jsonErrors_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QByteArray>("error");
+
+    QTest::newRow("missing value") << QByteArray("{\"a\": 1,\n \"b\": }")
+                                   << QByteArray("2:7: object is missing after a comma");
+    QTest::newRow("missing comma") << QByteArray("{\n  \"a\": 1\n  \"b\": 2\n}")
+                                   << QByteArray("3:3: unterminated object");
+    QTest::newRow("bad literal") << QByteArray("{\"\xc3\xa9t\xc3\xa9\": tru}")
+                                 << QByteArray("1:9: illegal value");
+    QTest::newRow("garbage") << QByteArray("{\"a\": 1}}") << QByteArray("1:9: garbage at the end "
+                                                                        "of the document");
+    QTest::newRow("double comma") << QByteArray("{\"a\":\n  [1,\n   2,,\n]}")
+                                  << QByteArray("3:6: illegal value");
+    QTest::newRow("unterminated string") << QByteArray("{\"a\": \"x")
+                                         << QByteArray("1:8: unterminated string");
+    QTest::newRow("empty") << QByteArray("") << QByteArray("1:1: illegal value");
+    QTest::newRow("array") << QByteArray("\n  [1, 2]")
+                           << QByteArray("2:3: the context must be a JSON object");
+}
+
+void tst_Tool::jsonErrors()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QByteArray, error);
+
+    // A file name with a placeholder in it reaches the message unchanged.
+    writeFile(path(QStringLiteral("context%2.json")), json);
+    Run run = tool({QStringLiteral("render"), QStringLiteral("-c"),
+                    QStringLiteral("context%2.json"), QStringLiteral("-")},
+                   "never rendered");
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray("torvo: context%2.json:") + error + '\n');
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.out, QByteArray());
+
+    writeFile(path(QStringLiteral("template.txt")), "never rendered");
+    run = tool({QStringLiteral("render"), QStringLiteral("-c-"), QStringLiteral("template.txt")},
+               json);
+    QCOMPARE(run.err, QByteArray("torvo: <stdin>:") + error + '\n');
+}
+
+// check reports every failing template on its own line and goes on; a file
+// error outranks template errors in the exit status.
+void tst_Tool::check()
+{
+    writeFile(path(QStringLiteral("check/good.txt")), "{% if x %}{{ x|upper }}{% endif %}");
+    writeFile(path(QStringLiteral("check/bad1.txt")), "\n{{ x|nosuch }}");
+    writeFile(path(QStringLiteral("check/bad2.txt")), "{% if x %}");
+    // A file name with a placeholder in it reaches the message unchanged.
+    writeFile(path(QStringLiteral("check/bad%1.txt")), "\n\n{% %1 %}");
+
+    Run run = tool({QStringLiteral("check"), QStringLiteral("check/good.txt")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out + run.err, QByteArray());
+
+    run = tool({QStringLiteral("check"), QStringLiteral("check/bad1.txt"),
+                QStringLiteral("check/good.txt"), QStringLiteral("check/bad2.txt")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, QByteArray("torvo: check/bad1.txt:2: Unknown filter: nosuch\n"
+                                 "torvo: check/bad2.txt:1: Unclosed tag in template check/bad2.txt. "
+                                 "Expected one of: (elif else endif)\n"));
+
+    run = tool({QStringLiteral("check"), QStringLiteral("check/bad%1.txt")});
+    QCOMPARE(run.err, QByteArray("torvo: check/bad%1.txt:3: Invalid block tag: '%1''. Did you "
+                                 "forget to register or load this tag?\n"));
+
+    run = tool({QStringLiteral("check"), QStringLiteral("check/missing.txt"),
+                QStringLiteral("check/bad1.txt"), QStringLiteral("-")},
+               "{{ ok }}");
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err, QByteArray("torvo: check/missing.txt: No such file or directory\n"
+                                 "torvo: check/bad1.txt:2: Unknown filter: nosuch\n"));
+}
+
+void tst_Tool::help()
+{
+    for (const char *arguments : {"--help", "render --help", "check -h", "--version"}) {
+        const Run run = runTool(QString::fromLatin1(arguments).split(QLatin1Char(' ')), {},
+                                m_dir.path());
+        QVERIFY(run.finished);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QByteArray());
+        QVERIFY2(run.out.startsWith("Usage: torvo") || run.out.startsWith("torvo "), run.out);
+    }
+}
+
+// The examples render as shown in tests/expected/.
+void tst_Tool::examples_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected");
+
+    const QString examples = QStringLiteral(TORVO_SOURCE_DIR "/examples/");
+    QTest::newRow("report") << QStringList{QStringLiteral("render"), QStringLiteral("-c"),
+                                           examples + QStringLiteral("report/report.json"),
+                                           examples + QStringLiteral("report/report.html")}
+                            << QStringLiteral("report.html");
+    QTest::newRow("e-mail") << QStringList{QStringLiteral("render"), QStringLiteral("--smart-trim"),
+                                           QStringLiteral("--no-autoescape"), QStringLiteral("-c"),
+                                           examples + QStringLiteral("email/order.json"),
+                                           examples + QStringLiteral("email/order.txt")}
+                            << QStringLiteral("order.txt");
+#ifdef TORVO_EXAMPLE_PLUGIN_PATH
+    QTest::newRow("plugin") << QStringList{QStringLiteral("render"), QStringLiteral("--plugin-dir"),
+                                           QStringLiteral(TORVO_EXAMPLE_PLUGIN_PATH),
+                                           QStringLiteral("-Dword=<hello>"),
+                                           examples + QStringLiteral("plugin/shout.txt")}
+                            << QStringLiteral("shout.txt");
+#endif
+}
+
+void tst_Tool::examples()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+
+    Run run = tool(arguments);
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, readFile(QStringLiteral(TORVO_SOURCE_DIR "/tests/expected/") + expected));
+}
+
+// Every template of the examples compiles.
+void tst_Tool::checkExamples()
+{
+    const QDir examples(QStringLiteral(TORVO_SOURCE_DIR "/examples"));
+    QStringList arguments{QStringLiteral("check")};
+#ifdef TORVO_EXAMPLE_PLUGIN_PATH
+    arguments << QStringLiteral("--plugin-dir") << QStringLiteral(TORVO_EXAMPLE_PLUGIN_PATH)
+              << examples.filePath(QStringLiteral("plugin/shout.txt"));
+#endif
+    for (const char *file : {"report/base.html", "report/report.html", "report/region_row.html",
+                             "email/order.txt", "application/templates/invoice.txt"})
+        arguments << examples.filePath(QLatin1String(file));
+    const Run run = tool(arguments);
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+}
+
+// The example application renders its invoice.
+void tst_Tool::exampleProgram()
+{
+#ifdef TORVO_EXAMPLE_INVOICE_PATH
+    QProcess process;
+    process.start(QStringLiteral(TORVO_EXAMPLE_INVOICE_PATH), QStringList());
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(),
+             readFile(QStringLiteral(TORVO_SOURCE_DIR "/tests/expected/invoice.txt")));
+#else
+    QSKIP("The examples are not built (TORVO_BUILD_EXAMPLES=OFF).");
+#endif
+}
+
+QTEST_GUILESS_MAIN(tst_Tool)
+#include "tst_tool.moc"

@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: MIT
+#include "commandline.h"
+
+#include "toolerror.h"
+
+#include <QtCore/qcommandlineparser.h>
+#include <QtCore/qlocale.h>
+
+namespace TorvoTool {
+
+namespace {
+
+const QString renderCommand = QStringLiteral("render");
+const QString checkCommand = QStringLiteral("check");
+
+QString overview()
+{
+    return QStringLiteral(
+            "Usage: torvo COMMAND [options] TEMPLATE...\n"
+            "Renders and checks Torvo templates (Django's template language).\n"
+            "\n"
+            "Commands:\n"
+            "  render [options] TEMPLATE   render one template to standard output\n"
+            "  check [options] TEMPLATE... compile only; report every error\n"
+            "\n"
+            "TEMPLATE is a file, or - for standard input. 'torvo COMMAND --help'\n"
+            "lists the options of a command.\n"
+            "\n"
+            "Exit status: 0 on success, 1 when a template fails to compile or\n"
+            "render, 2 for usage, file and JSON errors.\n");
+}
+
+QString version()
+{
+    return QStringLiteral("torvo " TORVO_VERSION "\n");
+}
+
+/// A usage error, with a pointer to the help of the command concerned.
+ToolError usageError(QString message, const QString &command = QString())
+{
+    if (message.endsWith(QLatin1Char('.')))
+        message.chop(1);
+    const QString help = command.isEmpty() ? QStringLiteral("torvo --help")
+                                            : QStringLiteral("torvo %1 --help").arg(command);
+    return {UsageFailed, QStringLiteral("%1 (see '%2')").arg(message, help)};
+}
+
+/// -h and --help; QCommandLineParser's own adds --help-all for Qt's options,
+/// which mean nothing here.
+QCommandLineOption helpOption()
+{
+    return {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")};
+}
+
+/// The options of the engine, the same for both commands.
+struct EngineOptionSet
+{
+    QCommandLineOption templateDir{{QStringLiteral("I"), QStringLiteral("template-dir")},
+                                   QStringLiteral("Look for extended and included templates in "
+                                                  "DIR, after the template's own directory "
+                                                  "(repeatable)."),
+                                   QStringLiteral("DIR")};
+    QCommandLineOption theme{QStringLiteral("theme"),
+                             QStringLiteral("Look for them in the subdirectory NAME of each "
+                                            "template directory."),
+                             QStringLiteral("NAME")};
+    QCommandLineOption pluginDir{QStringLiteral("plugin-dir"),
+                                 QStringLiteral("Look for tag libraries in DIR/vx6/torvo/ before "
+                                                "the shipped ones (repeatable)."),
+                                 QStringLiteral("DIR")};
+    QCommandLineOption smartTrim{QStringLiteral("smart-trim"),
+                                 QStringLiteral("Drop the lines of tags that stand alone on "
+                                                "their line.")};
+
+    void addTo(QCommandLineParser &parser) const
+    {
+        parser.addOptions({templateDir, theme, pluginDir, smartTrim});
+    }
+
+    [[nodiscard]] EngineOptions read(const QCommandLineParser &parser) const
+    {
+        EngineOptions options;
+        options.templateDirs = parser.values(templateDir);
+        options.theme = parser.value(theme);
+        options.pluginDirs = parser.values(pluginDir);
+        options.smartTrim = parser.isSet(smartTrim);
+        return options;
+    }
+};
+
+/// The usage line of a command in place of QCommandLineParser's own.
+QString commandHelp(const QCommandLineParser &parser, const QString &usage)
+{
+    const QString help = parser.helpText();
+    const qsizetype firstLineEnd = help.indexOf(QLatin1Char('\n'));
+    return QLatin1String("Usage: torvo ") + usage + help.mid(firstLineEnd);
+}
+
+/// "NAME=VALUE" as a pair; the value may be empty or hold further '='.
+std::pair<QString, QString> definition(const QString &argument)
+{
+    const qsizetype equals = argument.indexOf(QLatin1Char('='));
+    if (equals <= 0)
+        throw usageError(QStringLiteral("-D needs NAME=VALUE, not '%1'").arg(argument),
+                         renderCommand);
+    return {argument.left(equals), argument.mid(equals + 1)};
+}
+
+/// A locale name QLocale knows; QLocale turns unknown names into "C".
+QString checkedLocale(const QString &name)
+{
+    const bool isC = name == QLatin1String("C") || name == QLatin1String("POSIX");
+    if (!isC && QLocale(name).language() == QLocale::C)
+        throw usageError(QStringLiteral("unknown locale '%1'").arg(name), renderCommand);
+    return name;
+}
+
+CommandLine parseRender(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const QCommandLineOption help = helpOption();
+    parser.addOption(help);
+    const QCommandLineOption context(
+            {QStringLiteral("c"), QStringLiteral("context")},
+            QStringLiteral("Take the variables from the JSON object in FILE (- for standard "
+                           "input)."),
+            QStringLiteral("FILE"));
+    const QCommandLineOption define(
+            {QStringLiteral("D"), QStringLiteral("define")},
+            QStringLiteral("Set the variable NAME to the string VALUE, after the context file "
+                           "(repeatable)."),
+            QStringLiteral("NAME=VALUE"));
+    const QCommandLineOption noAutoescape(QStringLiteral("no-autoescape"),
+                                          QStringLiteral("Do not escape values for HTML."));
+    const QCommandLineOption locale(QStringLiteral("locale"),
+                                    QStringLiteral("Format and translate for the locale NAME "
+                                                   "(such as de_DE)."),
+                                    QStringLiteral("NAME"));
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("Write to FILE, only when rendering "
+                                                   "succeeds."),
+                                    QStringLiteral("FILE"));
+    parser.addOptions({context, define, noAutoescape, locale, output});
+    const EngineOptionSet engineOptions;
+    engineOptions.addTo(parser);
+    parser.addPositionalArgument(QStringLiteral("TEMPLATE"),
+                                 QStringLiteral("The template file, or - for standard input."));
+
+    if (!parser.parse(arguments))
+        throw usageError(parser.errorText(), renderCommand);
+    CommandLine commandLine;
+    if (parser.isSet(help)) {
+        commandLine.text = commandHelp(parser, QStringLiteral("render [options] TEMPLATE"));
+        return commandLine;
+    }
+
+    const QStringList templates = parser.positionalArguments();
+    if (templates.size() != 1)
+        throw usageError(templates.isEmpty()
+                                 ? QStringLiteral("render needs a TEMPLATE")
+                                 : QStringLiteral("render takes one TEMPLATE, not %1")
+                                           .arg(templates.size()),
+                         renderCommand);
+
+    RenderOptions &options = commandLine.render;
+    options.engine = engineOptions.read(parser);
+    options.templatePath = templates.first();
+    options.contextPath = parser.value(context);
+    for (const QString &argument : parser.values(define))
+        options.definitions.append(definition(argument));
+    options.autoescape = !parser.isSet(noAutoescape);
+    if (parser.isSet(locale))
+        options.locale = checkedLocale(parser.value(locale));
+    options.outputPath = parser.value(output);
+
+    if (options.templatePath == standardStreamName() && options.contextPath == standardStreamName())
+        throw usageError(QStringLiteral("the template and the context cannot both come from "
+                                        "standard input"),
+                         renderCommand);
+    commandLine.action = CommandLine::Render;
+    return commandLine;
+}
+
+CommandLine parseCheck(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const QCommandLineOption help = helpOption();
+    parser.addOption(help);
+    const EngineOptionSet engineOptions;
+    engineOptions.addTo(parser);
+    parser.addPositionalArgument(QStringLiteral("TEMPLATE..."),
+                                 QStringLiteral("Template files (- for standard input) to "
+                                                "compile."));
+
+    if (!parser.parse(arguments))
+        throw usageError(parser.errorText(), checkCommand);
+    CommandLine commandLine;
+    if (parser.isSet(help)) {
+        commandLine.text = commandHelp(parser, QStringLiteral("check [options] TEMPLATE..."));
+        return commandLine;
+    }
+
+    CheckOptions &options = commandLine.check;
+    options.engine = engineOptions.read(parser);
+    options.templatePaths = parser.positionalArguments();
+    if (options.templatePaths.isEmpty())
+        throw usageError(QStringLiteral("check needs at least one TEMPLATE"), checkCommand);
+    if (options.templatePaths.count(standardStreamName()) > 1)
+        throw usageError(QStringLiteral("standard input can be read only once"), checkCommand);
+    commandLine.action = CommandLine::Check;
+    return commandLine;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList &arguments)
+{
+    if (arguments.size() < 2)
+        throw usageError(QStringLiteral("no command given"));
+
+    const QString command = arguments.at(1);
+    // The program name stays in front: QCommandLineParser skips it.
+    QStringList rest = arguments;
+    rest.removeAt(1);
+
+    if (command == renderCommand)
+        return parseRender(rest);
+    if (command == checkCommand)
+        return parseCheck(rest);
+
+    CommandLine commandLine;
+    if (command == QLatin1String("-h") || command == QLatin1String("--help")
+        || command == QLatin1String("help")) {
+        commandLine.text = overview();
+        return commandLine;
+    }
+    if (command == QLatin1String("--version")) {
+        commandLine.text = version();
+        return commandLine;
+    }
+    throw usageError(QStringLiteral("unknown command '%1'").arg(command));
+}
+
+} // namespace TorvoTool

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#ifndef TORVO_TOOL_COMMANDLINE_H
+#define TORVO_TOOL_COMMANDLINE_H
+
+#include <QtCore/qlist.h>
+#include <QtCore/qstring.h>
+#include <QtCore/qstringlist.h>
+
+#include <utility>
+
+namespace TorvoTool {
+
+/// The name that stands for standard input (and output) on the command line.
+inline QString standardStreamName()
+{
+    return QStringLiteral("-");
+}
+
+/// How the engine finds templates and tag libraries; common to both commands.
+struct EngineOptions
+{
+    QStringList templateDirs; ///< -I, searched after the template's own directory
+    QString theme;
+    QStringList pluginDirs; ///< --plugin-dir, searched before the shipped plugins
+    bool smartTrim = false;
+};
+
+struct RenderOptions
+{
+    EngineOptions engine;
+    QString templatePath; ///< a file, or "-" for standard input
+    QString contextPath; ///< empty for none, "-" for standard input
+    QList<std::pair<QString, QString>> definitions; ///< -D NAME=VALUE, in order
+    bool autoescape = true;
+    QString locale; ///< empty for none
+    QString outputPath; ///< empty or "-" for standard output
+};
+
+struct CheckOptions
+{
+    EngineOptions engine;
+    QStringList templatePaths;
+};
+
+/// What the command line asks for.
+struct CommandLine
+{
+    enum Action {
+        ShowText, ///< print text (help, version) and succeed
+        Render,
+        Check
+    };
+
+    Action action = ShowText;
+    QString text;
+    RenderOptions render;
+    CheckOptions check;
+};
+
+/*
+ * Reads the arguments (the program name first):
+ *
+ *     torvo render [options] TEMPLATE
+ *     torvo check [options] TEMPLATE...
+ *     torvo --help | --version | COMMAND --help
+ *
+ * Throws ToolError with UsageFailed for anything it cannot accept.
+ */
+[[nodiscard]] CommandLine parseCommandLine(const QStringList &arguments);
+
+} // namespace TorvoTool
+
+#endif // TORVO_TOOL_COMMANDLINE_H

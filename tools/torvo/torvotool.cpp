@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: MIT
+#include "torvotool.h"
+
+#include "commandline.h"
+#include "errorlocation.h"
+#include "jsoncontext.h"
+
+#include <torvo/context.h>
+#include <torvo/engine.h>
+#include <torvo/filesystemtemplateloader.h>
+#include <torvo/qtlocalizer.h>
+#include <torvo/template.h>
+
+#include <QtCore/qcoreapplication.h>
+#include <QtCore/qdir.h>
+#include <QtCore/qfile.h>
+#include <QtCore/qfileinfo.h>
+#include <QtCore/qsavefile.h>
+
+#include <cstdio>
+
+namespace TorvoTool {
+
+namespace {
+
+const QString standardInputName = QStringLiteral("<stdin>");
+
+void printError(const QString &message)
+{
+    QFile err;
+    if (err.open(stderr, QIODevice::WriteOnly))
+        err.write(QByteArray("torvo: ") + message.toUtf8() + '\n');
+}
+
+/// How a path given on the command line is named in messages.
+QString displayName(const QString &path)
+{
+    return path == standardStreamName() ? standardInputName : path;
+}
+
+/// The whole of a file, or of standard input for "-".
+QByteArray readInput(const QString &path)
+{
+    QFile file;
+    bool opened = false;
+    if (path == standardStreamName()) {
+        opened = file.open(stdin, QIODevice::ReadOnly);
+    } else {
+        if (QFileInfo(path).isDir())
+            throw fileError(path, QStringLiteral("Is a directory"));
+        file.setFileName(path);
+        opened = file.open(QIODevice::ReadOnly);
+    }
+    if (!opened)
+        throw fileError(displayName(path), file.errorString());
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw fileError(displayName(path), file.errorString());
+    return data;
+}
+
+/// Writes to standard output, or atomically to a file: all or nothing.
+void writeOutput(const QString &path, const QString &text)
+{
+    const QByteArray data = text.toUtf8();
+    if (path.isEmpty() || path == standardStreamName()) {
+        QFile out;
+        if (!out.open(stdout, QIODevice::WriteOnly) || out.write(data) != data.size()
+            || !out.flush())
+            throw fileError(QStringLiteral("standard output"), out.errorString());
+        return;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw fileError(path, file.errorString());
+}
+
+/// The variables of a render: the context file's, then the definitions.
+QVariantHash variables(const RenderOptions &options)
+{
+    QVariantHash variables;
+    if (!options.contextPath.isEmpty()) {
+        JsonError error;
+        if (!parseJsonContext(readInput(options.contextPath), &variables, &error))
+            throw ToolError{UsageFailed,
+                            QStringLiteral("%1:%2:%3: %4")
+                                    .arg(displayName(options.contextPath),
+                                         QString::number(error.line),
+                                         QString::number(error.column), error.message)};
+    }
+    for (const auto &[name, value] : options.definitions)
+        variables.insert(name, value);
+    return variables;
+}
+
+/// Tag libraries shipped with the tool: beside it once installed, in the
+/// library directory of the build tree before that.
+QStringList shippedPluginPaths()
+{
+    const QDir binDir(QCoreApplication::applicationDirPath());
+    QStringList paths{QDir::cleanPath(binDir.filePath(QStringLiteral(TORVO_LIBDIR_FROM_BINDIR))),
+                      QDir::cleanPath(binDir.filePath(QStringLiteral("../lib")))};
+    paths.removeDuplicates();
+    return paths;
+}
+
+/*
+ * The engine of one command, with a file-system loader for the templates
+ * that others extend and include. A template given on the command line is
+ * named by its path as given there ("<stdin>" for standard input), so that
+ * the library's messages name it as the user does; the loader looks in its
+ * directory (the current one for standard input) before the -I directories.
+ * A localizer given here receives the translation catalogs of the theme.
+ */
+class ToolEngine
+{
+public:
+    explicit ToolEngine(const EngineOptions &options,
+                        const QSharedPointer<Torvo::AbstractLocalizer> &localizer = {})
+        : m_options(options)
+        , m_loader(QSharedPointer<Torvo::FileSystemTemplateLoader>::create(localizer))
+    {
+        m_engine.setSmartTrimEnabled(options.smartTrim);
+        // addPluginPath puts a path in front: add the last one first.
+        QStringList paths = options.pluginDirs + shippedPluginPaths();
+        for (auto it = paths.crbegin(); it != paths.crend(); ++it)
+            m_engine.addPluginPath(*it);
+        m_loader->setTheme(options.theme);
+        m_engine.addTemplateLoader(m_loader);
+    }
+
+    /// Reads and compiles a template file ("-" for standard input).
+    [[nodiscard]] Torvo::Template compile(const QString &path)
+    {
+        const QString text = QString::fromUtf8(readInput(path));
+        const QString ownDir = path == standardStreamName() ? QStringLiteral(".")
+                                                            : QFileInfo(path).path();
+        m_loader->setTemplateDirs(QStringList{ownDir} + m_options.templateDirs);
+        m_rootName = displayName(path);
+        return m_engine.newTemplate(text, m_rootName);
+    }
+
+    /// The error of a template as one line, placed in its file.
+    [[nodiscard]] QString errorLine(const Torvo::TemplateImpl &failed) const
+    {
+        const TemplateErrorLocation location = locateTemplateError(failed.errorString());
+        const QString file = fileOf(location.templateName.isEmpty() ? m_rootName
+                                                                      : location.templateName);
+        if (location.line > 0)
+            return QStringLiteral("%1:%2: %3")
+                    .arg(file, QString::number(location.line), location.message);
+        return QStringLiteral("%1: %2").arg(file, location.message);
+    }
+
+private:
+    /// The file of a template the loader finds by name, as the user would
+    /// write its path; the name itself when there is none.
+    [[nodiscard]] QString fileOf(const QString &templateName) const
+    {
+        if (templateName == m_rootName)
+            return templateName;
+        for (const QString &dir : m_loader->templateDirs()) {
+            const QString candidate =
+                    QDir::cleanPath(dir + QLatin1Char('/') + m_options.theme + QLatin1Char('/')
+                                    + templateName);
+            if (QFileInfo(candidate).isFile())
+                return candidate;
+        }
+        return templateName;
+    }
+
+    EngineOptions m_options;
+    Torvo::Engine m_engine;
+    QSharedPointer<Torvo::FileSystemTemplateLoader> m_loader;
+    QString m_rootName;
+};
+
+ExitStatus render(const RenderOptions &options)
+{
+    const QVariantHash contextVariables = variables(options);
+    QSharedPointer<Torvo::AbstractLocalizer> localizer;
+    if (!options.locale.isEmpty())
+        localizer = QSharedPointer<Torvo::QtLocalizer>::create(QLocale(options.locale));
+    ToolEngine engine(options.engine, localizer);
+    const Torvo::Template compiled = engine.compile(options.templatePath);
+    if (compiled->error() != Torvo::NoError) {
+        printError(engine.errorLine(*compiled));
+        return TemplateFailed;
+    }
+
+    Torvo::Context context(contextVariables);
+    context.setAutoEscape(options.autoescape);
+    if (localizer)
+        context.setLocalizer(localizer);
+    const QString output = compiled->render(&context);
+    if (compiled->error() != Torvo::NoError) {
+        printError(engine.errorLine(*compiled));
+        return TemplateFailed;
+    }
+    writeOutput(options.outputPath, output);
+    return Success;
+}
+
+/// Compiles every template, reporting each failure; the worst status wins.
+ExitStatus check(const CheckOptions &options)
+{
+    ToolEngine engine(options.engine);
+    ExitStatus status = Success;
+    for (const QString &path : options.templatePaths) {
+        try {
+            const Torvo::Template compiled = engine.compile(path);
+            if (compiled->error() != Torvo::NoError) {
+                printError(engine.errorLine(*compiled));
+                status = std::max(status, TemplateFailed);
+            }
+        } catch (const ToolError &error) {
+            printError(error.message);
+            status = std::max(status, error.status);
+        }
+    }
+    return status;
+}
+
+} // namespace
+
+ExitStatus run(const QStringList &arguments)
+{
+    try {
+        const CommandLine commandLine = parseCommandLine(arguments);
+        switch (commandLine.action) {
+        case CommandLine::ShowText:
+            writeOutput(QString(), commandLine.text);
+            return Success;
+        case CommandLine::Render:
+            return render(commandLine.render);
+        case CommandLine::Check:
+            return check(commandLine.check);
+        }
+    } catch (const ToolError &error) {
+        printError(error.message);
+        return error.status;
+    }
+    return Success;
+}
+
+} // namespace TorvoTool
