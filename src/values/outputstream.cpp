@@ -48,8 +48,8 @@ void OutputStream::growBuffer(qsizetype needed)
             ? m_cursor - reinterpret_cast<char16_t *>(m_string->data())
             : m_string->size();
     m_string->resize(used);
-    if (m_string->capacity() - used < needed || m_string->capacity() < 256)
-        m_string->reserve(qMax(used + needed, qMax<qsizetype>(256, 2 * m_string->capacity())));
+    if (m_string->capacity() - used < needed || m_string->capacity() == 0)
+        m_string->reserve(qMax(used + needed, qMax<qsizetype>(64, 2 * m_string->capacity())));
     char16_t *begin = reinterpret_cast<char16_t *>(m_string->data());
     m_cursor = begin + used;
     m_limit = begin + m_string->capacity();
