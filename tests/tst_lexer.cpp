@@ -112,6 +112,8 @@ private slots:
     void longRunOfBraces();
     void randomText_data();
     void randomText();
+    void answersAllAtOnce_data();
+    void answersAllAtOnce();
 };
 
 void tst_Lexer::tokenize_data()
@@ -248,6 +250,33 @@ void tst_Lexer::longRunOfBraces()
     QCOMPARE(tokens.first().type, int(Torvo::TextToken));
     QCOMPARE(tokens.first().lineNumber, 0);
     QVERIFY(tokens.first().content == input);
+}
+
+void tst_Lexer::answersAllAtOnce_data()
+{
+    addModeColumn();
+}
+
+// Learning all answers of a state at once, which long texts do, cuts the
+// same tokens as learning them one by one.
+void tst_Lexer::answersAllAtOnce()
+{
+    QFETCH(Lexer::TrimMode, mode);
+    static const char16_t alphabet[] = {u'{', u'{', u'}', u'}', u'%', u'#', u' ', u'\n', u'\r',
+                                        u'\t', u'a', u'b', u'c', u'x', u'y', u'z', u'.', u'|',
+                                        0x00a0, 0x00e9, 0xd800, 0x4e2d};
+    QRandomGenerator random(20261216);
+    for (int round = 0; round < 2000; ++round) {
+        QString input;
+        const int length = random.bounded(120);
+        for (int i = 0; i < length; ++i)
+            input.append(QChar(alphabet[random.bounded(int(std::size(alphabet)))]));
+        Lexer asNeeded(input);
+        asNeeded.setAnswers(Lexer::Answers::AsNeeded);
+        Lexer allAtOnce(input);
+        allAtOnce.setAnswers(Lexer::Answers::AllAtOnce);
+        QCOMPARE(describe(allAtOnce.tokenize(mode)), describe(asNeeded.tokenize(mode)));
+    }
 }
 
 void tst_Lexer::randomText_data()

@@ -333,6 +333,8 @@ QList<Token> Lexer::tokenize(TrimMode mode)
     clearMarkers();
 
     const std::unique_ptr<TextProcessingMachine> machine = createMachine(this, mode);
+    machine->setEagerAnswers(m_answers == Answers::AllAtOnce
+                             || (m_answers == Answers::ByLength && m_templateString.size() >= 4096));
     machine->start();
     // Units that fire no transition in the current state are passed over
     // without being offered one by one: they would change nothing.

@@ -25,7 +25,18 @@ public:
                      ///< construct that stands alone on its line
     };
 
+    /*
+     * How the machine learns which units each state ignores: as it meets
+     * them, or all ASCII units at once when a state is first entered, which
+     * lets long runs of ignored units be passed over several at a time. The
+     * tokens are the same either way; the default decides by the length of
+     * the text.
+     */
+    enum class Answers { ByLength, AsNeeded, AllAtOnce };
+
     explicit Lexer(const QString &templateString);
+
+    void setAnswers(Answers answers) { m_answers = answers; }
 
     /// The tokens of the text in text order. Every call starts afresh.
     [[nodiscard]] QList<Token> tokenize(TrimMode mode);
@@ -52,6 +63,7 @@ private:
     void finalizeToken(qsizetype nextPosition, bool processSyntax);
 
     QString m_templateString;
+    Answers m_answers = Answers::ByLength;
     QList<Token> m_tokenList;
     int m_lineCount = 0;
     // Positions in the text; qsizetype like QString's own, so that no text

@@ -9,6 +9,10 @@
 #include <memory>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Torvo {
 
 /*
@@ -131,6 +135,8 @@ public:
             m_choices = choicesFor(currentState());
         if (!m_choices->memoized)
             return position;
+        if (m_choices->scanWithTwoStops)
+            position = scanToStop(position, end);
         quint8 *const memo = m_choices->memo;
         for (; position != end; ++position) {
             const char16_t unit = position->unicode();
@@ -143,6 +149,14 @@ public:
         }
         return position;
     }
+
+    /*
+     * Asks every state, once it is first met, about all ASCII units at once,
+     * which lets skipInert() pass over the runs of a state that only two
+     * units can leave (plain text, the inside of a tag) several units at a
+     * time. Worth it for long texts only.
+     */
+    void setEagerAnswers(bool eager) { m_eagerAnswers = eager; }
 
 private:
     static constexpr char16_t AsciiCount = 128;
@@ -171,6 +185,10 @@ private:
         std::vector<Candidate> candidates;
         bool memoized = false;        // whether every answer fits into memo
         quint8 memo[AsciiCount] = {}; // Unknown, None or FirstCandidate + index
+        // Set when exactly stops[0] and stops[1] are the ASCII units that
+        // fire something: the scan can then look for them alone.
+        bool scanWithTwoStops = false;
+        char16_t stops[2] = {};
     };
 
     Choices *choicesFor(StateType *state)
@@ -187,7 +205,49 @@ private:
         }
         choices->memoized = choices->candidates.size() <= size_t(255 - FirstCandidate);
         m_allChoices.push_back(std::move(choices));
-        return m_allChoices.back().get();
+        Choices *added = m_allChoices.back().get();
+        if (m_eagerAnswers && added->memoized)
+            answerAllAscii(added);
+        return added;
+    }
+
+    void answerAllAscii(Choices *choices)
+    {
+        Choices *const current = m_choices;
+        m_choices = choices;
+        int stopCount = 0;
+        for (char16_t unit = 0; unit < AsciiCount; ++unit) {
+            const QChar character(unit);
+            choices->memo[unit] = quint8(firstAccepting(&character));
+            if (choices->memo[unit] != None && stopCount++ < 2)
+                choices->stops[stopCount - 1] = unit;
+        }
+        choices->scanWithTwoStops = stopCount == 2;
+        m_choices = current;
+    }
+
+    // The first unit from position on that is one of the two stops or not
+    // ASCII, several units at a time where the processor allows.
+    QString::const_iterator scanToStop(QString::const_iterator position,
+                                       QString::const_iterator end) const
+    {
+#ifdef __SSE2__
+        const __m128i first = _mm_set1_epi16(short(m_choices->stops[0]));
+        const __m128i second = _mm_set1_epi16(short(m_choices->stops[1]));
+        const __m128i highBits = _mm_set1_epi16(short(0xff80));
+        const __m128i zero = _mm_setzero_si128();
+        while (end - position >= 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(position));
+            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, highBits), zero);
+            const __m128i stop = _mm_or_si128(_mm_cmpeq_epi16(units, first),
+                                              _mm_cmpeq_epi16(units, second));
+            const int hits = _mm_movemask_epi8(_mm_or_si128(stop, _mm_andnot_si128(ascii, _mm_set1_epi16(-1))));
+            if (hits)
+                return position + qCountTrailingZeroBits(uint(hits)) / 2;
+            position += 8;
+        }
+#endif
+        return position;
     }
 
     // FirstCandidate + the index of the first candidate accepting the unit,
@@ -204,6 +264,7 @@ private:
 
     std::vector<std::unique_ptr<Choices>> m_allChoices; // one per state met
     Choices *m_choices = nullptr;
+    bool m_eagerAnswers = false;
 };
 
 } // namespace Torvo
