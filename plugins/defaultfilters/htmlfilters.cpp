@@ -441,23 +441,8 @@ QString json(const QVariant &value)
     default:
         break;
     }
-    if (isSequence(value)) {
-        QStringList items;
-        for (const QVariant &item : toList(value))
-            items.append(json(item));
-        return QLatin1Char('[') + items.join(QLatin1String(", ")) + QLatin1Char(']');
-    }
-    if (isMapping(value)) {
-        QList<std::pair<QString, QString>> items;
-        const auto iterable = value.value<QAssociativeIterable>();
-        for (auto it = iterable.begin(); it != iterable.end(); ++it)
-            items.append({it.key().toString(), json(it.value())});
-        std::sort(items.begin(), items.end());
-        QStringList entries;
-        for (const auto &[key, item] : items)
-            entries.append(jsonString(key) + QLatin1String(": ") + item);
-        return QLatin1Char('{') + entries.join(QLatin1String(", ")) + QLatin1Char('}');
-    }
+    if (const std::optional<QString> printed = printedContainer(value, json, jsonString))
+        return *printed;
     return jsonString(plainText(value));
 }
 

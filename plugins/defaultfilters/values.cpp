@@ -295,6 +295,34 @@ QString stringRepr(const QString &text)
     return result + quote;
 }
 
+/*
+ * [item, item] for a sequence and {key: item, key: item} for a mapping,
+ * with keys in sorted order, each item and key printed by the functions
+ * given; nothing for any other value.
+ */
+std::optional<QString> printedContainer(const QVariant &value, QString (*printItem)(const QVariant &),
+                                        QString (*printKey)(const QString &))
+{
+    if (isSequence(value)) {
+        QStringList items;
+        for (const QVariant &item : toList(value))
+            items.append(printItem(item));
+        return QLatin1Char('[') + items.join(QLatin1String(", ")) + QLatin1Char(']');
+    }
+    if (isMapping(value)) {
+        QList<std::pair<QString, QString>> items;
+        const auto iterable = value.value<QAssociativeIterable>();
+        for (auto it = iterable.begin(); it != iterable.end(); ++it)
+            items.append({it.key().toString(), printItem(it.value())});
+        std::sort(items.begin(), items.end());
+        QStringList entries;
+        for (const auto &[key, item] : items)
+            entries.append(printKey(key) + QLatin1String(": ") + item);
+        return QLatin1Char('{') + entries.join(QLatin1String(", ")) + QLatin1Char('}');
+    }
+    return std::nullopt;
+}
+
 QString repr(const QVariant &value)
 {
     if (isNone(value))
@@ -310,23 +338,8 @@ QString repr(const QVariant &value)
     default:
         break;
     }
-    if (isSequence(value)) {
-        QStringList items;
-        for (const QVariant &item : toList(value))
-            items.append(repr(item));
-        return QLatin1Char('[') + items.join(QLatin1String(", ")) + QLatin1Char(']');
-    }
-    if (isMapping(value)) {
-        QList<std::pair<QString, QString>> items;
-        const auto iterable = value.value<QAssociativeIterable>();
-        for (auto it = iterable.begin(); it != iterable.end(); ++it)
-            items.append({it.key().toString(), repr(it.value())});
-        std::sort(items.begin(), items.end());
-        QStringList entries;
-        for (const auto &[key, item] : items)
-            entries.append(stringRepr(key) + QLatin1String(": ") + item);
-        return QLatin1Char('{') + entries.join(QLatin1String(", ")) + QLatin1Char('}');
-    }
+    if (const std::optional<QString> printed = printedContainer(value, repr, stringRepr))
+        return *printed;
     return plainText(value);
 }
 
@@ -340,20 +353,6 @@ qsizetype characterCount(const QString &text)
     return count;
 }
 
-QStringList characters(const QString &text)
-{
-    QStringList list;
-    list.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size()
-                        && text.at(i + 1).isLowSurrogate()
-                ? 2
-                : 1;
-        list.append(text.mid(i, length));
-        i += length - 1;
-    }
-    return list;
-}
 
 bool isSpace(QChar c)
 {

@@ -4,6 +4,8 @@
 
 #include <torvo/safestring.h>
 
+#include "text.h"
+
 #include <QtCore/qvariant.h>
 
 #include <optional>
@@ -55,10 +57,15 @@ namespace Torvo::DefaultFilters {
 /// {hashes} with sorted keys; booleans and None in their Qt forms.
 [[nodiscard]] QString repr(const QVariant &value);
 
+/// [item, ...] for a sequence, {key: item, ...} for a mapping (keys sorted),
+/// printed by the functions given; nothing for other values.
+[[nodiscard]] std::optional<QString> printedContainer(const QVariant &value,
+                                                      QString (*printItem)(const QVariant &),
+                                                      QString (*printKey)(const QString &));
+
 /// The number of characters as Python counts them (code points).
 [[nodiscard]] qsizetype characterCount(const QString &text);
-/// The characters of a text, a surrogate pair counting as one.
-[[nodiscard]] QStringList characters(const QString &text);
+using PluginSupport::characters;
 
 /// Python's idea of whitespace (str.isspace()).
 [[nodiscard]] bool isSpace(QChar c);

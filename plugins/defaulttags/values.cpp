@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "values_p.h"
 
+#include "text.h"
+
 #include <torvo/metatype.h>
 #include <torvo/safestring.h>
 #include <torvo/util.h>
@@ -111,15 +113,10 @@ QVariantList keysOf(const QStringList &keys)
 QVariantList charactersOf(const QString &text)
 {
     QVariantList list;
-    list.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size()
-                        && text.at(i + 1).isLowSurrogate()
-                ? 2
-                : 1;
-        list.append(text.mid(i, length));
-        i += length - 1;
-    }
+    const QStringList characters = PluginSupport::characters(text);
+    list.reserve(characters.size());
+    for (const QString &c : characters)
+        list.append(c);
     return list;
 }
 
