@@ -6,6 +6,8 @@
 
 #include <QtTest/QtTest>
 
+#include "stublocalizer.h"
+
 using Torvo::AbstractLocalizer;
 using Torvo::Context;
 using Torvo::Node;
@@ -15,36 +17,10 @@ using Torvo::SafeString;
 namespace {
 
 // A localizer that can be told apart from the null localizer.
-class FixedLocalizer : public AbstractLocalizer
+class FixedLocalizer : public StubLocalizer
 {
 public:
     QString currentLocale() const override { return QStringLiteral("xx_XX"); }
-    void pushLocale(const QString &) override { }
-    void popLocale() override { }
-    void loadCatalog(const QString &, const QString &) override { }
-    void unloadCatalog(const QString &) override { }
-    QString localizeNumber(int) const override { return {}; }
-    QString localizeNumber(double) const override { return {}; }
-    QString localizeMonetaryValue(double, const QString &) const override { return {}; }
-    QString localizeDate(const QDate &, QLocale::FormatType) const override { return {}; }
-    QString localizeTime(const QTime &, QLocale::FormatType) const override { return {}; }
-    QString localizeDateTime(const QDateTime &, QLocale::FormatType) const override { return {}; }
-    QString localizeString(const QString &, const QVariantList &) const override { return {}; }
-    QString localizeContextString(const QString &, const QString &,
-                                  const QVariantList &) const override
-    {
-        return {};
-    }
-    QString localizePluralString(const QString &, const QString &,
-                                 const QVariantList &) const override
-    {
-        return {};
-    }
-    QString localizePluralContextString(const QString &, const QString &, const QString &,
-                                        const QVariantList &) const override
-    {
-        return {};
-    }
 };
 
 bool isNullLocalizer(const QSharedPointer<AbstractLocalizer> &localizer)

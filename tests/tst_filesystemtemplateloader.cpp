@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "stublocalizer.h"
 #include "testengine.h"
 
 #include <torvo/abstractlocalizer.h>
@@ -19,12 +20,9 @@ namespace {
 using MediaUri = std::pair<QString, QString>;
 
 // Records the catalog calls it receives, one line a call.
-class RecordingLocalizer : public AbstractLocalizer
+class RecordingLocalizer : public StubLocalizer
 {
 public:
-    QString currentLocale() const override { return {}; }
-    void pushLocale(const QString &) override { }
-    void popLocale() override { }
     void loadCatalog(const QString &path, const QString &catalog) override
     {
         calls << QStringLiteral("load %1 %2").arg(path, catalog);
@@ -32,28 +30,6 @@ public:
     void unloadCatalog(const QString &catalog) override
     {
         calls << QStringLiteral("unload %1").arg(catalog);
-    }
-    QString localizeNumber(int) const override { return {}; }
-    QString localizeNumber(double) const override { return {}; }
-    QString localizeMonetaryValue(double, const QString &) const override { return {}; }
-    QString localizeDate(const QDate &, QLocale::FormatType) const override { return {}; }
-    QString localizeTime(const QTime &, QLocale::FormatType) const override { return {}; }
-    QString localizeDateTime(const QDateTime &, QLocale::FormatType) const override { return {}; }
-    QString localizeString(const QString &, const QVariantList &) const override { return {}; }
-    QString localizeContextString(const QString &, const QString &,
-                                  const QVariantList &) const override
-    {
-        return {};
-    }
-    QString localizePluralString(const QString &, const QString &,
-                                 const QVariantList &) const override
-    {
-        return {};
-    }
-    QString localizePluralContextString(const QString &, const QString &, const QString &,
-                                        const QVariantList &) const override
-    {
-        return {};
     }
 
     QStringList takeCalls() { return std::exchange(calls, {}); }
