@@ -13,6 +13,8 @@
 #include <QtCore/qjsonobject.h>
 #include <QtTest/QtTest>
 
+#include "djangocases.h"
+
 using namespace Torvo;
 
 /*
@@ -74,65 +76,6 @@ public:
     }
 };
 
-QJsonValue encode(const QVariant &value)
-{
-    const auto tagged = [](const char *type, const QJsonValue &v) {
-        return QJsonObject {{QStringLiteral("t"), QLatin1String(type)}, {QStringLiteral("v"), v}};
-    };
-    if (value.typeId() == qMetaTypeId<SafeString>()) {
-        const SafeString s = value.value<SafeString>();
-        return tagged(s.isSafe() ? "safe" : "str", s.nested());
-    }
-    switch (value.typeId()) {
-    case QMetaType::UnknownType:
-        return tagged("none", QJsonValue());
-    case QMetaType::QString:
-        return tagged("str", value.toString());
-    case QMetaType::Bool:
-        return tagged("bool", value.toBool());
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        return tagged("int", value.toString());
-    case QMetaType::Double:
-        return tagged("float", QString::number(value.toDouble(), 'g', 17));
-    case QMetaType::QDate:
-        return tagged("date", value.toDate().toString(Qt::ISODate));
-    case QMetaType::QTime:
-        return tagged("time", value.toTime().toString(Qt::ISODateWithMs));
-    case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
-        QJsonObject o = tagged("datetime", dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
-        if (dt.timeSpec() != Qt::LocalTime)
-            o.insert(QStringLiteral("tz"), dt.offsetFromUtc());
-        return o;
-    }
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList: {
-        QJsonArray items;
-        for (const QVariant &item : value.toList())
-            items.append(encode(item));
-        return tagged("list", items);
-    }
-    case QMetaType::QVariantMap: {
-        QJsonObject items;
-        const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            items.insert(it.key(), encode(it.value()));
-        return tagged("dict", items);
-    }
-    default:
-        break;
-    }
-    if (auto *object = value.value<QObject *>()) {
-        QJsonObject attributes;
-        const QMetaObject *meta = object->metaObject();
-        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
-            attributes.insert(QLatin1String(meta->property(i).name()),
-                              encode(meta->property(i).read(object)));
-        return tagged("object", attributes);
-    }
-    return tagged("unsupported", value.toString());
-}
 
 } // namespace
 
@@ -275,7 +218,7 @@ void tst_DefaultFilters::initTestCase()
         QVERIFY(m_dump.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QJsonObject context;
         for (auto it = m_context.cbegin(); it != m_context.cend(); ++it)
-            context.insert(it.key(), encode(it.value()));
+            context.insert(it.key(), encodeForDjango(it.value()));
         m_dump.write(QJsonDocument(QJsonObject {{QStringLiteral("context"), context}})
                              .toJson(QJsonDocument::Compact)
                      + '\n');

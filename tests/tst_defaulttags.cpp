@@ -16,6 +16,8 @@
 #include <QtCore/qjsonobject.h>
 #include <QtTest/QtTest>
 
+#include "djangocases.h"
+
 using namespace Torvo;
 
 class tst_DefaultTags : public QObject
@@ -55,40 +57,6 @@ private:
 
 namespace {
 
-// A value as JSON tagged with its type, for the comparison with Django.
-QJsonValue encode(const QVariant &value)
-{
-    const auto tagged = [](const char *type, const QJsonValue &v) {
-        return QJsonObject{{QStringLiteral("t"), QLatin1String(type)}, {QStringLiteral("v"), v}};
-    };
-    switch (value.typeId()) {
-    case QMetaType::UnknownType:
-        return tagged("none", QJsonValue());
-    case QMetaType::QString:
-        return tagged("str", value.toString());
-    case QMetaType::Bool:
-        return tagged("bool", value.toBool());
-    case QMetaType::Int:
-        return tagged("int", value.toString());
-    case QMetaType::Double:
-        return tagged("float", QString::number(value.toDouble(), 'g', 17));
-    case QMetaType::QVariantList: {
-        QJsonArray items;
-        for (const QVariant &item : value.toList())
-            items.append(encode(item));
-        return tagged("list", items);
-    }
-    case QMetaType::QVariantMap: {
-        QJsonObject items;
-        const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            items.insert(it.key(), encode(it.value()));
-        return tagged("dict", items);
-    }
-    default:
-        return tagged("unsupported", value.toString());
-    }
-}
 
 } // namespace
 
@@ -508,7 +476,7 @@ void tst_DefaultTags::render()
     if (m_dump.isOpen()) {
         QJsonObject context;
         for (auto it = values.cbegin(); it != values.cend(); ++it)
-            context.insert(it.key(), encode(it.value()));
+            context.insert(it.key(), encodeForDjango(it.value()));
         const QJsonObject row{{QStringLiteral("name"), QLatin1String(QTest::currentDataTag())},
                               {QStringLiteral("template"), content},
                               {QStringLiteral("context"), context},

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+#ifndef TORVO_TESTS_DJANGOCASES_H
+#define TORVO_TESTS_DJANGOCASES_H
+
+// Test rows written as JSON for the comparison scripts under scripts/, which
+// render the same templates with Django.
+
+#include <torvo/safestring.h>
+
+#include <QtCore/qdatetime.h>
+#include <QtCore/qjsonarray.h>
+#include <QtCore/qjsonobject.h>
+#include <QtCore/qmetaobject.h>
+#include <QtCore/qobject.h>
+
+// A value as JSON tagged with its type, as the scripts decode it.
+inline QJsonValue encodeForDjango(const QVariant &value)
+{
+    const auto tagged = [](const char *type, const QJsonValue &v) {
+        return QJsonObject{{QStringLiteral("t"), QLatin1String(type)}, {QStringLiteral("v"), v}};
+    };
+    if (value.typeId() == qMetaTypeId<Torvo::SafeString>()) {
+        const Torvo::SafeString s = value.value<Torvo::SafeString>();
+        return tagged(s.isSafe() ? "safe" : "str", s.nested());
+    }
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return tagged("none", QJsonValue());
+    case QMetaType::QString:
+        return tagged("str", value.toString());
+    case QMetaType::Bool:
+        return tagged("bool", value.toBool());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return tagged("int", value.toString());
+    case QMetaType::Double:
+        return tagged("float", QString::number(value.toDouble(), 'g', 17));
+    case QMetaType::QDate:
+        return tagged("date", value.toDate().toString(Qt::ISODate));
+    case QMetaType::QTime:
+        return tagged("time", value.toTime().toString(Qt::ISODateWithMs));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        QJsonObject o = tagged("datetime", dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+        if (dt.timeSpec() != Qt::LocalTime)
+            o.insert(QStringLiteral("tz"), dt.offsetFromUtc());
+        return o;
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        QJsonArray items;
+        for (const QVariant &item : value.toList())
+            items.append(encodeForDjango(item));
+        return tagged("list", items);
+    }
+    case QMetaType::QVariantMap: {
+        QJsonObject items;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            items.insert(it.key(), encodeForDjango(it.value()));
+        return tagged("dict", items);
+    }
+    default:
+        break;
+    }
+    if (auto *object = value.value<QObject *>()) {
+        QJsonObject attributes;
+        const QMetaObject *meta = object->metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+            attributes.insert(QLatin1String(meta->property(i).name()),
+                              encodeForDjango(meta->property(i).read(object)));
+        return tagged("object", attributes);
+    }
+    return tagged("unsupported", value.toString());
+}
+
+#endif // TORVO_TESTS_DJANGOCASES_H
