@@ -327,6 +327,8 @@ Lexer::Lexer(const QString &templateString)
 QList<Token> Lexer::tokenize(TrimMode mode)
 {
     m_tokenList.clear();
+    // About one token for every 24 units of a typical template.
+    m_tokenList.reserve(m_templateString.size() / 24 + 1);
     m_lineCount = 0;
     m_upto = 0;
     m_processedUpto = 0;
