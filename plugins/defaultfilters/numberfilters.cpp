@@ -222,11 +222,11 @@ QVariant floatformat(const Filter &, const QVariant &input, const QVariant &argu
     bool grouping = false;
     QVariant precision = argument.isValid() ? argument : QVariant(-1);
     if (isString(precision)) {
-        QString spec = plainText(precision);
-        if (spec.endsWith(QLatin1Char('g'))) {
+        QString conversion = plainText(precision);
+        if (conversion.endsWith(QLatin1Char('g'))) {
             grouping = true;
-            spec.chop(1);
-            precision = spec.isEmpty() ? QVariant(-1) : QVariant(spec);
+            conversion.chop(1);
+            precision = conversion.isEmpty() ? QVariant(-1) : QVariant(conversion);
         }
     }
 

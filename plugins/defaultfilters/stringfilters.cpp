@@ -456,13 +456,13 @@ struct Conversion
     QChar type;
 };
 
-QString pad(const Conversion &spec, const QString &text)
+QString pad(const Conversion &conversion, const QString &text)
 {
-    const qsizetype margin = spec.width - characterCount(text);
+    const qsizetype margin = conversion.width - characterCount(text);
     if (margin <= 0)
         return text;
     const QString blanks(margin, QLatin1Char(' '));
-    return spec.leftAlign ? text + blanks : blanks + text;
+    return conversion.leftAlign ? text + blanks : blanks + text;
 }
 
 // ascii(): repr() with every non-ASCII character escaped.
@@ -482,47 +482,47 @@ QString asciiRepr(const QString &repr)
     return result;
 }
 
-std::optional<QString> formatInteger(const Conversion &spec, const QVariant &value)
+std::optional<QString> formatInteger(const Conversion &conversion, const QVariant &value)
 {
     std::optional<qlonglong> number;
     const bool integral = value.typeId() != QMetaType::Double && value.typeId() != QMetaType::Float;
     if (!isString(value)
-        && (integral || spec.type == QLatin1Char('d') || spec.type == QLatin1Char('i')
-            || spec.type == QLatin1Char('u')))
+        && (integral || conversion.type == QLatin1Char('d') || conversion.type == QLatin1Char('i')
+            || conversion.type == QLatin1Char('u')))
         number = toInteger(value);
     if (!number)
         return std::nullopt;
 
-    const char type = spec.type.toLatin1();
+    const char type = conversion.type.toLatin1();
     const int base = type == 'o' ? 8 : (type == 'x' || type == 'X') ? 16 : 10;
     const qulonglong magnitude
             = *number < 0 ? qulonglong(0) - qulonglong(*number) : qulonglong(*number);
     QString digits = QString::number(magnitude, base);
     if (type == 'X')
         digits = digits.toUpper();
-    if (spec.precision > digits.size())
-        digits.prepend(QString(spec.precision - digits.size(), QLatin1Char('0')));
+    if (conversion.precision > digits.size())
+        digits.prepend(QString(conversion.precision - digits.size(), QLatin1Char('0')));
 
     QString prefix;
     if (*number < 0)
         prefix = QStringLiteral("-");
-    else if (spec.plusSign)
+    else if (conversion.plusSign)
         prefix = QStringLiteral("+");
-    else if (spec.spaceSign)
+    else if (conversion.spaceSign)
         prefix = QStringLiteral(" ");
-    if (spec.alternate && base != 10)
+    if (conversion.alternate && base != 10)
         prefix += type == 'o' ? QStringLiteral("0o")
                 : type == 'x' ? QStringLiteral("0x")
                               : QStringLiteral("0X");
-    if (spec.zeroPad && !spec.leftAlign) {
-        const qsizetype margin = spec.width - prefix.size() - digits.size();
+    if (conversion.zeroPad && !conversion.leftAlign) {
+        const qsizetype margin = conversion.width - prefix.size() - digits.size();
         if (margin > 0)
             digits.prepend(QString(margin, QLatin1Char('0')));
     }
-    return pad(spec, prefix + digits);
+    return pad(conversion, prefix + digits);
 }
 
-std::optional<QString> formatFloat(const Conversion &spec, const QVariant &value)
+std::optional<QString> formatFloat(const Conversion &conversion, const QVariant &value)
 {
     if (isString(value))
         return std::nullopt;
@@ -530,20 +530,20 @@ std::optional<QString> formatFloat(const Conversion &spec, const QVariant &value
     if (!number)
         return std::nullopt;
     QByteArray format("%");
-    if (spec.leftAlign)
+    if (conversion.leftAlign)
         format += '-';
-    if (spec.zeroPad)
+    if (conversion.zeroPad)
         format += '0';
-    if (spec.plusSign)
+    if (conversion.plusSign)
         format += '+';
-    if (spec.spaceSign)
+    if (conversion.spaceSign)
         format += ' ';
-    if (spec.alternate)
+    if (conversion.alternate)
         format += '#';
-    format += QByteArray::number(spec.width);
+    format += QByteArray::number(conversion.width);
     format += '.';
-    format += QByteArray::number(spec.precision < 0 ? 6 : spec.precision);
-    format += spec.type.toLatin1();
+    format += QByteArray::number(conversion.precision < 0 ? 6 : conversion.precision);
+    format += conversion.type.toLatin1();
     const int size = std::snprintf(nullptr, 0, format.constData(), *number);
     QByteArray buffer(size + 1, '\0');
     std::snprintf(buffer.data(), buffer.size(), format.constData(), *number);
@@ -551,32 +551,32 @@ std::optional<QString> formatFloat(const Conversion &spec, const QVariant &value
     return QString::fromLatin1(buffer);
 }
 
-std::optional<QString> convert(const Conversion &spec, const QVariant &value)
+std::optional<QString> convert(const Conversion &conversion, const QVariant &value)
 {
-    switch (spec.type.toLatin1()) {
+    switch (conversion.type.toLatin1()) {
     case 's':
     case 'r':
     case 'a': {
-        QString text = spec.type == QLatin1Char('s') ? plainText(value)
-                : spec.type == QLatin1Char('r')      ? repr(value)
+        QString text = conversion.type == QLatin1Char('s') ? plainText(value)
+                : conversion.type == QLatin1Char('r')      ? repr(value)
                                                      : asciiRepr(repr(value));
-        if (spec.precision >= 0)
-            text = characters(text).mid(0, spec.precision).join(QString());
-        return pad(spec, text);
+        if (conversion.precision >= 0)
+            text = characters(text).mid(0, conversion.precision).join(QString());
+        return pad(conversion, text);
     }
     case 'c': {
         if (isString(value)) {
             const QString text = plainText(value);
             if (characterCount(text) != 1)
                 return std::nullopt;
-            return pad(spec, text);
+            return pad(conversion, text);
         }
         const std::optional<qlonglong> code
                 = value.typeId() == QMetaType::Double ? std::nullopt : toInteger(value);
         if (!code || *code < 0 || *code > 0x10ffff)
             return std::nullopt;
         const char32_t c = char32_t(*code);
-        return pad(spec, QString::fromUcs4(&c, 1));
+        return pad(conversion, QString::fromUcs4(&c, 1));
     }
     case 'd':
     case 'i':
@@ -584,14 +584,14 @@ std::optional<QString> convert(const Conversion &spec, const QVariant &value)
     case 'o':
     case 'x':
     case 'X':
-        return formatInteger(spec, value);
+        return formatInteger(conversion, value);
     case 'e':
     case 'E':
     case 'f':
     case 'F':
     case 'g':
     case 'G':
-        return formatFloat(spec, value);
+        return formatFloat(conversion, value);
     default:
         return std::nullopt;
     }
@@ -622,19 +622,19 @@ std::optional<QString> percentFormat(const QString &format, const QVariant &valu
             result += QLatin1Char('%');
             continue;
         }
-        Conversion spec;
+        Conversion conversion;
         for (; i < format.size(); ++i) {
             const QChar c = format.at(i);
             if (c == QLatin1Char('-'))
-                spec.leftAlign = true;
+                conversion.leftAlign = true;
             else if (c == QLatin1Char('0'))
-                spec.zeroPad = true;
+                conversion.zeroPad = true;
             else if (c == QLatin1Char('+'))
-                spec.plusSign = true;
+                conversion.plusSign = true;
             else if (c == QLatin1Char(' '))
-                spec.spaceSign = true;
+                conversion.spaceSign = true;
             else if (c == QLatin1Char('#'))
-                spec.alternate = true;
+                conversion.alternate = true;
             else
                 break;
         }
@@ -647,11 +647,11 @@ std::optional<QString> percentFormat(const QString &format, const QVariant &valu
             }
             return true;
         };
-        if (!readNumber(spec.width))
+        if (!readNumber(conversion.width))
             return std::nullopt;
         if (i < format.size() && format.at(i) == QLatin1Char('.')) {
             ++i;
-            if (!readNumber(spec.precision))
+            if (!readNumber(conversion.precision))
                 return std::nullopt;
         }
         while (i < format.size()
@@ -660,8 +660,8 @@ std::optional<QString> percentFormat(const QString &format, const QVariant &valu
             ++i;
         if (i == format.size() || ++conversions > 1)
             return std::nullopt;
-        spec.type = format.at(i);
-        const std::optional<QString> converted = convert(spec, value);
+        conversion.type = format.at(i);
+        const std::optional<QString> converted = convert(conversion, value);
         if (!converted)
             return std::nullopt;
         result += *converted;
