@@ -17,7 +17,10 @@ namespace Torvo {
  * the template language to their own types by registering an operator,
  * most simply with registerLookUpOperatorFor<T>().
  *
- * Lookups never throw: a missing attribute gives an invalid QVariant.
+ * A missing attribute gives an invalid QVariant; the lookups of the library
+ * itself never throw. A registered operator may throw an Exception (a tag
+ * library's value that renders on lookup, for instance), which then passes
+ * to the caller, as any error while rendering does.
  */
 class TORVO_EXPORT MetaType
 {
