@@ -199,11 +199,11 @@ std::optional<qlonglong> toInteger(const QVariant &value)
     return negative ? -qlonglong(magnitude) : qlonglong(magnitude);
 }
 
-std::optional<double> toFloat(const QVariant &value)
+// bool counts as a number, as in Python.
+bool isNumber(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::Bool:
-        return value.toBool() ? 1.0 : 0.0;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Long:
@@ -214,10 +214,16 @@ std::optional<double> toFloat(const QVariant &value)
     case QMetaType::UShort:
     case QMetaType::Double:
     case QMetaType::Float:
-        return value.toDouble();
+        return true;
     default:
-        break;
+        return false;
     }
+}
+
+std::optional<double> toFloat(const QVariant &value)
+{
+    if (isNumber(value))
+        return value.toDouble();
     if (!isString(value))
         return std::nullopt;
     QString number = plainText(value).trimmed().toLower();

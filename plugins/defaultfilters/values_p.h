@@ -46,6 +46,8 @@ namespace Torvo::DefaultFilters {
 /// optionally signed decimal integer with blanks around it.
 [[nodiscard]] std::optional<qlonglong> toInteger(const QVariant &value);
 /// Python's float(): numbers, bool, and strings of a decimal number, inf or nan.
+/// A bool, an integer or a floating-point value.
+[[nodiscard]] bool isNumber(const QVariant &value);
 [[nodiscard]] std::optional<double> toFloat(const QVariant &value);
 
 /// Python's repr() of a double: the shortest text that reads back as the
