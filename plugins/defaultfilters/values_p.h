@@ -45,9 +45,9 @@ namespace Torvo::DefaultFilters {
 /// Python's int(): integers, bool, doubles truncated, and strings of an
 /// optionally signed decimal integer with blanks around it.
 [[nodiscard]] std::optional<qlonglong> toInteger(const QVariant &value);
-/// Python's float(): numbers, bool, and strings of a decimal number, inf or nan.
 /// A bool, an integer or a floating-point value.
 [[nodiscard]] bool isNumber(const QVariant &value);
+/// Python's float(): numbers, bool, and strings of a decimal number, inf or nan.
 [[nodiscard]] std::optional<double> toFloat(const QVariant &value);
 
 /// Python's repr() of a double: the shortest text that reads back as the
