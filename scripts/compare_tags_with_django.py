@@ -15,12 +15,12 @@ which also sets Django up.
 import json
 import sys
 
-from compare_with_django import decode
+from compare_with_django import decode_context
 from django.template import Context, Template
 
 
 def render(row):
-    context = {key: decode(value) for key, value in row['context'].items()}
+    context = decode_context(row['context'])
     try:
         output = Template(row['template']).render(Context(context, autoescape=row['autoescape']))
         return output.replace('&#x27;', '&#39;')

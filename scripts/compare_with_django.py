@@ -53,7 +53,7 @@ KNOWN = {
 
 def decode(value):
     kind, v = value['t'], value.get('v')
-    if kind == 'none':
+    if kind in ('none', 'missing'):
         return None
     if kind == 'str':
         return v
@@ -77,10 +77,15 @@ def decode(value):
     if kind == 'list':
         return [decode(item) for item in v]
     if kind == 'dict':
-        return {key: decode(item) for key, item in v.items()}
+        return decode_context(v)
     if kind == 'object':
         return types.SimpleNamespace(**{key: decode(item) for key, item in v.items()})
     raise ValueError(kind)
+
+
+def decode_context(values):
+    """Variables from tagged values; missing ones are left out."""
+    return {key: decode(item) for key, item in values.items() if item['t'] != 'missing'}
 
 
 def render(expression, context, autoescape):
@@ -107,7 +112,7 @@ def main():
     emit = '--emit' in sys.argv
     with open(args[0], encoding='utf-8') as f:
         lines = [json.loads(line) for line in f]
-    context = {key: decode(value) for key, value in lines[0]['context'].items()}
+    context = decode_context(lines[0]['context'])
     differences = 0
     for row in lines[1:]:
         on = render(row['expression'], context, True)

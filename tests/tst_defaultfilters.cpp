@@ -27,7 +27,7 @@ using namespace Torvo;
  *
  * The expected texts are Django 3.2's output for the same expressions and
  * values, except where a row says otherwise: booleans print in their Qt
- * form (true, false), None (an invalid QVariant) prints as nothing, and
+ * form (true, false), None (a null value) prints as nothing, and
  * the library escapes an apostrophe as &#39; where Django writes &#x27;.
  * Setting TORVO_DJANGO_CASES to a file name makes the test write its
  * context and rows there as JSON, for scripts/compare_with_django.py.
@@ -139,7 +139,7 @@ void tst_DefaultFilters::initTestCase()
             {QStringLiteral("accented"),
              QStringLiteral(" Jack & Jill: Caf\u00e9 -- na\u00efve__ ")},
             {QStringLiteral("empty"), QString()},
-            {QStringLiteral("none"), QVariant()},
+            {QStringLiteral("none"), QVariant::fromValue(nullptr)},
             {QStringLiteral("lt"), QStringLiteral("<")},
             {QStringLiteral("num"), 42},
             {QStringLiteral("neg"), -7},
@@ -704,6 +704,14 @@ void tst_DefaultFilters::logic_data()
     ROW("default_if_none", "none|default_if_none:\"x\"", "x", "x");
     ROW("default_if_none-empty", "empty|default_if_none:\"x\"", "", "");
     ROW("default_if_none-zero", "zero|default_if_none:\"x\"", "0", "0");
+    // A missing value is not None: Django hands filters an empty string.
+    ROW("default_if_none-missing", "missing|default_if_none:\"x\"", "", "");
+    ROW("default-missing", "missing|default:\"x\"", "x", "x");
+    ROW("yesno-missing", "missing|yesno", "no", "no");
+    ROW("add-missing", "missing|add:\"1\"", "1", "1");
+    ROW("pprint-missing", "missing|pprint", "&#39;&#39;", "''");
+    ROW("length_is-missing", "missing|length_is:0", "true", "true");
+    ROW("make_list-missing", "missing|make_list", "[]", "[]");
     ROW("pluralize", "num|pluralize", "s", "s");
     ROW("pluralize-one-string", "\"1\"|pluralize", "", "");
     ROW("pluralize-one-float", "\"1.0\"|pluralize", "", "");

@@ -173,6 +173,10 @@ void tst_DefaultTags::render_data()
         << true << "yes";
     QTest::newRow("if-is-none-value") << "{% if x is None %}yes{% else %}no{% endif %}" << QVariantHash{{"x", QVariant()}}
         << true << "yes";
+    QTest::newRow("if-is-none-null") << "{% if x is None %}yes{% else %}no{% endif %}{% if x %}!{% endif %}" << QVariantHash{{"x", QVariant::fromValue(nullptr)}}
+        << true << "yes";
+    QTest::newRow("if-null-is-missing") << "{% if x is m %}yes{% else %}no{% endif %}" << QVariantHash{{"x", QVariant::fromValue(nullptr)}}
+        << true << "yes";
     QTest::newRow("if-is-not-none") << "{% if x is not None %}yes{% else %}no{% endif %}" << QVariantHash{{"x", 0}}
         << true << "yes";
     QTest::newRow("if-is-true") << "{% if x is True %}yes{% else %}no{% endif %}" << QVariantHash{{"x", true}}
@@ -196,6 +200,10 @@ void tst_DefaultTags::render_data()
     QTest::newRow("if-ne") << "{% if s != 'abc' %}yes{% else %}no{% endif %}" << QVariantHash{{"s", "abd"}}
         << true << "yes";
     QTest::newRow("if-eq-missing-none") << "{% if m == None %}yes{% else %}no{% endif %}" << QVariantHash{}
+        << true << "yes";
+    QTest::newRow("if-eq-null-none") << "{% if n == None %}yes{% else %}no{% endif %}{% ifequal n m %}={% endifequal %}{% if n != 0 %}!{% endif %}" << QVariantHash{{"n", QVariant::fromValue(nullptr)}}
+        << true << "yes=!";
+    QTest::newRow("if-none-in-list") << "{% if None in l %}yes{% else %}no{% endif %}" << QVariantHash{{"l", QVariantList{1, QVariant::fromValue(nullptr)}}}
         << true << "yes";
     QTest::newRow("if-eq-lists") << "{% if a == b %}yes{% else %}no{% endif %}" << QVariantHash{{"a", QVariantList{1, "x"}}, {"b", QVariantList{1, "x"}}}
         << true << "yes";

@@ -132,14 +132,14 @@ QString timeSince(QDateTime d, QDateTime now, bool reversed)
 
 QVariant timeDistance(const QVariant &input, const QVariant &argument, bool reversed)
 {
-    if (!isTrue(input))
+    if (!pythonTruth(input))
         return QString();
     const DateFormat value = dateValue(input);
     const QDateTime d = value.dateTime();
     if (!d.isValid())
         return QString();
     QDateTime now;
-    if (isTrue(argument)) {
+    if (pythonTruth(argument)) {
         now = dateValue(argument).dateTime();
         if (!now.isValid())
             return QString();

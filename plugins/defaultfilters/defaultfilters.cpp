@@ -19,9 +19,12 @@ public:
         , m_safe(safe)
     { }
 
+    // A missing value reaches Django's filters as the empty string (its
+    // string_if_invalid), so it reaches these as one too: it is not None.
     QVariant apply(const QVariant &input, const QVariant &argument, bool autoescape) const override
     {
-        return m_function(*this, input, argument, autoescape);
+        return m_function(*this, input.isValid() ? input : QVariant(QString()), argument,
+                          autoescape);
     }
 
     bool isSafe() const override { return m_safe; }

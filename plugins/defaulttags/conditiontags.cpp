@@ -123,7 +123,7 @@ public:
     void render(OutputStream *stream, Context *c) const override
     {
         const QVariant left = m_left.resolve(c);
-        const bool equal = equals(left, m_right.resolve(c));
+        const bool equal = equalValues(left, m_right.resolve(c));
         (equal != m_negate ? m_ifTrue : m_ifFalse).render(stream, c);
     }
 
@@ -238,13 +238,13 @@ private:
     static bool sameValues(const QVariant &left, const QVariant &right)
     {
         if (left.typeId() != QMetaType::QVariantList || right.typeId() != QMetaType::QVariantList)
-            return equals(left, right);
+            return equalValues(left, right);
         const QVariantList l = left.toList();
         const QVariantList r = right.toList();
         if (l.size() != r.size())
             return false;
         for (qsizetype i = 0; i < l.size(); ++i) {
-            if (!equals(l.at(i), r.at(i)))
+            if (!equalValues(l.at(i), r.at(i)))
                 return false;
         }
         return true;

@@ -373,7 +373,7 @@ public:
             for (const QVariant &item : iterationValues(values)) {
                 c->insert(m_name, item);
                 const QVariant key = m_key.resolve(c);
-                if (groups.empty() || !equals(groups.back().grouper, key))
+                if (groups.empty() || !equalValues(groups.back().grouper, key))
                     groups.push_back({key, {}});
                 groups.back().list.append(item);
             }
