@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "testengine.h"
 
+#include <torvo/parser.h>
+
 #include <QtTest/QtTest>
 
 using namespace Torvo;
@@ -18,6 +20,8 @@ private slots:
     void laterLibraryWins();
     void missingDefaultLibrary();
     void deepNesting();
+    void tagName_data();
+    void tagName();
 
 private:
     Template compile(const QString &content, bool smartTrim = false);
@@ -196,6 +200,32 @@ void tst_Parser::deepNesting()
     QVERIFY2(t->errorString().startsWith(
                      QStringLiteral("Block tags nested more than 256 levels deep, line 0, page")),
              qPrintable(t->errorString().left(100)));
+}
+
+// The name a tag is dispatched by: up to the first space, and only a space.
+void tst_Parser::tagName_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("with arguments") << "if a and b"
+                                    << "if";
+    QTest::newRow("alone") << "endif"
+                           << "endif";
+    QTest::newRow("tab") << "block\tname x"
+                         << "block\tname";
+    QTest::newRow("leading space") << " x"
+                                   << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void tst_Parser::tagName()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, name);
+
+    QCOMPARE(Parser::tagName(content), name);
 }
 
 QTEST_GUILESS_MAIN(tst_Parser)

@@ -56,6 +56,13 @@ public:
     /// Opens one more library, for the rest of this template.
     void loadLib(const QString &name);
 
+    /*
+     * The name of a block tag, by which the parser finds its factory: the
+     * tag's content up to the first space. Only a space ends it; a tab
+     * belongs to the name.
+     */
+    [[nodiscard]] static QString tagName(const QString &tagContent);
+
     /// Throws the error for a tag that no library provides.
     [[noreturn]] void invalidBlockTag(const Token &token, const QString &command,
                                       const QStringList &stopAt = {});

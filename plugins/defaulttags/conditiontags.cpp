@@ -18,11 +18,6 @@ namespace Torvo::DefaultTags {
 
 namespace {
 
-QString tagName(const Token &token)
-{
-    return token.content.section(QLatin1Char(' '), 0, 0);
-}
-
 // The words of a tag after its name.
 QStringList argumentWords(QStringList words)
 {
@@ -80,7 +75,7 @@ public:
         node->addBranch(std::move(condition), p->parse(node.get(), closers));
         Token token = p->takeNextToken();
 
-        while (tagName(token) == QLatin1String("elif")) {
+        while (Parser::tagName(token.content) == QLatin1String("elif")) {
             condition = Condition::parse(argumentWords(smartSplit(token.content)), p);
             node->addBranch(std::move(condition), p->parse(node.get(), closers));
             token = p->takeNextToken();

@@ -11,7 +11,6 @@
 #include <torvo/outputstream.h>
 #include <torvo/taglibraryinterface.h>
 
-#include <QtCore/qtextstream.h>
 
 namespace Torvo::DefaultTags {
 
@@ -46,25 +45,12 @@ QList<Argument> argumentList(const QStringList &texts, Parser *parser)
     return arguments;
 }
 
-QString renderToString(const NodeList &nodes, const OutputStream *stream, Context *c)
-{
-    QString text;
-    QTextStream textStream(&text);
-    const QSharedPointer<OutputStream> into = stream->clone(&textStream);
-    nodes.render(into.data(), c);
-    textStream.flush();
-    return text;
-}
-
 QString valueToString(const Node *node, const QVariant &value, const OutputStream *stream,
                       Context *c)
 {
-    QString text;
-    QTextStream textStream(&text);
-    const QSharedPointer<OutputStream> into = stream->clone(&textStream);
-    node->streamValueInContext(into.data(), value, c);
-    textStream.flush();
-    return text;
+    return PluginSupport::writtenText(stream, [node, &value, c](OutputStream *into) {
+        node->streamValueInContext(into, value, c);
+    });
 }
 
 } // namespace Torvo::DefaultTags

@@ -2,6 +2,8 @@
 #ifndef TORVO_DEFAULTTAGS_TAGS_P_H
 #define TORVO_DEFAULTTAGS_TAGS_P_H
 
+#include "rendering.h"
+
 #include <torvo/context.h>
 #include <torvo/filterexpression.h>
 
@@ -80,8 +82,7 @@ private:
     Context *m_context;
 };
 
-/// Renders nodes into a string with the escaping of stream.
-[[nodiscard]] QString renderToString(const NodeList &nodes, const OutputStream *stream, Context *c);
+using PluginSupport::renderToString;
 
 /// A value as node would write it with streamValueInContext into stream, as text.
 [[nodiscard]] QString valueToString(const Node *node, const QVariant &value,

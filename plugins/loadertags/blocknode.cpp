@@ -3,6 +3,8 @@
 
 #include "renderstate.h"
 
+#include <rendering.h>
+
 #include <torvo/context.h>
 #include <torvo/exception.h>
 #include <torvo/metatype.h>
@@ -11,8 +13,8 @@
 #include <torvo/safestring.h>
 
 #include <QtCore/qscopeguard.h>
-#include <QtCore/qtextstream.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Torvo;
@@ -115,12 +117,9 @@ SafeString BlockVariable::super() const
     // of its templates may nest its tags deeply as well.
     checkStack(state, m_block, QStringLiteral("render block.super in block"), name);
 
-    QString output;
-    {
-        QTextStream textStream(&output);
-        const QSharedPointer<OutputStream> stream = m_stream->clone(&textStream);
-        renderBlock(name, nullptr, blocks, stream.data(), m_context);
-    }
+    const QString output = PluginSupport::writtenText(m_stream, [&](OutputStream *stream) {
+        renderBlock(name, nullptr, blocks, stream, m_context);
+    });
     return SafeString(output, SafeString::IsSafe);
 }
 
@@ -151,10 +150,10 @@ void BlockNode::render(OutputStream *stream, Context *c) const
  */
 Node *BlockNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
-    const QStringList bits = tagContent.simplified().split(QLatin1Char(' '));
-    if (bits.size() != 2)
+    const QString name = tagContent.mid(Parser::tagName(tagContent).size()).trimmed();
+    if (name.isEmpty()
+        || std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isSpace(); }))
         throw Exception(SyntaxError, QStringLiteral("'block' tag takes only one argument"));
-    const QString name = bits.at(1);
     if (m_names.contains(name))
         throw Exception(SyntaxError,
                         QStringLiteral("'block' tag with name '%1' appears more than once")

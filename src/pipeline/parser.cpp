@@ -176,7 +176,7 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
             extendNodeList(nodeList, variableNode(token, parent));
             break;
         default: {
-            const QString command = token.content.section(QLatin1Char(' '), 0, 0);
+            const QString command = Parser::tagName(token.content);
             if (stopAt.contains(command)) {
                 tokens.append(token);
                 return nodeList;
@@ -285,6 +285,11 @@ void Parser::loadLib(const QString &name)
         throw Exception(SyntaxError, QStringLiteral("Plugin library '%1' not found.").arg(name));
     if (TagLibraryInterface *library = engine->loadLibrary(name))
         d->openLibrary(library);
+}
+
+QString Parser::tagName(const QString &tagContent)
+{
+    return tagContent.section(QLatin1Char(' '), 0, 0);
 }
 
 void Parser::invalidBlockTag(const Token &token, const QString &command, const QStringList &stopAt)

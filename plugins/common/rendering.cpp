@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#include "rendering.h"
+
+#include <torvo/node.h>
+#include <torvo/outputstream.h>
+
+#include <QtCore/qtextstream.h>
+
+namespace Torvo::PluginSupport {
+
+QString writtenText(const OutputStream *stream, const std::function<void(OutputStream *)> &write)
+{
+    QString text;
+    QTextStream textStream(&text);
+    const QSharedPointer<OutputStream> into = stream->clone(&textStream);
+    write(into.data());
+    textStream.flush();
+    return text;
+}
+
+QString renderToString(const NodeList &nodes, const OutputStream *stream, Context *c)
+{
+    return writtenText(stream, [&nodes, c](OutputStream *into) { nodes.render(into, c); });
+}
+
+} // namespace Torvo::PluginSupport
