@@ -10,19 +10,28 @@ Debian's python3-django (Django 3.2):
     /usr/bin/python3 scripts/compare_tags_with_django.py /tmp/tags.jsonl
 
 Values are decoded as for the filter comparison (compare_with_django.py),
-which also sets Django up.
+which also sets Django up. A row may bring the templates that its template
+includes.
 """
 import json
 import sys
 
 from compare_with_django import decode_context
-from django.template import Context, Template
+from django.template import Context, Engine, Template
+
+
+def template(row):
+    """The row's template; one that includes others finds them in memory."""
+    if 'templates' not in row:
+        return Template(row['template'])
+    engine = Engine(loaders=[('django.template.loaders.locmem.Loader', row['templates'])])
+    return engine.from_string(row['template'])
 
 
 def render(row):
     context = decode_context(row['context'])
     try:
-        output = Template(row['template']).render(Context(context, autoescape=row['autoescape']))
+        output = template(row).render(Context(context, autoescape=row['autoescape']))
         return output.replace('&#x27;', '&#39;')
     except Exception as e:  # noqa: BLE001
         return '<%s: %s>' % (type(e).__name__, e)

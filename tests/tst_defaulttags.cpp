@@ -28,6 +28,8 @@ private slots:
     void initTestCase();
     void render_data();
     void render();
+    void withTemplates_data();
+    void withTemplates();
     void qtValues_data();
     void qtValues();
     void differences_data();
@@ -50,8 +52,15 @@ private:
     static void configure(Engine &engine, const QStringList &libraries);
     [[nodiscard]] QString renderTemplate(const QString &content, const QVariantHash &values,
                                          bool autoescape = true);
+    [[nodiscard]] static QString outcome(const Template &t, Context *c);
+    // Writes a row for the comparison with Django, when asked to.
+    void dump(const QString &content, const QVariantHash &values, bool autoescape,
+              const QString &output, const QVariantHash &templates = {});
 
     Engine m_engine;
+    // The three standard libraries, with templates to include from memory.
+    Engine m_standard;
+    QSharedPointer<InMemoryTemplateLoader> m_templates;
     QFile m_dump;
 };
 
@@ -75,6 +84,10 @@ void tst_DefaultTags::initTestCase()
     // Opened later, this library's load wins over the test library's.
     configure(m_engine, {QStringLiteral("torvo_testtags"), QStringLiteral("torvo_defaulttags")});
 
+    m_standard.setPluginPaths({QStringLiteral(TORVO_PLUGIN_PATH)});
+    m_templates = QSharedPointer<InMemoryTemplateLoader>::create();
+    m_standard.addTemplateLoader(m_templates);
+
     const QString dumpPath = qEnvironmentVariable("TORVO_DJANGO_CASES");
     if (!dumpPath.isEmpty()) {
         m_dump.setFileName(dumpPath);
@@ -86,14 +99,38 @@ QString tst_DefaultTags::renderTemplate(const QString &content, const QVariantHa
                                         bool autoescape)
 {
     const Template t = m_engine.newTemplate(content, QStringLiteral("page"));
-    if (t->error() != NoError)
-        return QStringLiteral("compile error: ") + t->errorString();
     Context c(values);
     c.setAutoEscape(autoescape);
-    const QString output = t->render(&c);
+    return outcome(t, &c);
+}
+
+// The output of a render, or the error of its compile or render.
+QString tst_DefaultTags::outcome(const Template &t, Context *c)
+{
+    if (t->error() != NoError)
+        return QStringLiteral("compile error: ") + t->errorString();
+    const QString output = t->render(c);
     if (t->error() != NoError)
         return QStringLiteral("render error: ") + t->errorString();
     return output;
+}
+
+void tst_DefaultTags::dump(const QString &content, const QVariantHash &values, bool autoescape,
+                           const QString &output, const QVariantHash &templates)
+{
+    if (!m_dump.isOpen())
+        return;
+    QJsonObject context;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        context.insert(it.key(), encodeForDjango(it.value()));
+    QJsonObject row{{QStringLiteral("name"), QLatin1String(QTest::currentDataTag())},
+                    {QStringLiteral("template"), content},
+                    {QStringLiteral("context"), context},
+                    {QStringLiteral("autoescape"), autoescape},
+                    {QStringLiteral("output"), output}};
+    if (!templates.isEmpty())
+        row.insert(QStringLiteral("templates"), QJsonObject::fromVariantHash(templates));
+    m_dump.write(QJsonDocument(row).toJson(QJsonDocument::Compact) + '\n');
 }
 
 /*
@@ -345,6 +382,14 @@ void tst_DefaultTags::render_data()
         << true << "<";
     QTest::newRow("cycle-nested-loops") << "{% for a in l %}{% for b in l %}{% cycle 'x' 'y' 'z' %}{% endfor %}|{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2}}}
         << true << "xy|zx|";
+    QTest::newRow("cycle-name-updated-in-with") << "{% cycle 'a' 'b' as c silent %}{% with x=1 %}{% cycle c %}{% endwith %}{{ c }}" << QVariantHash{}
+        << true << "b";
+    QTest::newRow("cycle-name-updated-in-loop") << "{% cycle 'a' 'b' as c %}{% for x in l %}{% cycle c %}{% endfor %}[{{ c }}]" << QVariantHash{{"l", QVariantList{1}}}
+        << true << "ab[b]";
+    QTest::newRow("cycle-name-new-in-loop") << "{% for x in l %}{{ z }}{% cycle 1 2 as z silent %}{% endfor %}[{{ z }}]" << QVariantHash{{"l", QVariantList{1, 2}}}
+        << true << "1[]";
+    QTest::newRow("cycle-name-in-unpacking-loop") << "{% for a, b in l %}{{ z }}{% cycle 1 2 as z silent %}{% endfor %}" << QVariantHash{{"l", QVariantList{QVariantList{1, 2}, QVariantList{3, 4}}}}
+        << true << "";
     QTest::newRow("cycle-two-nodes-independent") << "{% cycle 'a' 'b' %}{% cycle 'a' 'b' %}" << QVariantHash{}
         << true << "aa";
     QTest::newRow("cycle-four-words-are-values") << "{% for x in l %}{% cycle 'a' as b %}{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2, 3}}, {"b", "B"}}
@@ -481,17 +526,55 @@ void tst_DefaultTags::render()
     QFETCH(QString, output);
 
     const QString rendered = renderTemplate(content, values, autoescape);
-    if (m_dump.isOpen()) {
-        QJsonObject context;
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            context.insert(it.key(), encodeForDjango(it.value()));
-        const QJsonObject row{{QStringLiteral("name"), QLatin1String(QTest::currentDataTag())},
-                              {QStringLiteral("template"), content},
-                              {QStringLiteral("context"), context},
-                              {QStringLiteral("autoescape"), autoescape},
-                              {QStringLiteral("output"), rendered}};
-        m_dump.write(QJsonDocument(row).toJson(QJsonDocument::Compact) + '\n');
-    }
+    dump(content, values, autoescape, rendered);
+    QCOMPARE(rendered, output);
+}
+
+/*
+ * Templates that include others, with the three standard libraries, as
+ * Django 3.2 renders them; written for the comparison script as the rows of
+ * render() are, with the templates they include.
+ */
+void tst_DefaultTags::withTemplates_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QVariantHash>("templates");
+    QTest::addColumn<QVariantHash>("values");
+    QTest::addColumn<QString>("output");
+
+    const QVariantHash values{{"l", QVariantList{1, 2, 3}}};
+    QTest::newRow("cycle-in-include-starts-afresh")
+            << "{% for x in l %}{% include 'c' %}{% endfor %}"
+            << QVariantHash{{"c", "{% cycle 'a' 'b' %}"}} << values << "aaa";
+    QTest::newRow("cycle-around-include-continues")
+            << "{% for x in l %}{% cycle 'a' 'b' %}{% include 'c' %}{% endfor %}"
+            << QVariantHash{{"c", "{% cycle 'x' 'y' %}"}} << values << "axbxax";
+    // In a loop, ifchanged remembers in the loop, which included templates share.
+    QTest::newRow("ifchanged-in-include-shares-the-loop")
+            << "{% for x in l %}{% include 'c' %}{% endfor %}"
+            << QVariantHash{{"c", "{% ifchanged %}same{% endifchanged %}"}} << values << "same";
+    QTest::newRow("ifchanged-in-include-starts-afresh")
+            << "{% include 'c' %}{% include 'c' %}"
+            << QVariantHash{{"c", "{% ifchanged %}same{% endifchanged %}"}} << values
+            << "samesame";
+    QTest::newRow("named-cycle-in-include-updates-outer")
+            << "{% cycle 'a' 'b' as v silent %}{% include 'c' %}{{ v }}"
+            << QVariantHash{{"c", "{% cycle 'x' 'y' as v silent %}"}} << QVariantHash() << "x";
+}
+
+void tst_DefaultTags::withTemplates()
+{
+    QFETCH(QString, content);
+    QFETCH(QVariantHash, templates);
+    QFETCH(QVariantHash, values);
+    QFETCH(QString, output);
+
+    for (auto it = templates.cbegin(); it != templates.cend(); ++it)
+        m_templates->setTemplate(it.key(), it.value().toString());
+    Context c(values);
+    const QString rendered
+            = outcome(m_standard.newTemplate(content, QStringLiteral("page")), &c);
+    dump(content, values, true, rendered, templates);
     QCOMPARE(rendered, output);
 }
 
@@ -599,16 +682,6 @@ void tst_DefaultTags::differences_data()
     // neither the spacing inside delimiters nor comments.
     QTest::newRow("verbatim-rebuilt") << "{% verbatim %}{{x}}{%  if  %}{# c #}{% endverbatim %}"
                                       << QVariantHash{} << "{{ x }}{% if %}";
-    // "ab[b]": a named cycle stores its value in the innermost scope, where
-    // Django updates the scope that already has the name.
-    QTest::newRow("cycle-name-innermost")
-            << "{% cycle 'a' 'b' as c %}{% for x in l %}{% cycle c %}{% endfor %}[{{ c }}]"
-            << QVariantHash{{"l", QVariantList{1}}} << "ab[a]";
-    // "": with unpacking, Django gives every iteration a scope of its own;
-    // here all loops keep their variables in the loop's one scope.
-    QTest::newRow("unpacking-scope")
-            << "{% for a, b in l %}{{ z }}{% cycle 1 2 as z silent %}{% endfor %}"
-            << QVariantHash{{"l", QVariantList{QVariantList{1, 2}, QVariantList{3, 4}}}} << "1";
 }
 
 void tst_DefaultTags::differences()

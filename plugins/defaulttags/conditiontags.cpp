@@ -168,9 +168,9 @@ private:
  * differ from those of its previous render, else the else branch.
  *
  * Inside a for loop the memory belongs to the current run of the innermost
- * loop, so it starts afresh each time that loop starts; outside loops it
- * lasts the whole render. It is kept in the render context as
- * [run of the loop, last values], run 0 standing for "no loop".
+ * loop, so it starts afresh each time that loop starts, and templates
+ * included in the loop share it, as in Django; outside loops it lasts the
+ * render of its template and is kept in the render context.
  */
 class IfChangedNode : public Node
 {
@@ -189,7 +189,6 @@ public:
 
     void render(OutputStream *stream, Context *c) const override
     {
-        const quint64 run = currentLoopRun(c);
         QString output;
         QVariant current;
         if (m_values.isEmpty()) {
@@ -203,14 +202,12 @@ public:
             current = values;
         }
 
-        // Rendering may add entries to the render context, so the memory is
+        // Rendering may add entries where the memory is kept, so it is
         // fetched only now and assigned at once.
-        QVariant &memory = c->renderContext()->data(this);
-        const QVariantList previous = memory.toList();
-        const bool changed = previous.size() != 2 || previous.at(0).toULongLong() != run
-                || !sameValues(previous.at(1), current);
+        QVariant &memory = memoryIn(c);
+        const bool changed = !memory.isValid() || !sameValues(memory, current);
         if (changed) {
-            memory = QVariantList{run, current};
+            memory = current;
             if (m_values.isEmpty())
                 *stream << output;
             else
@@ -221,13 +218,14 @@ public:
     }
 
 private:
-    static quint64 currentLoopRun(Context *c)
+    QVariant &memoryIn(Context *c) const
     {
         const QVariant loop = c->lookup(QStringLiteral("forloop"));
-        if (loop.typeId() != qMetaTypeId<ForLoopHandle>())
-            return 0;
-        const auto handle = loop.value<ForLoopHandle>();
-        return handle.loop ? handle.loop->run : 0;
+        if (loop.typeId() == qMetaTypeId<ForLoopHandle>()) {
+            if (const std::shared_ptr<ForLoop> record = loop.value<ForLoopHandle>().loop)
+                return record->memories[this];
+        }
+        return c->renderContext()->data(this);
     }
 
     static bool sameValues(const QVariant &left, const QVariant &right)

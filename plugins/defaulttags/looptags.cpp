@@ -15,7 +15,6 @@
 #include <QtCore/qpointer.h>
 #include <QtCore/qregularexpression.h>
 
-#include <atomic>
 #include <vector>
 
 namespace Torvo::DefaultTags {
@@ -26,13 +25,6 @@ const QString &forloopName()
 {
     static const QString name = QStringLiteral("forloop");
     return name;
-}
-
-// A new number for every run of every loop of the process.
-quint64 nextLoopRun()
-{
-    static std::atomic<quint64> runs{0};
-    return ++runs;
 }
 
 /*
@@ -47,7 +39,9 @@ quint64 nextLoopRun()
  *
  * The scope and the `forloop` record are made once per run and updated in
  * place on every iteration: the record's counter and one insertion per loop
- * variable, which replaces the previous value without allocating.
+ * variable, which replaces the previous value without allocating. Unpacked
+ * variables get a scope of each iteration's own, as in Django, so what the
+ * body stores beside them ends with the iteration.
  */
 class ForNode : public Node
 {
@@ -79,18 +73,20 @@ public:
         const auto loop = std::make_shared<ForLoop>();
         loop->length = values.size();
         loop->parentloop = parentLoop.isValid() ? parentLoop : QVariant(QVariantHash());
-        loop->run = nextLoopRun();
         c->insert(forloopName(), QVariant::fromValue(ForLoopHandle{loop}));
 
         const qsizetype count = values.size();
         for (qsizetype i = 0; i < count; ++i) {
             loop->counter0 = i;
             const QVariant &item = values.at(m_reversed ? count - 1 - i : i);
-            if (m_loopVariables.size() == 1)
+            if (m_loopVariables.size() == 1) {
                 c->insert(m_loopVariables.first(), item);
-            else
+                m_loop.render(stream, c);
+            } else {
+                ScopeGuard iteration(c);
                 unpack(item, c);
-            m_loop.render(stream, c);
+                m_loop.render(stream, c);
+            }
         }
     }
 
@@ -175,8 +171,9 @@ public:
  * {% cycle a b c [as name [silent]] %}
  * Each render writes the next of its values, starting again after the
  * last; its position is kept in the render context. With a name the value
- * is also stored under that name in the innermost scope, and later tags
- * {% cycle name %} continue the same cycle; silent suppresses the output.
+ * is also stored under that name, in the scope that already has the name
+ * (else the innermost), and later tags {% cycle name %} continue the same
+ * cycle; silent suppresses the output.
  */
 class CycleNode : public Node
 {
@@ -197,7 +194,7 @@ public:
 
         const QVariant value = m_values.at(current).resolve(c);
         if (!m_name.isEmpty())
-            c->insert(m_name, value);
+            c->insertUpward(m_name, value);
         if (!m_silent)
             streamValueInContext(stream, value, c);
     }

@@ -4,6 +4,7 @@
 
 #include "values.h"
 
+#include <QtCore/qhash.h>
 #include <QtCore/qmetatype.h>
 #include <QtCore/qvariant.h>
 
@@ -34,15 +35,17 @@ using PluginSupport::toInteger;
  *   first        counter0 == 0        last         counter0 == length - 1
  *   parentloop   the enclosing loop's record, or an empty hash
  *
- * run numbers the runs of all loops of the process, so that nodes can tell
- * one run of a loop from the next even when the record's memory is reused.
+ * memories holds what nodes inside the loop remember for the length of
+ * the run, by node (ifchanged's last values), as Django keeps it in its
+ * forloop dict: it is there for every template rendered inside the loop,
+ * an included one as well.
  */
 struct ForLoop
 {
     qsizetype counter0 = 0;
     qsizetype length = 0;
     QVariant parentloop;
-    quint64 run = 0;
+    QHash<const void *, QVariant> memories;
 };
 
 /*

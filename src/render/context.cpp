@@ -202,6 +202,18 @@ void Context::insert(const QString &name, const QVariant &value)
     d->scopes.last().insert(name, value);
 }
 
+void Context::insertUpward(const QString &name, const QVariant &value)
+{
+    Q_D(Context);
+    for (auto scope = d->scopes.rbegin(); scope != d->scopes.rend(); ++scope) {
+        if (scope->find(name)) {
+            scope->insert(name, value);
+            return;
+        }
+    }
+    insert(name, value);
+}
+
 void Context::insert(const QString &name, QObject *object)
 {
     insert(name, QVariant::fromValue(object));
