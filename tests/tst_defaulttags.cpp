@@ -6,6 +6,8 @@
 #include <torvo/context.h>
 #include <torvo/engine.h>
 #include <torvo/inmemorytemplateloader.h>
+#include <torvo/outputstream.h>
+#include <torvo/parser.h>
 #include <torvo/rendercontext.h>
 #include <torvo/safestring.h>
 #include <torvo/taglibraryinterface.h>
@@ -39,6 +41,8 @@ private slots:
     void renderErrors_data();
     void renderErrors();
     void now();
+    void verbatimSmartTrim();
+    void verbatimWithoutText();
     void stateLastsOneRender();
     void failedRenderRestoresContext();
     void loadOpensLibrary();
@@ -478,6 +482,14 @@ void tst_DefaultTags::render_data()
         << true << "{{ x }} {% if a %}b{% endif %}";
     QTest::newRow("verbatim-named") << "{% verbatim b %}{% endverbatim %}{% endverbatim b %}" << QVariantHash{}
         << true << "{% endverbatim %}";
+    QTest::newRow("verbatim-exact-source") << "{% verbatim %}{{bare   }}{# c #}{%  if  %} {% endverbatim %}" << QVariantHash{}
+        << true << "{{bare   }}{# c #}{%  if  %} ";
+    QTest::newRow("verbatim-lines") << "{% verbatim %}\n{# c #}\n  {{ x }}\n{% endverbatim %}\n" << QVariantHash{}
+        << true << "\n{# c #}\n  {{ x }}\n\n";
+    QTest::newRow("verbatim-nested") << "{% verbatim %}{% verbatim %}{% endverbatim %}" << QVariantHash{}
+        << true << "{% verbatim %}";
+    QTest::newRow("verbatim-empty") << "a{% verbatim %}{% endverbatim %}b" << QVariantHash{}
+        << true << "ab";
     QTest::newRow("widthratio") << "{% widthratio v m 100 %}" << QVariantHash{{"v", 175}, {"m", 200}}
         << true << "88";
     QTest::newRow("widthratio-half-even-down") << "{% widthratio 1 8 20 %}" << QVariantHash{}
@@ -678,10 +690,6 @@ void tst_DefaultTags::differences_data()
     // TypeError: what cannot be iterated has no items, as a missing value.
     QTest::newRow("for-over-number") << "{% for x in n %}{{ x }}{% empty %}none{% endfor %}"
                                      << QVariantHash{{"n", 5}} << "none";
-    // "{{x}}{%  if  %}{# c #}": the body is rebuilt from tokens, which keep
-    // neither the spacing inside delimiters nor comments.
-    QTest::newRow("verbatim-rebuilt") << "{% verbatim %}{{x}}{%  if  %}{# c #}{% endverbatim %}"
-                                      << QVariantHash{} << "{{ x }}{% if %}";
 }
 
 void tst_DefaultTags::differences()
@@ -996,6 +1004,41 @@ void tst_DefaultTags::now()
     // Stripping the quotes leaves «now Y» without a format: DATE_FORMAT.
     QCOMPARE(renderTemplate(QStringLiteral("{% now Y %}"), {}),
              renderTemplate(QStringLiteral("{% now \"DATE_FORMAT\" %}"), {}));
+}
+
+// Inside verbatim nothing is a tag, so only the closing tag is trimmed.
+void tst_DefaultTags::verbatimSmartTrim()
+{
+    Engine engine;
+    configure(engine, {QStringLiteral("torvo_defaulttags")});
+    engine.setSmartTrimEnabled(true);
+    const Template t = engine.newTemplate(
+            QStringLiteral("a\n{% verbatim %}\n  {{ x }}\n{# c #}\n{% endverbatim %}\nb"),
+            QStringLiteral("page"));
+    Context c;
+    QCOMPARE(t->render(&c), QStringLiteral("a\n  {{ x }}\n{# c #}\nb"));
+}
+
+// Tokens a parser was given without their text are put together again.
+void tst_DefaultTags::verbatimWithoutText()
+{
+    const auto token = [](int type, const char *content) {
+        Token t;
+        t.type = type;
+        t.content = QLatin1String(content);
+        return t;
+    };
+    TemplateImpl t(&m_engine);
+    Parser parser({token(TextToken, ""), token(BlockToken, "verbatim"),
+                   token(VariableToken, "x"), token(TextToken, " "), token(BlockToken, "if a"),
+                   token(BlockToken, "endverbatim")},
+                  &t);
+    const NodeList nodes = parser.parse(&t);
+    QString output;
+    OutputStream stream(&output);
+    Context c;
+    nodes.render(&stream, &c);
+    QCOMPARE(output, QStringLiteral("{{ x }} {% if a %}"));
 }
 
 // The random forms of lorem: how many words and paragraphs, and their shape.

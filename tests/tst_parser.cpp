@@ -22,6 +22,7 @@ private slots:
     void deepNesting();
     void tagName_data();
     void tagName();
+    void sourceText();
 
 private:
     Template compile(const QString &content, bool smartTrim = false);
@@ -226,6 +227,21 @@ void tst_Parser::tagName()
     QFETCH(QString, name);
 
     QCOMPARE(Parser::tagName(content), name);
+}
+
+// Spans of the template text; outside it, or without a text, nothing.
+void tst_Parser::sourceText()
+{
+    const Parser parser(QStringLiteral("a{{ b }}c"), {}, nullptr);
+    QCOMPARE(parser.sourceText(1, 7), QStringLiteral("{{ b }}"));
+    QVERIFY(parser.sourceText(9, 0).isEmpty());
+    QVERIFY(!parser.sourceText(9, 0).isNull());
+    QVERIFY(parser.sourceText(8, 2).isNull());
+    QVERIFY(parser.sourceText(-1, 1).isNull());
+    QVERIFY(parser.sourceText(1, -1).isNull());
+
+    const Parser withoutText({}, nullptr);
+    QVERIFY(withoutText.sourceText(0, 1).isNull());
 }
 
 QTEST_GUILESS_MAIN(tst_Parser)

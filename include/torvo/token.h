@@ -26,12 +26,19 @@ enum TokenType {
  *             tag stands
  * content     for text the raw text; for variables and tags the text between
  *             the two-character delimiters, trimmed
+ * position    where the token stands in the template text: the index of its
+ *             first UTF-16 unit, the opening delimiter for variables and
+ *             tags; -1 for a token that was not cut from a text
+ * length      how many units of the template text it spans, delimiters
+ *             included; for text the units its content was taken from
  */
 struct Token
 {
     int type = TextToken;
     int lineNumber = 0;
     QString content;
+    qsizetype position = -1;
+    qsizetype length = 0;
 };
 
 } // namespace Torvo

@@ -61,6 +61,7 @@ public:
 
 private:
     void finalizeToken(qsizetype nextPosition, bool processSyntax);
+    void appendToken(int type, const QString &content, qsizetype position, qsizetype length);
 
     QString m_templateString;
     Answers m_answers = Answers::ByLength;

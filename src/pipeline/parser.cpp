@@ -53,6 +53,8 @@ public:
     // Every factory received, also those replaced by a later library.
     QSet<AbstractNodeFactory *> ownedFactories;
     QHash<QString, QSharedPointer<Filter>> filters;
+    // The text the tokens were cut from, if the parser was given it.
+    QString source;
     int depth = 0;
 };
 
@@ -198,10 +200,16 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
  * and variables still parse, tags and filters are unknown.
  */
 Parser::Parser(const QList<Token> &tokenList, QObject *parent)
+    : Parser(QString(), tokenList, parent)
+{
+}
+
+Parser::Parser(const QString &templateText, const QList<Token> &tokenList, QObject *parent)
     : QObject(parent)
     , d_ptr(std::make_unique<ParserPrivate>(this))
 {
     Q_D(Parser);
+    d->source = templateText;
     d->tokens.reserve(tokenList.size());
     std::copy(tokenList.crbegin(), tokenList.crend(), std::back_inserter(d->tokens));
 
@@ -266,6 +274,16 @@ void Parser::skipPast(const QString &tag)
             return;
     }
     throw Exception(UnclosedBlockTagError, QStringLiteral("No closing tag found for %1").arg(tag));
+}
+
+QString Parser::sourceText(qsizetype position, qsizetype length) const
+{
+    Q_D(const Parser);
+    if (position < 0 || length < 0 || position > d->source.size()
+        || length > d->source.size() - position)
+        return QString();
+    // A span of nothing is an empty text, not "no text".
+    return length == 0 ? QStringLiteral("") : d->source.mid(position, length);
 }
 
 QSharedPointer<Filter> Parser::getFilter(const QString &name) const

@@ -55,7 +55,7 @@ NodeList TemplateImplPrivate::compile(const QString &templateString)
     Q_Q(TemplateImpl);
     const QList<Token> tokens = Lexer(templateString)
                                         .tokenize(smartTrim ? Lexer::SmartTrim : Lexer::NoSmartTrim);
-    Parser parser(tokens, q);
+    Parser parser(templateString, tokens, q);
     return parser.parse(q);
 }
 
