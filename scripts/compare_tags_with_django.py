@@ -11,9 +11,10 @@ Debian's python3-django (Django 3.2):
 
 Values are decoded as for the filter comparison (compare_with_django.py),
 which also sets Django up. A row may bring the templates that its template
-includes.
+includes. Errors compare by their messages.
 """
 import json
+import re
 import sys
 
 from compare_with_django import decode_context
@@ -37,13 +38,26 @@ def render(row):
         return '<%s: %s>' % (type(e).__name__, e)
 
 
+def comparable(output):
+    """An error as the message alone: without Torvo's place decoration
+    (", line N, template", once for each tag it passed) and without Django's
+    exception form."""
+    torvo = re.match(r'(?:compile|render) error: (.*)$', output, re.S)
+    if torvo:
+        return 'error: ' + re.sub(r'(, line \d+, \w*)+$', '', torvo.group(1))
+    django = re.match(r'<TemplateSyntaxError: (.*)>$', output, re.S)
+    if django:
+        return 'error: ' + django.group(1)
+    return output
+
+
 def main():
     with open(sys.argv[1], encoding='utf-8') as f:
         rows = [json.loads(line) for line in f]
     differences = 0
     for row in rows:
         django = render(row)
-        if django != row['output']:
+        if comparable(django) != comparable(row['output']):
             differences += 1
             print('%s: %s' % (row['name'], row['template']))
             print('  django: %r\n  torvo : %r' % (django, row['output']))

@@ -569,6 +569,20 @@ void tst_DefaultTags::withTemplates_data()
             << "{% include 'c' %}{% include 'c' %}"
             << QVariantHash{{"c", "{% ifchanged %}same{% endifchanged %}"}} << values
             << "samesame";
+    QTest::newRow("block-super-in-chain")
+            << "{% extends 'base' %}{% block x %}({{ block.super }}){% endblock %}"
+            << QVariantHash{{"base", "[{% block x %}b{{ block.super }}{% endblock %}]"}}
+            << QVariantHash() << "[(b)]";
+    QTest::newRow("block-super-in-included-template")
+            << "{% extends 'base' %}{% block x %}({% include 'inc' %}){% endblock %}"
+            << QVariantHash{{"base", "{% block x %}b{% endblock %}"},
+                            {"inc", "[{{ block.name }}{{ block.super }}]"}}
+            << QVariantHash() << "([x])";
+    QTest::newRow("block-super-without-extends")
+            << "[{% block x %}x{{ block.super }}y{% endblock %}]" << QVariantHash()
+            << QVariantHash()
+            << "render error: 'BlockNode' object has no attribute 'context'. Did you use "
+               "{{ block.super }} in a base template?";
     QTest::newRow("named-cycle-in-include-updates-outer")
             << "{% cycle 'a' 'b' as v silent %}{% include 'c' %}{{ v }}"
             << QVariantHash{{"c", "{% cycle 'x' 'y' as v silent %}"}} << QVariantHash() << "x";

@@ -35,8 +35,9 @@ namespace LoaderTags {
 class BlockVariable
 {
 public:
-    BlockVariable(const BlockNode *block, OutputStream *stream, Context *c)
+    BlockVariable(const BlockNode *block, bool inChain, OutputStream *stream, Context *c)
         : m_block(block)
+        , m_inChain(inChain)
         , m_stream(stream)
         , m_context(c)
     {
@@ -47,6 +48,7 @@ public:
 
 private:
     const BlockNode *m_block; ///< the version rendering
+    bool m_inChain; ///< whether it renders as part of an inheritance chain
     OutputStream *m_stream;
     Context *m_context;
 };
@@ -79,7 +81,7 @@ void renderBlock(const QString &name, const BlockNode *fallback, BlockContext *b
 
     c->push();
     const auto popScope = qScopeGuard([c] { c->pop(); });
-    BlockVariable variable(block, stream, c);
+    BlockVariable variable(block, blocks != nullptr, stream, c);
     c->insert(QStringLiteral("block"), QVariant::fromValue(&variable));
     block->nodeList().render(stream, c);
 }
@@ -101,12 +103,17 @@ QVariant blockLookup(const QVariant &object, const QString &property)
 /*
  * The output of the version of the block that this one replaces, rendered
  * where block.super is asked for, with the context as it is there, and
- * safe. Empty when there is none: in a block of a template that extends
- * nothing, or that replaces no version (Django refuses the first of these
- * cases; here a missing value is never an error).
+ * safe. Empty when it replaces none, or when asked for where no chain
+ * renders (in a template included in the block). A block that renders
+ * outside any chain, in a template that extends nothing, has no super at
+ * all: asking for it is an error, with Django's message.
  */
 SafeString BlockVariable::super() const
 {
+    if (!m_inChain)
+        throw Exception(SyntaxError,
+                        QStringLiteral("'BlockNode' object has no attribute 'context'. Did you use "
+                                       "{{ block.super }} in a base template?"));
     const QString name = m_block->name();
     const RenderState *state = currentState(m_context);
     BlockContext *blocks = state ? state->blocks : nullptr;
