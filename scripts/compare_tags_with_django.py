@@ -14,10 +14,9 @@ which also sets Django up. A row may bring the templates that its template
 includes. Errors compare by their messages.
 """
 import json
-import re
 import sys
 
-from compare_with_django import decode_context
+from compare_with_django import comparable, decode_context
 from django.template import Context, Engine, Template
 
 
@@ -36,19 +35,6 @@ def render(row):
         return output.replace('&#x27;', '&#39;')
     except Exception as e:  # noqa: BLE001
         return '<%s: %s>' % (type(e).__name__, e)
-
-
-def comparable(output):
-    """An error as the message alone: without Torvo's place decoration
-    (", line N, template", once for each tag it passed) and without Django's
-    exception form."""
-    torvo = re.match(r'(?:compile|render) error: (.*)$', output, re.S)
-    if torvo:
-        return 'error: ' + re.sub(r'(, line \d+, \w*)+$', '', torvo.group(1))
-    django = re.match(r'<TemplateSyntaxError: (.*)>$', output, re.S)
-    if django:
-        return 'error: ' + django.group(1)
-    return output
 
 
 def main():

@@ -87,6 +87,8 @@ private slots:
     void initTestCase();
     void init();
     void library();
+    void arguments_data();
+    void arguments();
     void strings_data();
     void strings() { check(); }
     void html_data();
@@ -291,6 +293,67 @@ void tst_DefaultFilters::library()
     for (auto it = again.cbegin(); it != again.cend(); ++it) {
         QVERIFY(it.value() != m_filters.value(it.key()).data());
         delete it.value();
+    }
+}
+
+/*
+ * Each filter written with and without an argument compiles or fails as
+ * Django's does: filters without a parameter take no argument, those with
+ * one need it unless it has a default. The rows are written for
+ * compare_with_django.py as compile-only rows.
+ */
+void tst_DefaultFilters::arguments_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("error");
+
+    const QStringList never = QStringLiteral(
+            "addslashes capfirst escape escapejs filesizeformat first force_escape iriencode last "
+            "length linebreaks linebreaksbr linenumbers lower make_list phone2numeric pprint "
+            "random safe safeseq slugify striptags title unordered_list upper urlize wordcount")
+                                      .split(QLatin1Char(' '));
+    const QStringList optional
+            = QStringLiteral("date floatformat pluralize time timesince timeuntil urlencode yesno")
+                      .split(QLatin1Char(' '));
+    QStringList all = m_filters.keys();
+    all.sort();
+    for (const QString &name : std::as_const(all)) {
+        const QByteArray tag = name.toUtf8();
+        const bool required = !never.contains(name) && !optional.contains(name);
+        QTest::addRow("%s without argument", tag.constData())
+                << QStringLiteral("s|%1").arg(name)
+                << (required ? QStringLiteral("%1 requires 2 arguments, 1 provided").arg(name)
+                             : QString());
+        QTest::addRow("%s with argument", tag.constData())
+                << QStringLiteral("s|%1:\"1\"").arg(name)
+                << (never.contains(name)
+                            ? QStringLiteral("%1 requires 1 arguments, 2 provided").arg(name)
+                            : QString());
+    }
+}
+
+void tst_DefaultFilters::arguments()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, error);
+
+    if (!error.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("requires")));
+    const Template t = m_engine.newTemplate(QStringLiteral("{{ %1 }}").arg(expression),
+                                            QStringLiteral("page"));
+    if (m_dump.isOpen()) {
+        const QString outcome = t->error() == NoError ? QStringLiteral("ok")
+                                                      : QStringLiteral("error: ") + t->errorString();
+        const QJsonObject row {{QStringLiteral("name"), QLatin1String(QTest::currentDataTag())},
+                               {QStringLiteral("expression"), expression},
+                               {QStringLiteral("compile"), outcome}};
+        m_dump.write(QJsonDocument(row).toJson(QJsonDocument::Compact) + '\n');
+    }
+    if (error.isEmpty()) {
+        QCOMPARE(t->errorString(), QString());
+    } else {
+        QCOMPARE(t->error(), SyntaxError);
+        QCOMPARE(t->errorString(), error + QStringLiteral(", line 0, page"));
     }
 }
 

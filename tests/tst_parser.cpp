@@ -124,6 +124,12 @@ void tst_Parser::errors_data()
     QTest::newRow("expression syntax") << "{{ a b }}" << false << int(SyntaxError)
                                        << "Could not parse the remainder,  b from a b, line 0, "
                                           "page";
+    QTest::newRow("filter argument") << "\n{{ a|needarg }}" << false << int(SyntaxError)
+                                     << "needarg requires 2 arguments, 1 provided, line 1, page";
+    QTest::newRow("filter argument in a tag") << "{% echo a|noarg:1 %}" << false
+                                              << int(SyntaxError)
+                                              << "noarg requires 1 arguments, 2 provided, line 0, "
+                                                 "page";
     QTest::newRow("variable syntax") << "{{ a. }}" << false << int(SyntaxError)
                                      << "Variable may not end with a dot: a., line 0, page";
     QTest::newRow("tag argument syntax") << "{% echo a|nosuch %}" << false

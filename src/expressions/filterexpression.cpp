@@ -20,6 +20,7 @@ public:
 
     void parse(const QString &text, Parser *parser);
     void addArgument(const QString &match, const QString &remainder, const QString &text);
+    void checkArgumentOfLastFilter() const;
     QVariant evaluate(OutputStream *stream, Context *c) const;
 
     Variable variable;
@@ -39,6 +40,7 @@ void FilterExpressionPrivate::parse(const QString &text, Parser *parser)
                                                  .arg(text.mid(pos, match.start - pos)));
         const QString token = text.mid(match.start, match.length);
         if (token.startsWith(QLatin1Char('|'))) {
+            checkArgumentOfLastFilter();
             const QString name = token.mid(1);
             filters.append({parser->getFilter(name), Variable()});
             filterNames.append(name);
@@ -52,6 +54,27 @@ void FilterExpressionPrivate::parse(const QString &text, Parser *parser)
     if (pos < text.size())
         throw Exception(SyntaxError, QStringLiteral("Could not parse the remainder, %1 from %2")
                                              .arg(text.mid(pos), text));
+    checkArgumentOfLastFilter();
+}
+
+/*
+ * A filter written with or without an argument against what it declares
+ * fails as Django's does, counting the input as the first argument: «upper
+ * requires 1 arguments, 2 provided», «cut requires 2 arguments, 1 provided».
+ */
+void FilterExpressionPrivate::checkArgumentOfLastFilter() const
+{
+    if (filters.isEmpty())
+        return;
+    const bool hasArgument = filters.constLast().second.isValid();
+    const Filter::ArgumentUse use = filters.constLast().first->argumentUse();
+    const bool refused = (use == Filter::ArgumentUse::Never && hasArgument)
+            || (use == Filter::ArgumentUse::Required && !hasArgument);
+    if (refused)
+        throw Exception(SyntaxError, QStringLiteral("%1 requires %2 arguments, %3 provided")
+                                             .arg(filterNames.constLast())
+                                             .arg(hasArgument ? 1 : 2)
+                                             .arg(hasArgument ? 2 : 1));
 }
 
 void FilterExpressionPrivate::addArgument(const QString &argument, const QString &remainder,
