@@ -5,6 +5,7 @@
 #include <torvo/filterexpression.h>
 #include <torvo/outputstream.h>
 #include <torvo/parser.h>
+#include <torvo/qtlocalizer.h>
 #include <torvo/taglibraryinterface.h>
 #include <torvo/template.h>
 
@@ -106,6 +107,8 @@ private slots:
     void dictsortObjects();
     void random();
     void timesinceNow();
+    void localizedNames_data();
+    void localizedNames();
 
 private:
     void check();
@@ -896,6 +899,44 @@ void tst_DefaultFilters::timesinceNow()
     QCOMPARE(render(QStringLiteral("coming_utc|timeuntil"), true),
              QStringLiteral("1\u00a0week, 3\u00a0days"));
     QCOMPARE(render(QStringLiteral("coming|timesince"), true), QStringLiteral("0\u00a0minutes"));
+}
+
+/*
+ * Names of months and days, and a.m. and p.m., come from the locale of the
+ * context's localizer (Qt's names); English locales and none keep Django's
+ * English.
+ */
+void tst_DefaultFilters::localizedNames_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("German names") << "de_DE" << "d|date:\"l, j. F Y; D M b N\""
+                                  << "Mittwoch, 2. Januar 2008; Mi. Jan jan Jan.";
+    QTest::newRow("German a.m. and p.m.") << "de_DE" << "dt|time:\"a A\"" << "AM AM";
+    QTest::newRow("German noon") << "de_DE" << "noon|time" << "12 PM";
+    QTest::newRow("Russian month alone and after a day")
+            << "ru_RU" << "d|date:\"F, j E\"" << QStringLiteral("\u044f\u043d\u0432\u0430\u0440\u044c, 2 "
+                                                           "\u044f\u043d\u0432\u0430\u0440\u044f");
+    QTest::newRow("RFC 5322 stays English") << "de_DE" << "utc|date:\"r\""
+                                            << "Thu, 21 Dec 2000 16:01:07 +0000";
+    QTest::newRow("English locale") << "en_US" << "noon|date:\"N j, P a\"" << "Oct. 7, noon p.m.";
+    QTest::newRow("no locale") << "" << "d|date:\"F\"" << "January";
+}
+
+void tst_DefaultFilters::localizedNames()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, expression);
+    QFETCH(QString, output);
+
+    const Template t = m_engine.newTemplate(QStringLiteral("{{ %1 }}").arg(expression),
+                                            QStringLiteral("page"));
+    Context c(m_context);
+    if (!locale.isEmpty())
+        c.setLocalizer(QSharedPointer<QtLocalizer>::create(QLocale(locale)));
+    QCOMPARE(t->render(&c), output);
 }
 
 QTEST_GUILESS_MAIN(tst_DefaultFilters)

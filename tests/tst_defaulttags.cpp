@@ -8,6 +8,7 @@
 #include <torvo/inmemorytemplateloader.h>
 #include <torvo/outputstream.h>
 #include <torvo/parser.h>
+#include <torvo/qtlocalizer.h>
 #include <torvo/rendercontext.h>
 #include <torvo/safestring.h>
 #include <torvo/taglibraryinterface.h>
@@ -1018,6 +1019,21 @@ void tst_DefaultTags::now()
     // Stripping the quotes leaves «now Y» without a format: DATE_FORMAT.
     QCOMPARE(renderTemplate(QStringLiteral("{% now Y %}"), {}),
              renderTemplate(QStringLiteral("{% now \"DATE_FORMAT\" %}"), {}));
+
+    // The names are the context's locale's.
+    const QLocale german(QStringLiteral("de_DE"));
+    const Template t = m_engine.newTemplate(QStringLiteral("{% now \"l F\" %}"),
+                                            QStringLiteral("page"));
+    Context c;
+    c.setLocalizer(QSharedPointer<QtLocalizer>::create(german));
+    const auto names = [&german](const QDate &d) {
+        return german.dayName(d.dayOfWeek()) + QLatin1Char(' ')
+                + german.standaloneMonthName(d.month());
+    };
+    const QDate start = QDate::currentDate();
+    const QString localized = t->render(&c);
+    QVERIFY2(localized == names(start) || localized == names(QDate::currentDate()),
+             qPrintable(localized));
 }
 
 // Inside verbatim nothing is a tag, so only the closing tag is trimmed.

@@ -433,7 +433,8 @@ public:
 /*
  * {% now "format" [as name] %}
  * The current local date and time in Django's date format characters, or
- * in a named format such as "SHORT_DATE_FORMAT"; an empty format means
+ * in a named format such as "SHORT_DATE_FORMAT", with the names of months
+ * and days of the context's locale, if it has one; an empty format means
  * DATE_FORMAT. The text is written as it is; with a name it is stored in
  * the innermost scope instead.
  */
@@ -451,7 +452,7 @@ public:
     void render(OutputStream *stream, Context *c) const override
     {
         const QString now = PluginSupport::DateFormat(QDateTime::currentDateTime())
-                                    .format(m_format)
+                                    .format(m_format, PluginSupport::DateNames::of(c))
                                     .value_or(QString());
         if (m_name.isEmpty())
             *stream << now;
