@@ -31,8 +31,8 @@ private slots:
     void initTestCase();
     void render_data();
     void render();
-    void withTemplates_data();
-    void withTemplates();
+    void allLibraries_data();
+    void allLibraries();
     void qtValues_data();
     void qtValues();
     void differences_data();
@@ -544,11 +544,11 @@ void tst_DefaultTags::render()
 }
 
 /*
- * Templates that include others, with the three standard libraries, as
+ * Templates with the three standard libraries, some including others, as
  * Django 3.2 renders them; written for the comparison script as the rows of
  * render() are, with the templates they include.
  */
-void tst_DefaultTags::withTemplates_data()
+void tst_DefaultTags::allLibraries_data()
 {
     QTest::addColumn<QString>("content");
     QTest::addColumn<QVariantHash>("templates");
@@ -556,6 +556,13 @@ void tst_DefaultTags::withTemplates_data()
     QTest::addColumn<QString>("output");
 
     const QVariantHash values{{"l", QVariantList{1, 2, 3}}};
+    // None is a null value, which a missing one is not, except in conditions.
+    QTest::newRow("none-literal-is-null")
+            << "{% with y=None %}{{ y|default_if_none:'d' }}{% endwith %}" << QVariantHash()
+            << QVariantHash() << "d";
+    QTest::newRow("null-and-missing")
+            << "{{ n|default_if_none:'d' }}|{{ m|default_if_none:'d' }}|{% if n == m %}={% endif %}"
+            << QVariantHash() << QVariantHash{{"n", QVariant::fromValue(nullptr)}} << "d||=";
     QTest::newRow("cycle-in-include-starts-afresh")
             << "{% for x in l %}{% include 'c' %}{% endfor %}"
             << QVariantHash{{"c", "{% cycle 'a' 'b' %}"}} << values << "aaa";
@@ -589,7 +596,7 @@ void tst_DefaultTags::withTemplates_data()
             << QVariantHash{{"c", "{% cycle 'x' 'y' as v silent %}"}} << QVariantHash() << "x";
 }
 
-void tst_DefaultTags::withTemplates()
+void tst_DefaultTags::allLibraries()
 {
     QFETCH(QString, content);
     QFETCH(QVariantHash, templates);
@@ -690,8 +697,8 @@ void tst_DefaultTags::qtValues()
 }
 
 /*
- * Where the library deliberately differs from Django 3.2; Django's output
- * is in the comment above each row.
+ * Where the library deliberately differs from Django 3.2, with the three
+ * standard libraries; Django's output is in the comment above each row.
  */
 void tst_DefaultTags::differences_data()
 {
@@ -705,6 +712,10 @@ void tst_DefaultTags::differences_data()
     // TypeError: what cannot be iterated has no items, as a missing value.
     QTest::newRow("for-over-number") << "{% for x in n %}{{ x }}{% empty %}none{% endfor %}"
                                      << QVariantHash{{"n", 5}} << "none";
+    // "yes": in conditions Django hands filters None for a missing value;
+    // here filters see an empty string for it wherever they are.
+    QTest::newRow("missing-through-filters-in-if")
+            << "{% if m|default_if_none:'x' %}yes{% else %}no{% endif %}" << QVariantHash() << "no";
 }
 
 void tst_DefaultTags::differences()
@@ -713,7 +724,8 @@ void tst_DefaultTags::differences()
     QFETCH(QVariantHash, values);
     QFETCH(QString, output);
 
-    QCOMPARE(renderTemplate(content, values), output);
+    Context c(values);
+    QCOMPARE(outcome(m_standard.newTemplate(content, QStringLiteral("page")), &c), output);
 }
 
 /*

@@ -26,13 +26,15 @@ Argument::Argument(const QString &text, Parser *parser)
         m_builtin = true;
     else if (text == QLatin1String("False"))
         m_builtin = false;
+    else if (text == QLatin1String("None"))
+        m_builtin = QVariant::fromValue(nullptr);
 }
 
 QVariant Argument::resolve(Context *c) const
 {
     QVariant value = m_expression.resolve(c);
-    if (!value.isValid() && m_builtin)
-        return *m_builtin;
+    if (!value.isValid() && m_builtin.isValid())
+        return m_builtin;
     return value;
 }
 

@@ -11,8 +11,6 @@
 #include <QtCore/qstring.h>
 #include <QtCore/qvariant.h>
 
-#include <optional>
-
 namespace Torvo {
 class AbstractNodeFactory;
 class Node;
@@ -45,9 +43,9 @@ void addTextTags(FactoryHash &factories);
 [[noreturn]] void throwSyntaxError(const QString &message);
 
 /*
- * A tag argument: a filter expression, where the bare words True and False
- * mean the booleans unless the context has a value of that name (None means
- * a missing value either way, which is what an unknown name gives anyway).
+ * A tag argument: a filter expression, where the bare words True, False and
+ * None mean the booleans and a null value unless the context has a value of
+ * that name.
  */
 class Argument
 {
@@ -59,7 +57,7 @@ public:
 
 private:
     FilterExpression m_expression;
-    std::optional<bool> m_builtin;
+    QVariant m_builtin; ///< what True, False and None stand for; invalid for other words
 };
 
 [[nodiscard]] QList<Argument> argumentList(const QStringList &texts, Parser *parser);
