@@ -64,6 +64,12 @@ void writeFile(const QString &path, const QByteArray &content, const QDateTime &
     QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
 }
 
+void writeSiteFiles(const QTemporaryDir &dir)
+{
+    for (auto it = siteFiles.cbegin(); it != siteFiles.cend(); ++it)
+        writeFile(dir.filePath(it.key()), it.value(), loadedTime);
+}
+
 // An engine with the standard libraries over a decorator over dir's files.
 struct Site
 {
@@ -303,8 +309,7 @@ void TestCachingLoaderDecorator::reload()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    for (auto it = siteFiles.cbegin(); it != siteFiles.cend(); ++it)
-        writeFile(dir.filePath(it.key()), it.value(), loadedTime);
+    writeSiteFiles(dir);
     Site site(dir.path());
     site.cache->setReloadChanged(true);
     site.cache->setReloadInterval(0);
@@ -338,8 +343,7 @@ void TestCachingLoaderDecorator::reloadInterval()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    for (auto it = siteFiles.cbegin(); it != siteFiles.cend(); ++it)
-        writeFile(dir.filePath(it.key()), it.value(), loadedTime);
+    writeSiteFiles(dir);
     Site site(dir.path());
     QCOMPARE(site.cache->reloadInterval(), 1000);
     site.cache->setReloadChanged(true);
@@ -356,8 +360,7 @@ void TestCachingLoaderDecorator::reloadOffByDefault()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    for (auto it = siteFiles.cbegin(); it != siteFiles.cend(); ++it)
-        writeFile(dir.filePath(it.key()), it.value(), loadedTime);
+    writeSiteFiles(dir);
     Site site(dir.path());
     QVERIFY(!site.cache->reloadChanged());
     site.cache->setReloadInterval(0);
