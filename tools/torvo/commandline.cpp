@@ -34,7 +34,7 @@ QString overview()
             "lists the options of a command.\n"
             "\n"
             "Exit status: 0 on success, 1 when a template fails to compile or\n"
-            "render, 2 for usage, file and JSON errors.\n");
+            "render, 2 for usage, file, JSON and YAML errors.\n");
 }
 
 QString version()
