@@ -16,6 +16,19 @@ Q_LOGGING_CATEGORY(lcTorvo, "vx.torvo")
 
 namespace Torvo {
 
+/*
+ * The outcome of the last compile or render, kept and replaced as a whole.
+ * The trace leads from the failing construct to this template; an error
+ * whose place is not known has one entry naming this template, at line 0.
+ */
+struct ErrorState
+{
+    Error code = NoError;
+    QString message;
+    QString description;
+    QList<SourceLocation> trace;
+};
+
 class TemplateImplPrivate
 {
 public:
@@ -26,24 +39,24 @@ public:
     {
     }
 
-    void setError(Error type, const QString &message)
-    {
-        error = type;
-        errorString = message;
-    }
+    void succeed() { errorState = ErrorState(); }
 
     void fail(const Exception &exception)
     {
+        Q_Q(const TemplateImpl);
         qCWarning(lcTorvo) << exception.message();
-        setError(exception.errorCode(), exception.message());
+        QList<SourceLocation> trace = exception.trace();
+        if (trace.isEmpty())
+            trace.append(SourceLocation{q->objectName(), 0, 0});
+        errorState = ErrorState{exception.errorCode(), exception.message(),
+                                exception.description(), trace};
     }
 
     NodeList compile(const QString &templateString);
 
     Q_DECLARE_PUBLIC(TemplateImpl)
     TemplateImpl *const q_ptr;
-    Error error = NoError;
-    QString errorString;
+    ErrorState errorState;
     NodeList nodeList;
     const bool smartTrim;
     QPointer<Engine> engine;
@@ -83,7 +96,7 @@ void TemplateImpl::setContent(const QString &templateString)
         return;
     try {
         d->nodeList = d->compile(templateString);
-        d->setError(NoError, QString());
+        d->succeed();
     } catch (const Exception &e) {
         d->fail(e);
     }
@@ -118,7 +131,7 @@ OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
     const auto popLevel = qScopeGuard([renderContext] { renderContext->pop(); });
     try {
         d->nodeList.render(stream, c);
-        d->setError(NoError, QString());
+        d->succeed();
     } catch (const Exception &e) {
         d->fail(e);
     }
@@ -137,12 +150,27 @@ void TemplateImpl::setNodeList(const NodeList &list)
 
 Error TemplateImpl::error() const
 {
-    return d_func()->error;
+    return d_func()->errorState.code;
 }
 
 QString TemplateImpl::errorString() const
 {
-    return d_func()->errorString;
+    return d_func()->errorState.message;
+}
+
+QString TemplateImpl::errorDescription() const
+{
+    return d_func()->errorState.description;
+}
+
+SourceLocation TemplateImpl::errorLocation() const
+{
+    return d_func()->errorState.trace.value(0);
+}
+
+QList<SourceLocation> TemplateImpl::errorTrace() const
+{
+    return d_func()->errorState.trace;
 }
 
 Engine *TemplateImpl::engine() const
@@ -150,9 +178,11 @@ Engine *TemplateImpl::engine() const
     return d_func()->engine.data();
 }
 
+// An error of the template as a whole, such as one that no loader has.
 void TemplateImpl::setError(Error type, const QString &message) const
 {
-    const_cast<TemplateImplPrivate *>(d_func())->setError(type, message);
+    auto *d = const_cast<TemplateImplPrivate *>(d_func());
+    d->errorState = ErrorState{type, message, message, {SourceLocation{objectName(), 0, 0}}};
 }
 
 } // namespace Torvo
