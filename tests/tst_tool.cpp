@@ -748,8 +748,10 @@ void tst_Tool::checkExamples()
     arguments << QStringLiteral("--plugin-dir") << QStringLiteral(TORVO_EXAMPLE_PLUGIN_PATH)
               << examples.filePath(QStringLiteral("plugin/shout.txt"));
 #endif
+    // The application's invoice uses tags of the application itself, which
+    // the tool does not have.
     for (const char *file : {"report/base.html", "report/report.html", "report/region_row.html",
-                             "email/order.txt", "application/templates/invoice.txt"})
+                             "email/order.txt"})
         arguments << examples.filePath(QLatin1String(file));
     const Run run = tool(arguments);
     QVERIFY(run.finished);
