@@ -495,6 +495,11 @@ void tst_Tool::templateErrors_data()
                           "'endif'\n"
                           "    3 | {% bogus %}{% endif %}\n"
                           "      | ^~~~~~~~~~~\n");
+    QTest::newRow("malformed closing tag") << QByteArray("{% if a %}\n  {% endif a %}") << false
+                                           << QByteArray("errors.txt:2:3: Malformed template tag: "
+                                                         "\"endif a\"\n"
+                                                         "    2 |   {% endif a %}\n"
+                                                         "      |   ^~~~~~~~~~~~~\n");
     QTest::newRow("empty variable") << QByteArray("\n{{ }}") << false
                                     << QByteArray("errors.txt:2:1: Empty variable before \"\"\n"
                                                   "    2 | {{ }}\n"

@@ -347,4 +347,9 @@ void Parser::invalidBlockTag(const Token &token, const QString &command, const Q
     throw e;
 }
 
+SourceLocation Parser::sourceLocation(const Token &token) const
+{
+    return d_func()->locationOf(token);
+}
+
 } // namespace Torvo
