@@ -36,6 +36,9 @@ using Template = QSharedPointer<TemplateImpl>;
  * errorTrace() adds the {% include %} or {% extends %} in each template
  * that led there, and errorDescription() says what went wrong without the
  * line and template name that some messages carry.
+ *
+ * A template takes the engine's trim-blocks and strict-variables settings
+ * as they are when it is made, and keeps them.
  */
 class TORVO_EXPORT TemplateImpl : public QObject
 {
@@ -66,6 +69,15 @@ public:
 
     /// The engine that made the template, or null once it is gone.
     [[nodiscard]] Engine *engine() const;
+
+    /// Whether a variable the context lacks is an error in this template
+    /// (Engine::setStrictVariables when the template was made).
+    [[nodiscard]] bool strictVariables() const;
+
+    /// The names of the templates this one extends or includes by a literal
+    /// name, as its tags reported them to the parser of its last successful
+    /// compile (Parser::addTemplateDependency).
+    [[nodiscard]] QStringList templateDependencies() const;
 
 private:
     void setError(Error type, const QString &message) const;
