@@ -13,7 +13,7 @@ namespace TorvoTool {
  * its errors to standard error and returns the exit status. A template
  * error is reported as a compiler reports one (see templateErrorReport());
  * other errors are one line each, "torvo: FILE:LINE:COL: message" for a
- * JSON context, "torvo: FILE: message" for a file and "torvo: message"
+ * context file, "torvo: FILE: message" for a file and "torvo: message"
  * otherwise.
  */
 [[nodiscard]] ExitStatus run(const QStringList &arguments);
