@@ -95,14 +95,6 @@ std::string compileBlock(int i)
             + "</div>\n";
 }
 
-std::string compileSource()
-{
-    std::string text;
-    for (int i = 0; i < BenchData::CompileBlocks; ++i)
-        text += compileBlock(i);
-    return text;
-}
-
 std::unique_ptr<ctemplate::Template> compile(const std::string &source)
 {
     return std::unique_ptr<ctemplate::Template>(
@@ -273,7 +265,7 @@ public:
 
     std::string prepare() override
     {
-        m_source = compileSource();
+        m_source = BenchData::compileSource(compileBlock);
         return compile(m_source) ? std::string() : std::string("the template does not compile");
     }
 

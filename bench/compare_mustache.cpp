@@ -47,14 +47,6 @@ std::string compileBlock(int i)
             + "</div>\n";
 }
 
-std::string compileSource()
-{
-    std::string text;
-    for (int i = 0; i < BenchData::CompileBlocks; ++i)
-        text += compileBlock(i);
-    return text;
-}
-
 // Renders through the callback into one string, without a string stream.
 std::string render(mustache &t, const data &values)
 {
@@ -238,7 +230,7 @@ public:
 
     std::string prepare() override
     {
-        m_source = compileSource();
+        m_source = BenchData::compileSource(compileBlock);
         const mustache t(m_source);
         return t.is_valid() ? std::string() : t.error_message();
     }

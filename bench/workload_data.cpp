@@ -50,6 +50,14 @@ std::vector<CompileBlock> compileCheckData()
     return blocks;
 }
 
+std::string compileSource(std::string (*block)(int))
+{
+    std::string text;
+    for (int i = 0; i < CompileBlocks; ++i)
+        text += block(i);
+    return text;
+}
+
 std::string asciiLower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](char c) { return asciiLower(c); });

@@ -46,6 +46,9 @@ struct CompileBlock
     std::vector<CompileItem> list; // names shown lower-cased
 };
 [[nodiscard]] std::vector<CompileBlock> compileCheckData();
+/// The compile workload's template: the 700 blocks block(0), block(1)...
+/// in an engine's syntax, one after the other.
+[[nodiscard]] std::string compileSource(std::string (*block)(int));
 
 /// The variables of small-render.
 inline const char *const SmallRenderName = "World";

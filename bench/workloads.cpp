@@ -114,27 +114,25 @@ protected:
 };
 
 // 1000 rows of the integers 1..10 in nested loops: loops, integer output,
-// auto-escaping of values that are not safe.
+// auto-escaping of values that are not safe. As bigtable-forloop, the rows
+// also show forloop.counter and a class from cycle: what the loop's
+// variables cost.
 class BigTable : public RenderWorkload
 {
 public:
-    QString name() const override { return QStringLiteral("bigtable"); }
+    BigTable(QString name, QString source) : m_name(std::move(name)), m_source(std::move(source))
+    {
+    }
+
+    QString name() const override { return m_name; }
 
 protected:
-    QString source() const override { return bigTableSource(); }
+    QString source() const override { return m_source; }
     QVariantHash data() const override { return bigTableData(); }
-};
 
-// Bigtable whose rows also show forloop.counter and a class from cycle:
-// what the loop's variables cost.
-class BigTableForloop : public RenderWorkload
-{
-public:
-    QString name() const override { return QStringLiteral("bigtable-forloop"); }
-
-protected:
-    QString source() const override { return bigTableForloopSource(); }
-    QVariantHash data() const override { return bigTableData(); }
+private:
+    QString m_name;
+    QString m_source;
 };
 
 // 1000 records whose names need escaping: hash lookups, a filter, escaping
@@ -314,8 +312,9 @@ QString smallRenderSource()
 std::vector<std::unique_ptr<Workload>> allWorkloads()
 {
     std::vector<std::unique_ptr<Workload>> workloads;
-    workloads.push_back(std::make_unique<BigTable>());
-    workloads.push_back(std::make_unique<BigTableForloop>());
+    workloads.push_back(std::make_unique<BigTable>(QStringLiteral("bigtable"), bigTableSource()));
+    workloads.push_back(std::make_unique<BigTable>(QStringLiteral("bigtable-forloop"),
+                                                   bigTableForloopSource()));
     workloads.push_back(std::make_unique<EscapeHeavy>());
     workloads.push_back(std::make_unique<Compile>());
     workloads.push_back(std::make_unique<SmallRender>());

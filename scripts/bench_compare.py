@@ -56,10 +56,23 @@ TARGET_OVER_JINJA2 = {"bigtable": 8, "escape-heavy": 16, "compile": 400, "small-
 # Torvo's, at least).
 TARGET_OVER_CTEMPLATE = {"bigtable": 1.5, "escape-heavy": 1.2, "compile": 0.8,
                          "small-render": 1.3}
-# Torvo's bigtable-forloop time over its bigtable time, at most.
-TARGET_FORLOOP_OVER_PLAIN = 1.3
-# Torvo's bigtable time over the hand-written loop's, at most.
-TARGET_OVER_HANDWRITTEN = 1.5
+# Torvo against its yardsticks, by the row they stand in: its time over
+# another (engine, workload)'s time, at most.
+class OwnTarget:
+    def __init__(self, text, chart_label, mine, other, at_most):
+        self.text, self.chart_label = text, chart_label
+        self.mine, self.other, self.at_most = mine, other, at_most
+
+    def value(self, results):
+        return ratio(results.median(*self.mine), results.median(*self.other))
+
+
+OWN_TARGETS = {
+    "bigtable-forloop": OwnTarget("Torvo ≤ %g× its bigtable", "forloop over\nplain bigtable",
+                                  ("torvo", "bigtable-forloop"), ("torvo", "bigtable"), 1.3),
+    "handwritten": OwnTarget("Torvo's bigtable ≤ %g× the loop", "bigtable over\nhand-written",
+                             ("torvo", "bigtable"), ("handwritten", "handwritten"), 1.5),
+}
 TARGET_LEXING_UNITS = 200e6
 
 PEERS = ["jinja2", "django", "ctemplate", "mustache"]
@@ -292,22 +305,15 @@ def verdict(value, target, at_least=True):
 
 
 def ctemplate_target(results, workload):
-    """The issue's target that stands beside the ctemplate ratio."""
+    """The target that stands beside the ctemplate ratio, and whether it is met."""
     if workload in TARGET_OVER_CTEMPLATE:
         target = TARGET_OVER_CTEMPLATE[workload]
         return "≥ %g×%s" % (target, verdict(speedup(results, workload, "ctemplate"), target))
-    if workload == "bigtable-forloop":
-        slower = ratio(results.median("torvo", "bigtable-forloop"),
-                       results.median("torvo", "bigtable"))
-        return ("Torvo ≤ %g× its bigtable: %s%s"
-                % (TARGET_FORLOOP_OVER_PLAIN, times(slower),
-                   verdict(slower, TARGET_FORLOOP_OVER_PLAIN, at_least=False)))
-    if workload == "handwritten":
-        slower = ratio(results.median("torvo", "bigtable"),
-                       results.median("handwritten", "handwritten"))
-        return ("Torvo's bigtable ≤ %g× the loop: %s%s"
-                % (TARGET_OVER_HANDWRITTEN, times(slower),
-                   verdict(slower, TARGET_OVER_HANDWRITTEN, at_least=False)))
+    if workload in OWN_TARGETS:
+        own = OWN_TARGETS[workload]
+        value = own.value(results)
+        return "%s: %s%s" % (own.text % own.at_most, times(value),
+                             verdict(value, own.at_most, at_least=False))
     return "-"
 
 
@@ -465,19 +471,13 @@ def write_chart(path, results, workloads):
     right.set_title("Torvo's speed-up (above 1: Torvo is faster)")
     right.legend(fontsize=8)
 
-    own_ratios = [
-        ("forloop over\nplain bigtable", ratio(results.median("torvo", "bigtable-forloop"),
-                                              results.median("torvo", "bigtable")),
-         TARGET_FORLOOP_OVER_PLAIN),
-        ("bigtable over\nhand-written", ratio(results.median("torvo", "bigtable"),
-                                             results.median("handwritten", "handwritten")),
-         TARGET_OVER_HANDWRITTEN)]
-    bars = own.bar(range(2), [v or 0 for _, v, _ in own_ratios], 0.6, color="tab:purple")
-    own.bar_label(bars, labels=[times(v) if v else "" for _, v, _ in own_ratios], fontsize=8,
-                  padding=2)
-    own.scatter(range(2), [t for _, _, t in own_ratios], marker="_", s=600, color="red",
-                zorder=3, label="target (at most)")
-    own.set_xticks(range(2), [n for n, _, _ in own_ratios], fontsize=8)
+    targets = list(OWN_TARGETS.values())
+    values = [t.value(results) or 0 for t in targets]
+    bars = own.bar(range(len(targets)), values, 0.6, color="tab:purple")
+    own.bar_label(bars, labels=[times(v) if v else "" for v in values], fontsize=8, padding=2)
+    own.scatter(range(len(targets)), [t.at_most for t in targets], marker="_", s=600,
+                color="red", zorder=3, label="target (at most)")
+    own.set_xticks(range(len(targets)), [t.chart_label for t in targets], fontsize=8)
     own.set_ylabel("Torvo's time over the other")
     own.set_title("Torvo against its yardsticks")
     own.legend(fontsize=8)
