@@ -2,18 +2,9 @@
 #include "compare_runner.h"
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 
 namespace BenchCompare {
-
-const std::vector<std::string> &workloadNames()
-{
-    static const std::vector<std::string> names = {"bigtable",    "bigtable-forloop",
-                                                   "escape-heavy", "compile",
-                                                   "small-render", "handwritten"};
-    return names;
-}
 
 Method methodFor(std::string_view workload)
 {

@@ -24,9 +24,6 @@
 
 namespace BenchCompare {
 
-/// The workloads in the order of the comparison table.
-[[nodiscard]] const std::vector<std::string> &workloadNames();
-
 /// How one workload is timed.
 struct Method
 {

@@ -34,7 +34,8 @@ class Workload
 public:
     virtual ~Workload();
 
-    /// One of BenchCompare::workloadNames().
+    /// "bigtable", "bigtable-forloop", "escape-heavy", "compile",
+    /// "small-render" or "handwritten".
     [[nodiscard]] virtual QString name() const = 0;
 
     /// Builds the data and compiles what is compiled once. Returns an error
