@@ -18,7 +18,8 @@
 //   a fresh Context around its values); with --prebuilt, the dictionary is
 //   built once and a step only expands. Values that outlive the dictionary
 //   are set without a copy (SetValueWithoutCopy), names are hashed once
-//   (StaticTemplateString).
+//   (StaticTemplateString). The output string is reserved at the size of
+//   the last output, as Torvo's template reserves its output.
 // - A compile step is Template::StringToTemplate, which parses the text
 //   every time and does not involve the template cache, then deletes the
 //   template; so no step is a cache hit.
@@ -126,7 +127,7 @@ protected:
     virtual void fill(TemplateDictionary *dictionary) const = 0;
 
 private:
-    std::string expand() const
+    std::string expand()
     {
         if (m_prebuilt)
             return expand(*m_prebuilt);
@@ -135,15 +136,20 @@ private:
         return expand(dictionary);
     }
 
-    std::string expand(const TemplateDictionary &dictionary) const
+    // Into a string reserved at the size of the last output, as Torvo's
+    // template reserves its output.
+    std::string expand(const TemplateDictionary &dictionary)
     {
         std::string out;
+        out.reserve(m_lastSize);
         m_template->Expand(&out, &dictionary);
+        m_lastSize = out.size();
         return out;
     }
 
     std::unique_ptr<ctemplate::Template> m_template;
     std::unique_ptr<TemplateDictionary> m_prebuilt;
+    size_t m_lastSize = 0;
     // Keeps the compiler from dropping renders whose result goes unused.
     volatile size_t m_sink = 0;
 };

@@ -12,9 +12,10 @@
 // - It has no loop counter and no cycle: bigtable-forloop's data carries the
 //   row number and its class.
 // - A render step builds the data afresh from plain C++ values and renders
-//   it into a string through the render callback (where Torvo builds a fresh
-//   Context around its values); with --prebuilt, the data is built once and
-//   a step only renders. kainjow's data API copies a list item as it
+//   it through the render callback into a string reserved at the size of
+//   the last output (where Torvo builds a fresh Context around its values
+//   and reserves its output the same way); with --prebuilt, the data is
+//   built once and a step only renders. kainjow's data API copies a list item as it
 //   is added (push_back takes a const reference); objects take their
 //   members by move.
 // - A compile step constructs a mustache object from the text: it has no
@@ -47,10 +48,12 @@ std::string compileBlock(int i)
             + "</div>\n";
 }
 
-// Renders through the callback into one string, without a string stream.
-std::string render(mustache &t, const data &values)
+// Renders through the callback into one string reserved at sizeHint,
+// without a string stream.
+std::string render(mustache &t, const data &values, size_t sizeHint = 0)
 {
     std::string out;
+    out.reserve(sizeHint);
     t.render(values, [&out](const std::string &text) { out += text; });
     return out;
 }
@@ -86,13 +89,19 @@ protected:
     [[nodiscard]] virtual data values() const = 0;
 
 private:
+    // Into a string reserved at the size of the last output, as Torvo's
+    // template reserves its output.
     std::string renderOnce()
     {
-        return m_prebuilt ? render(*m_template, *m_prebuilt) : render(*m_template, values());
+        std::string out = m_prebuilt ? render(*m_template, *m_prebuilt, m_lastSize)
+                                     : render(*m_template, values(), m_lastSize);
+        m_lastSize = out.size();
+        return out;
     }
 
     std::unique_ptr<mustache> m_template;
     std::unique_ptr<data> m_prebuilt;
+    size_t m_lastSize = 0;
     // Keeps the compiler from dropping renders whose result goes unused.
     volatile size_t m_sink = 0;
 };
