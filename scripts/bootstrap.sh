@@ -30,7 +30,7 @@ bench | bench-compare)
     ;;
 esac
 
-packages=(g++ cmake ninja-build qt6-base-dev qt6-l10n-tools)
+packages=(g++ cmake ninja-build qt6-base-dev qt6-l10n-tools libyaml-cpp-dev)
 bench_packages=(libbenchmark-dev)
 # The peers of the comparison: Jinja2 and Django, run by Debian's own
 # Python; ctemplate and Mustache (header-only), whose harnesses in bench/ are
