@@ -385,19 +385,30 @@ void tst_QtLocalizer::catalogOrder()
     QCOMPARE(localizer.localizeString(hello, {}), QStringLiteral("Hallo"));
 }
 
-// A catalog reaches the locales known when it is loaded, not later ones.
+/*
+ * A catalog is remembered until it is unloaded: a locale met later loads
+ * it too, in the order of loading, whether it is pushed or registered for
+ * an installed translator.
+ */
 void tst_QtLocalizer::catalogsOfLaterLocales()
 {
     const QString hello = QStringLiteral("Hello");
-    QtLocalizer localizer(german);
+    QtLocalizer localizer(english);
     localizer.loadCatalog(catalogsDir, older);
-    localizer.pushLocale(QStringLiteral("fr_FR"));
-    QCOMPARE(localizer.localizeString(hello, {}), hello);
-
     localizer.loadCatalog(catalogsDir, newer);
+    localizer.pushLocale(QStringLiteral("fr_FR"));
     QCOMPARE(localizer.localizeString(hello, {}), QStringLiteral("Salut"));
+    QCOMPARE(localizer.localizePluralString(QStringLiteral("%n file(s)"), QString(), {2}),
+             QStringLiteral("2 fichiers"));
+    localizer.unloadCatalog(newer);
+    QCOMPARE(localizer.localizeString(hello, {}), QStringLiteral("Bonjour"));
     localizer.popLocale();
-    QCOMPARE(localizer.localizeString(hello, {}), QStringLiteral("Guten Tag"));
+
+    // The unloaded catalog is forgotten: a locale met now loads only older.
+    TableTranslator installed;
+    localizer.installTranslator(&installed, QStringLiteral("de_DE"));
+    localizer.pushLocale(QStringLiteral("de_DE"));
+    QCOMPARE(localizer.localizeString(hello, {}), QStringLiteral("Hallo"));
 }
 
 /*
@@ -490,10 +501,13 @@ void tst_QtLocalizer::constructorLocaleUsesApplicationTranslation()
                                             {3}),
              QStringLiteral("3 Datei(en)"));
     QCOMPARE(applicationWide.last.count, 3);
-    // Untranslated, the singular text stands with the count filled in.
+    // Untranslated, the source's own form for the count stands.
     QCOMPARE(localizer.localizePluralString(QStringLiteral("%n thing"), QStringLiteral("%n things"),
                                             {3}),
-             QStringLiteral("3 thing"));
+             QStringLiteral("3 things"));
+    QCOMPARE(localizer.localizePluralString(QStringLiteral("%n thing"), QStringLiteral("%n things"),
+                                            {1}),
+             QStringLiteral("1 thing"));
 
     // Catalogs still come first.
     localizer.loadCatalog(catalogsDir, older);
@@ -540,9 +554,16 @@ void tst_QtLocalizer::plurals_data()
                                          << QVariantList {1, 7} << QStringLiteral("Seite 7");
     QTest::newRow("count without %n, 3") << de << QStringLiteral("Page %1") << none
                                          << QVariantList {3, 7} << QStringLiteral("Seiten bis 7");
+    // Untranslated, the plural text is the form for every count but 1.
     QTest::newRow("untranslated") << fr << QStringLiteral("%n thing in %1") << none
                                   << QVariantList {4, QStringLiteral("box")}
-                                  << QStringLiteral("4 thing in box");
+                                  << QStringLiteral("4 things in box");
+    QTest::newRow("untranslated, 1") << fr << QStringLiteral("%n thing in %1") << none
+                                     << QVariantList {1, QStringLiteral("box")}
+                                     << QStringLiteral("1 thing in box");
+    QTest::newRow("untranslated, 0") << fr << QStringLiteral("%n thing in %1") << none
+                                     << QVariantList {0, QStringLiteral("box")}
+                                     << QStringLiteral("0 things in box");
     // A caller error: without a count the first form comes back, %n unfilled.
     QTest::newRow("no arguments") << de << files << none << QVariantList {}
                                   << QStringLiteral("%n Datei");
@@ -558,8 +579,9 @@ void tst_QtLocalizer::plurals()
     QFETCH(QVariantList, arguments);
     QFETCH(QString, expected);
 
-    // The plural text is never used.
-    const QString pluralText = QStringLiteral("plural text %n");
+    // The translations supply the plural forms; the plural text only
+    // stands in for a text that nothing translates.
+    const QString pluralText = QStringLiteral("%n things in %1");
     QtLocalizer localizer(english);
     localizer.pushLocale(locale);
     localizer.loadCatalog(catalogsDir, older);
@@ -622,7 +644,8 @@ void tst_QtLocalizer::translatorQuestions()
     else
         result = localizer.localizePluralContextString(text, plural, context, arguments);
 
-    QCOMPARE(result, text);
+    // Nothing translates: the text, or for a count other than 1 the plural text.
+    QCOMPARE(result, operation.startsWith(QLatin1String("plural")) ? plural : text);
     QCOMPARE(recorder.last.context, QByteArray("ZD_FILENAME"));
     QCOMPARE(recorder.last.source, text.toUtf8());
     QVERIFY(!recorder.last.nullDisambiguation);

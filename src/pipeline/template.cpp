@@ -5,8 +5,7 @@
 #include <torvo/parser.h>
 #include <torvo/rendercontext.h>
 #include <torvo/template.h>
-
-#include "lexer_p.h"
+#include <torvo/tokenizer.h>
 
 #include <QtCore/qloggingcategory.h>
 #include <QtCore/qpointer.h>
@@ -53,9 +52,7 @@ public:
 NodeList TemplateImplPrivate::compile(const QString &templateString)
 {
     Q_Q(TemplateImpl);
-    const QList<Token> tokens = Lexer(templateString)
-                                        .tokenize(smartTrim ? Lexer::SmartTrim : Lexer::NoSmartTrim);
-    Parser parser(tokens, q);
+    Parser parser(tokenize(templateString, smartTrim), q);
     return parser.parse(q);
 }
 
