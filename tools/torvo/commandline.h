@@ -2,6 +2,8 @@
 #ifndef TORVO_TOOL_COMMANDLINE_H
 #define TORVO_TOOL_COMMANDLINE_H
 
+#include "extract.h"
+
 #include <QtCore/qlist.h>
 #include <QtCore/qstring.h>
 #include <QtCore/qstringlist.h>
@@ -33,6 +35,7 @@ struct RenderOptions
     QList<std::pair<QString, QString>> definitions; ///< -D NAME=VALUE, in order
     bool autoescape = true;
     QString locale; ///< empty for none
+    QStringList catalogs; ///< --catalog FILE.qm, for the locale
     QString outputPath; ///< empty or "-" for standard output
 };
 
@@ -48,13 +51,15 @@ struct CommandLine
     enum Action {
         ShowText, ///< print text (help, version) and succeed
         Render,
-        Check
+        Check,
+        Extract
     };
 
     Action action = ShowText;
     QString text;
     RenderOptions render;
     CheckOptions check;
+    ExtractOptions extract;
 };
 
 /*
@@ -62,6 +67,7 @@ struct CommandLine
  *
  *     torvo render [options] TEMPLATE
  *     torvo check [options] TEMPLATE...
+ *     torvo extract [options] TEMPLATE_OR_DIR...
  *     torvo --help | --version | COMMAND --help
  *
  * Throws ToolError with UsageFailed for anything it cannot accept.

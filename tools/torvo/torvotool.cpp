@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "torvotool.h"
 
+#include "catalogfiles.h"
 #include "commandline.h"
 #include "errorlocation.h"
 #include "jsoncontext.h"
@@ -178,9 +179,12 @@ private:
 ExitStatus render(const RenderOptions &options)
 {
     const QVariantHash contextVariables = variables(options);
-    QSharedPointer<Torvo::AbstractLocalizer> localizer;
-    if (!options.locale.isEmpty())
+    QSharedPointer<Torvo::QtLocalizer> localizer;
+    CatalogFiles catalogs;
+    if (!options.locale.isEmpty()) {
         localizer = QSharedPointer<Torvo::QtLocalizer>::create(QLocale(options.locale));
+        catalogs.install(options.catalogs, *localizer);
+    }
     ToolEngine engine(options.engine, localizer);
     const Torvo::Template compiled = engine.compile(options.templatePath);
     if (compiled->error() != Torvo::NoError) {
@@ -235,6 +239,8 @@ ExitStatus run(const QStringList &arguments)
             return render(commandLine.render);
         case CommandLine::Check:
             return check(commandLine.check);
+        case CommandLine::Extract:
+            return extract(commandLine.extract, printError);
         }
     } catch (const ToolError &error) {
         printError(error.message);
