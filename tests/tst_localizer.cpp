@@ -104,6 +104,8 @@ private slots:
     void cleanupTestCase();
     void localizeDispatch_data();
     void localizeDispatch();
+    void localizeValue_data();
+    void localizeValue();
     void nullFormatting_data();
     void nullFormatting();
     void nullLocaleOperations();
@@ -162,6 +164,48 @@ void tst_Localizer::localizeDispatch()
     QCOMPARE(localizer.call, expectedCall);
 }
 
+// Values are localized as numbers, dates and times only; everything else,
+// strings above all, comes back as it is, untranslated.
+void tst_Localizer::localizeValue_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("expectedCall");
+
+    const QString shortFormat = QString::number(QLocale::ShortFormat);
+    QTest::newRow("date") << QVariant(QDate(2024, 2, 29))
+                          << QStringLiteral("date 2024-02-29 ") + shortFormat;
+    QTest::newRow("time") << QVariant(QTime(13, 5, 9))
+                          << QStringLiteral("time 13:05:09 ") + shortFormat;
+    QTest::newRow("double") << QVariant(1.5) << QStringLiteral("double 1.5");
+    QTest::newRow("float") << QVariant(0.25f) << QStringLiteral("double 0.25");
+    QTest::newRow("int") << QVariant(42) << QStringLiteral("int 42");
+    QTest::newRow("long long in range") << QVariant(-7LL) << QStringLiteral("int -7");
+    QTest::newRow("unsigned in range") << QVariant(7u) << QStringLiteral("int 7");
+    // What localizeNumber(int) cannot hold stays as it is.
+    QTest::newRow("long long beyond int") << QVariant(1LL << 40) << QString();
+    QTest::newRow("unsigned beyond int") << QVariant(4000000000u) << QString();
+    QTest::newRow("string") << QVariant(QStringLiteral("42")) << QString();
+    QTest::newRow("safe string") << safe(QStringLiteral("Hello")) << QString();
+    QTest::newRow("bool") << QVariant(true) << QString();
+    QTest::newRow("list") << QVariant(QVariantList{1, 2}) << QString();
+    QTest::newRow("invalid") << QVariant() << QString();
+}
+
+void tst_Localizer::localizeValue()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, expectedCall);
+
+    const RecordingLocalizer localizer;
+    const QVariant result = localizer.localizeValue(value);
+    QCOMPARE(AbstractLocalizer::isLocalizable(value), !expectedCall.isEmpty());
+    QCOMPARE(localizer.call, expectedCall);
+    if (expectedCall.isEmpty())
+        QCOMPARE(result, value);
+    else
+        QCOMPARE(result, QVariant(expectedCall));
+}
+
 void tst_Localizer::nullFormatting_data()
 {
     QTest::addColumn<QString>("result");
@@ -204,6 +248,8 @@ void tst_Localizer::nullLocaleOperations()
 {
     const auto null = nullLocalizer();
     QVERIFY(null->currentLocale().isNull());
+    // Shared by every context, it is never cloned: pushing does nothing.
+    QVERIFY(!null->clone());
     null->pushLocale(QStringLiteral("de_DE"));
     null->loadCatalog(QStringLiteral("/nonexistent"), QStringLiteral("catalog"));
     QVERIFY(null->currentLocale().isNull());

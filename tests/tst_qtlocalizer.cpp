@@ -92,6 +92,7 @@ private slots:
     void strings();
     void catalogOrder();
     void catalogsOfLaterLocales();
+    void clones();
     void translationOrder();
     void installedLocaleLoadsNothing_data();
     void installedLocaleLoadsNothing();
@@ -409,6 +410,50 @@ void tst_QtLocalizer::catalogsOfLaterLocales()
     localizer.installTranslator(&installed, QStringLiteral("de_DE"));
     localizer.pushLocale(QStringLiteral("de_DE"));
     QCOMPARE(localizer.localizeString(hello, {}), QStringLiteral("Hallo"));
+}
+
+/*
+ * A clone has a locale stack of its own and shares everything loaded with
+ * its original: catalogs and translators, also those added afterwards, and
+ * the locales that any of them meets first.
+ */
+void tst_QtLocalizer::clones()
+{
+    const QString hello = QStringLiteral("Hello");
+    QtLocalizer localizer(german);
+    localizer.loadCatalog(catalogsDir, older);
+    const QSharedPointer<Torvo::AbstractLocalizer> clone = localizer.clone();
+    QVERIFY(clone);
+    QCOMPARE(clone->currentLocale(), QStringLiteral("de_DE"));
+    QCOMPARE(clone->localizeString(hello, {}), QStringLiteral("Hallo"));
+
+    clone->pushLocale(QStringLiteral("fr_FR"));
+    QCOMPARE(clone->localizeString(hello, {}), QStringLiteral("Bonjour"));
+    QCOMPARE(localizer.currentLocale(), QStringLiteral("de_DE"));
+    QCOMPARE(localizer.localizeString(hello, {}), QStringLiteral("Hallo"));
+
+    // Loaded on the original, seen by the clone, and the other way round.
+    localizer.loadCatalog(catalogsDir, newer);
+    QCOMPARE(clone->localizeString(hello, {}), QStringLiteral("Salut"));
+    TableTranslator installed({{QStringLiteral("Bye"), QStringLiteral("Salut !")}});
+    localizer.installTranslator(&installed, QStringLiteral("fr_FR"));
+    QCOMPARE(clone->localizeString(QStringLiteral("Bye"), {}), QStringLiteral("Salut !"));
+
+    // A clone of a clone starts where its original stands; the locale the
+    // first clone met is not loaded again.
+    const QSharedPointer<Torvo::AbstractLocalizer> second = clone->clone();
+    QCOMPARE(second->currentLocale(), QStringLiteral("fr_FR"));
+    second->popLocale();
+    second->pushLocale(QStringLiteral("fr_FR"));
+    QCOMPARE(second->localizeString(QStringLiteral("Bye"), {}), QStringLiteral("Salut !"));
+    QCOMPARE(clone->currentLocale(), QStringLiteral("fr_FR"));
+
+    // The shared records outlive the original.
+    localizer.unloadCatalog(newer);
+    const QSharedPointer<Torvo::AbstractLocalizer> orphan = QtLocalizer(english).clone();
+    orphan->pushLocale(QStringLiteral("de_DE"));
+    orphan->loadCatalog(catalogsDir, older);
+    QCOMPARE(orphan->localizeString(hello, {}), QStringLiteral("Hallo"));
 }
 
 /*
