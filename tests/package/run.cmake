@@ -1,6 +1,6 @@
 # Installs the built library into a staging prefix and builds a small
 # application against it through find_package(Torvo), then runs it. The
-# installed torvo tool, when built, renders a template with the installed
+# installed torvo tool, when built, renders templates with the installed
 # tag libraries, which it finds relative to itself.
 
 set(prefix ${WORK_DIR}/staging)
@@ -26,6 +26,13 @@ if(EXISTS ${prefix}/bin/torvo)
         COMMAND ${prefix}/bin/torvo render -D name=torvo ${SOURCE_DIR}/templates/page.txt
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
     if(NOT result EQUAL 0 OR NOT output STREQUAL "Hello TORVO!")
+        message(FATAL_ERROR "the installed tool rendered '${output}' (${result}): ${error}")
+    endif()
+    # Django's library names reach the installed translation tags.
+    execute_process(
+        COMMAND ${prefix}/bin/torvo render --locale de_DE ${SOURCE_DIR}/templates/i18n.txt
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
+    if(NOT result EQUAL 0 OR NOT output STREQUAL "Hi 1.000")
         message(FATAL_ERROR "the installed tool rendered '${output}' (${result}): ${error}")
     endif()
 endif()
