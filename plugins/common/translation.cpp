@@ -20,13 +20,45 @@ namespace {
 // QString::arg numbers markers up to 99.
 constexpr int maxMarkerNumber = 99;
 
-// The word after an option, taken from words; throws missing when there is none.
-QString takeOptionValue(QStringList &words, const QString &missing)
+/*
+ * The options of a tag after its fixed words, taken one by one. An option
+ * may be given once.
+ */
+class TagOptions
 {
-    if (words.isEmpty())
-        throwSyntaxError(missing);
-    return words.takeFirst();
-}
+public:
+    explicit TagOptions(QStringList words)
+        : m_words(std::move(words))
+    {
+    }
+
+    // The next option, or nothing after the last.
+    std::optional<QString> next()
+    {
+        if (m_words.isEmpty())
+            return std::nullopt;
+        QString option = m_words.takeFirst();
+        if (m_seen.contains(option))
+            throwSyntaxError(
+                    QStringLiteral("The '%1' option was specified more than once.").arg(option));
+        m_seen.insert(option);
+        return option;
+    }
+
+    // The word after an option; throws missing when there is none.
+    QString value(const QString &missing)
+    {
+        if (m_words.isEmpty())
+            throwSyntaxError(missing);
+        return m_words.takeFirst();
+    }
+
+    QStringList &words() { return m_words; }
+
+private:
+    QStringList m_words;
+    QSet<QString> m_seen;
+};
 
 /*
  * Text of the template that translation would read as a place marker: %1
@@ -61,36 +93,28 @@ TranslateTag parseTranslateTag(const QStringList &words)
         throwSyntaxError(QStringLiteral("'%1' takes at least one argument").arg(name));
     TranslateTag tag;
     tag.message = words.at(1);
-    QStringList remaining = words.mid(2);
-    QSet<QString> seen;
-    while (!remaining.isEmpty()) {
-        const QString option = remaining.takeFirst();
-        if (seen.contains(option))
-            throwSyntaxError(
-                    QStringLiteral("The '%1' option was specified more than once.").arg(option));
-        if (option == QLatin1String("noop")) {
+    TagOptions options(words.mid(2));
+    while (const std::optional<QString> option = options.next()) {
+        if (*option == QLatin1String("noop")) {
             tag.noop = true;
-        } else if (option == QLatin1String("context")) {
-            tag.context = takeOptionValue(
-                    remaining, QStringLiteral("No argument provided to the '%1' tag for the "
-                                              "context option.")
-                                       .arg(name));
+        } else if (*option == QLatin1String("context")) {
+            tag.context = options.value(QStringLiteral("No argument provided to the '%1' tag for "
+                                                       "the context option.")
+                                                .arg(name));
             if (tag.context == QLatin1String("as") || tag.context == QLatin1String("noop"))
                 throwSyntaxError(QStringLiteral("Invalid argument '%1' provided to the '%2' tag "
                                                 "for the context option")
                                          .arg(tag.context, name));
-        } else if (option == QLatin1String("as")) {
-            tag.asName = takeOptionValue(
-                    remaining,
+        } else if (*option == QLatin1String("as")) {
+            tag.asName = options.value(
                     QStringLiteral("No argument provided to the '%1' tag for the as option.")
                             .arg(name));
         } else {
             throwSyntaxError(QStringLiteral("Unknown argument for '%1' tag: '%2'. The only "
                                             "options available are 'noop', 'context' \"xxx\", "
                                             "and 'as VAR'.")
-                                     .arg(name, option));
+                                     .arg(name, *option));
         }
-        seen.insert(option);
     }
     return tag;
 }
@@ -99,43 +123,35 @@ BlockTranslateTag parseBlockTranslateTag(const QStringList &words)
 {
     BlockTranslateTag tag;
     tag.tagName = words.constFirst();
-    QStringList remaining = words.mid(1);
-    QSet<QString> seen;
-    while (!remaining.isEmpty()) {
-        const QString option = remaining.takeFirst();
-        if (seen.contains(option))
-            throwSyntaxError(
-                    QStringLiteral("The '%1' option was specified more than once.").arg(option));
-        if (option == QLatin1String("with")) {
-            tag.with = takeAssignments(remaining);
+    TagOptions options(words.mid(1));
+    while (const std::optional<QString> option = options.next()) {
+        if (*option == QLatin1String("with")) {
+            tag.with = takeAssignments(options.words());
             if (tag.with.isEmpty())
                 throwSyntaxError(QStringLiteral("\"with\" in '%1' tag needs at least one keyword "
                                                 "argument.")
                                          .arg(tag.tagName));
-        } else if (option == QLatin1String("count")) {
-            const QList<Assignment> count = takeAssignments(remaining);
+        } else if (*option == QLatin1String("count")) {
+            const QList<Assignment> count = takeAssignments(options.words());
             if (count.size() != 1)
                 throwSyntaxError(QStringLiteral("\"count\" in '%1' tag expected exactly one "
                                                 "keyword argument.")
                                          .arg(tag.tagName));
             tag.count = count.constFirst();
-        } else if (option == QLatin1String("context")) {
-            tag.context = takeOptionValue(
-                    remaining,
+        } else if (*option == QLatin1String("context")) {
+            tag.context = options.value(
                     QStringLiteral("\"context\" in '%1' tag expected exactly one argument.")
                             .arg(tag.tagName));
-        } else if (option == QLatin1String("trimmed")) {
+        } else if (*option == QLatin1String("trimmed")) {
             tag.trimmed = true;
-        } else if (option == QLatin1String("asvar")) {
-            tag.asName = takeOptionValue(
-                    remaining,
+        } else if (*option == QLatin1String("asvar")) {
+            tag.asName = options.value(
                     QStringLiteral("No argument provided to the '%1' tag for the asvar option.")
                             .arg(tag.tagName));
         } else {
             throwSyntaxError(
-                    QStringLiteral("Unknown argument for '%1' tag: '%2'.").arg(tag.tagName, option));
+                    QStringLiteral("Unknown argument for '%1' tag: '%2'.").arg(tag.tagName, *option));
         }
-        seen.insert(option);
     }
     return tag;
 }

@@ -9,7 +9,6 @@
 #include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qhash.h>
-#include <QtCore/qsavefile.h>
 
 #include <algorithm>
 
@@ -29,20 +28,6 @@ QByteArray readFile(const QString &path)
     if (file.error() != QFileDevice::NoError)
         throw fileError(path, file.errorString());
     return data;
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    if (path.isEmpty() || path == QLatin1String("-")) {
-        QFile out;
-        if (!out.open(stdout, QIODevice::WriteOnly) || out.write(data) != data.size()
-            || !out.flush())
-            throw fileError(QStringLiteral("standard output"), out.errorString());
-        return;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw fileError(path, file.errorString());
 }
 
 // Files below a directory that are not templates: translation files.
@@ -130,7 +115,8 @@ private:
 } // namespace
 
 ExitStatus extract(const ExtractOptions &options,
-                   const std::function<void(const QString &)> &report)
+                   const std::function<void(const QString &)> &report,
+                   const std::function<void(const QString &, const QString &)> &write)
 {
     const bool toFile = !options.outputPath.isEmpty() && options.outputPath != QLatin1String("-");
     const QDir locationBase = toFile ? QFileInfo(options.outputPath).absoluteDir() : QDir::current();
@@ -164,7 +150,7 @@ ExitStatus extract(const ExtractOptions &options,
         }
 
         updateContext(ts, found.context());
-        writeFile(options.outputPath, writeTsFile(ts));
+        write(options.outputPath, writeTsFile(ts));
         return status;
     } catch (const ToolError &error) {
         report(error.message);

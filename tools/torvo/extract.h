@@ -27,15 +27,17 @@ struct ExtractOptions
  * existing output file is updated as lupdate updates one: translations
  * stay, and strings no longer found are marked vanished or obsolete.
  *
- * Problems go to report as one line each ("FILE:LINE: message"). A
+ * The .ts text goes to write (with the output path), problems to report
+ * as one line each ("FILE:LINE: message"); both throw ToolError. A
  * malformed tag is an error of its template: extraction goes on with the
  * rest, writes what it found and returns TemplateFailed. A path that
  * cannot be read, or an existing .ts file that is not one, writes nothing
  * (that would mark every string of the missing files vanished) and
  * returns UsageFailed.
  */
-[[nodiscard]] ExitStatus extract(const ExtractOptions &options,
-                                 const std::function<void(const QString &)> &report);
+[[nodiscard]] ExitStatus
+extract(const ExtractOptions &options, const std::function<void(const QString &)> &report,
+        const std::function<void(const QString &, const QString &)> &write);
 
 } // namespace TorvoTool
 

@@ -240,7 +240,7 @@ ExitStatus run(const QStringList &arguments)
         case CommandLine::Check:
             return check(commandLine.check);
         case CommandLine::Extract:
-            return extract(commandLine.extract, printError);
+            return extract(commandLine.extract, printError, writeOutput);
         }
     } catch (const ToolError &error) {
         printError(error.message);

@@ -156,7 +156,7 @@ QString escaped(const QString &text)
 class TsWriter
 {
 public:
-    QByteArray write(const TsFile &file)
+    QString write(const TsFile &file)
     {
         line(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"));
         line(QStringLiteral("<!DOCTYPE TS>"));
@@ -169,7 +169,7 @@ public:
         for (const TsContext &context : file.contexts)
             writeContext(context);
         line(QStringLiteral("</TS>"));
-        return m_text.toUtf8();
+        return m_text;
     }
 
 private:
@@ -310,7 +310,7 @@ TsFile readTsFile(const QByteArray &data, const QString &path)
     return file;
 }
 
-QByteArray writeTsFile(const TsFile &file)
+QString writeTsFile(const TsFile &file)
 {
     return TsWriter().write(file);
 }

@@ -53,8 +53,8 @@ struct TsFile
 /// Reads a .ts file; throws ToolError, placed in path, when data is not one.
 [[nodiscard]] TsFile readTsFile(const QByteArray &data, const QString &path);
 
-/// The file as lupdate writes it.
-[[nodiscard]] QByteArray writeTsFile(const TsFile &file);
+/// The text of the file as lupdate writes it (in UTF-8, as it says).
+[[nodiscard]] QString writeTsFile(const TsFile &file);
 
 /// How many numerus forms Qt's plural rules give the language of a locale
 /// name (such as pl_PL); one without a language, as lupdate writes.
