@@ -20,15 +20,16 @@ QByteArray tsFile(const QByteArray &language, const QByteArray &messages)
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n<TS version=\"2.1\""
             + (language.isEmpty() ? QByteArray() : " language=\"" + language + "\"") + ">\n"
-            + (messages.isEmpty() ? QByteArray()
-                                  : "<context>\n    <name>ZD_FILENAME</name>\n" + messages
-                                            + "</context>\n")
+            + (messages.isEmpty()
+                       ? QByteArray()
+                       : "<context>\n    <name>ZD_FILENAME</name>\n" + messages + "</context>\n")
             + "</TS>\n";
 }
 
 // A message as written for a template string: found at each of lines in file.
 QByteArray message(const QByteArray &file, const QList<int> &lines, const QByteArray &source,
-                   const QByteArray &rest = "        <translation type=\"unfinished\"></translation>\n",
+                   const QByteArray &rest
+                   = "        <translation type=\"unfinished\"></translation>\n",
                    const QByteArray &attributes = QByteArray())
 {
     QByteArray text = "    <message" + attributes + ">\n";
@@ -108,7 +109,8 @@ void tst_Extract::everyKindOfString()
 {
     writeFile(path(QStringLiteral("tpl/page.html")),
               "{% load i18n %}{% translate \"Hello & <you>\" %}\n"
-              "{{ _(\"Literal\") }} {{ x|default:_('Fallback') }} {% if a == _(\"If\") %}{% endif %}\n"
+              "{{ _(\"Literal\") }} {{ x|default:_('Fallback') }} {% if a == _(\"If\") %}{% endif "
+              "%}\n"
               "{% trans \"Open\" context \"menu\" %}{% trans \"Open\" noop %}{% trans var %}\n"
               "{% blocktranslate count n=items|length with who=user.name %}{{ who }} has one item"
               "{% plural %}{{ who }} has {{ n }} items{% endblocktranslate %}\n"
@@ -118,9 +120,9 @@ void tst_Extract::everyKindOfString()
               "{% endverbatim %}\n"
               "{{ \"_('not')\" }} {% trans \"Hello & <you>\" %}\n");
     QVERIFY(QDir().mkpath(path(QStringLiteral("ts"))));
-    const Run run = tool({QStringLiteral("extract"), QStringLiteral("-o"),
-                          QStringLiteral("ts/de.ts"), QStringLiteral("--locale"),
-                          QStringLiteral("de_DE"), QStringLiteral("tpl")});
+    const Run run
+            = tool({QStringLiteral("extract"), QStringLiteral("-o"), QStringLiteral("ts/de.ts"),
+                    QStringLiteral("--locale"), QStringLiteral("de_DE"), QStringLiteral("tpl")});
     QVERIFY(run.finished);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
@@ -150,19 +152,22 @@ void tst_Extract::readByLinguistTools()
               "{% trans \"a\\\"b'c\" %}{% trans \"tab\\there\" context \"x&y\" %}\n"
               "{% blocktrans count n=c %}{{ n }} thing{% plural %}{{ n }} things{% endblocktrans %}"
               "{% blocktrans %}line\r\nbreak\u0001{% endblocktrans %}");
-    const Run run = tool({QStringLiteral("extract"), QStringLiteral("--locale=pl_PL"),
-                          QStringLiteral("-o"), QStringLiteral("pl.ts"),
-                          QStringLiteral("page.txt")});
+    const Run run
+            = tool({QStringLiteral("extract"), QStringLiteral("--locale=pl_PL"),
+                    QStringLiteral("-o"), QStringLiteral("pl.ts"), QStringLiteral("page.txt")});
     QVERIFY(run.finished);
     QCOMPARE(run.status, 0);
     const QByteArray written = readFile(path(QStringLiteral("pl.ts")));
-    QVERIFY(written.contains("<source>line<byte value=\"xd\"/>\nbreak<byte value=\"x1\"/></source>"));
+    QVERIFY(written.contains(
+            "<source>line<byte value=\"xd\"/>\nbreak<byte value=\"x1\"/></source>"));
 
-    QVERIFY(runLinguistTool(lconvert, {path(QStringLiteral("pl.ts")), QStringLiteral("-o"),
-                                       path(QStringLiteral("again.ts"))}));
+    QVERIFY(runLinguistTool(lconvert,
+                            {path(QStringLiteral("pl.ts")), QStringLiteral("-o"),
+                             path(QStringLiteral("again.ts"))}));
     QCOMPARE(readFile(path(QStringLiteral("again.ts"))), written);
-    QVERIFY(runLinguistTool(lrelease, {QStringLiteral("-silent"), path(QStringLiteral("pl.ts")),
-                                       QStringLiteral("-qm"), path(QStringLiteral("pl.qm"))}));
+    QVERIFY(runLinguistTool(lrelease,
+                            {QStringLiteral("-silent"), path(QStringLiteral("pl.ts")),
+                             QStringLiteral("-qm"), path(QStringLiteral("pl.qm"))}));
 }
 
 // Without -o the file goes to standard output, located from the current
@@ -186,9 +191,9 @@ void tst_Extract::problems()
               "{% trans \"Open\" context where %}{% blocktrans %}50%1{% endblocktrans %}");
     writeFile(path(QStringLiteral("b.txt")), "\n\n{% blocktrans count n=1 %}unclosed");
     writeFile(path(QStringLiteral("c.txt")), "{% trans \"four\" %}");
-    const Run run = tool({QStringLiteral("extract"), QStringLiteral("-o"),
-                          QStringLiteral("out.ts"), QStringLiteral("a.txt"),
-                          QStringLiteral("b.txt"), QStringLiteral("c.txt")});
+    const Run run
+            = tool({QStringLiteral("extract"), QStringLiteral("-o"), QStringLiteral("out.ts"),
+                    QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")});
     QVERIFY(run.finished);
     QCOMPARE(run.status, 1);
     QCOMPARE(run.err,
@@ -202,8 +207,9 @@ void tst_Extract::problems()
                         "translation reads it as a place marker\n"
                         "torvo: b.txt:3: No closing tag found for endblocktrans\n"));
     QCOMPARE(readFile(path(QStringLiteral("out.ts"))),
-             tsFile({}, message("a.txt", {1}, "one") + message("a.txt", {4}, "three")
-                                + message("c.txt", {1}, "four")));
+             tsFile({},
+                    message("a.txt", {1}, "one") + message("a.txt", {4}, "three")
+                            + message("c.txt", {1}, "four")));
 }
 
 // Inputs that cannot be read write nothing: a missing directory would
@@ -214,18 +220,18 @@ void tst_Extract::unreadableInputs_data()
     QTest::addColumn<QByteArray>("oldFile");
     QTest::addColumn<QByteArray>("error");
 
-    const QByteArray translated = tsFile("de_DE", message("ok.txt", {1}, "ok",
-                                                          "        <translation>gut</translation>\n"));
-    QTest::newRow("missing path") << QStringList{QStringLiteral("nosuch"), QStringLiteral("ok.txt")}
+    const QByteArray translated = tsFile(
+            "de_DE", message("ok.txt", {1}, "ok", "        <translation>gut</translation>\n"));
+    QTest::newRow("missing path") << QStringList {QStringLiteral("nosuch"),
+                                                  QStringLiteral("ok.txt")}
                                   << translated
                                   << QByteArray("torvo: nosuch: No such file or directory\n"
                                                 "torvo: no output written\n");
-    QTest::newRow("not a .ts file") << QStringList{QStringLiteral("ok.txt")}
-                                    << QByteArray("<TS>\n<context>\n</TS>\n")
-                                    << QByteArray("torvo: out.ts:3: Opening and ending tag "
-                                                  "mismatch.\n");
-    QTest::newRow("other XML") << QStringList{QStringLiteral("ok.txt")}
-                               << QByteArray("<html/>\n")
+    QTest::newRow("not a .ts file")
+            << QStringList {QStringLiteral("ok.txt")} << QByteArray("<TS>\n<context>\n</TS>\n")
+            << QByteArray("torvo: out.ts:3: Opening and ending tag "
+                          "mismatch.\n");
+    QTest::newRow("other XML") << QStringList {QStringLiteral("ok.txt")} << QByteArray("<html/>\n")
                                << QByteArray("torvo: out.ts:1: not a Qt Linguist translation "
                                              "file\n");
 }
@@ -238,9 +244,9 @@ void tst_Extract::unreadableInputs()
 
     writeFile(path(QStringLiteral("ok.txt")), "{% trans \"ok\" %}");
     writeFile(path(QStringLiteral("out.ts")), oldFile);
-    const Run run = tool(QStringList{QStringLiteral("extract"), QStringLiteral("-o"),
-                                     QStringLiteral("out.ts")}
-                         + arguments);
+    const Run run = tool(
+            QStringList {QStringLiteral("extract"), QStringLiteral("-o"), QStringLiteral("out.ts")}
+            + arguments);
     QVERIFY(run.finished);
     QCOMPARE(run.err, error);
     QCOMPARE(run.status, 2);
@@ -268,7 +274,8 @@ void tst_Extract::update()
             message("old.txt", {7}, "Kept",
                     "        <translatorcomment>checked</translatorcomment>\n"
                     "        <translation>Behalten</translation>\n")
-                    + message({}, {}, "Back", "        <translation type=\"vanished\">Zurück</translation>\n")
+                    + message({}, {}, "Back",
+                              "        <translation type=\"vanished\">Zurück</translation>\n")
                     + message({}, {}, "Back, unfinished",
                               "        <translation type=\"obsolete\">Zurück?</translation>\n")
                     + message("old.txt", {1}, "Gone", "        <translation>Weg</translation>\n")
@@ -276,7 +283,8 @@ void tst_Extract::update()
                               "        <translation type=\"unfinished\">Weg?</translation>\n")
                     + message("old.txt", {3}, "Never translated")
                     + message("old.txt", {4}, "%n file",
-                              numerusTranslation({}, {"%n Datei", "%n Dateien"}), " numerus=\"yes\""));
+                              numerusTranslation({}, {"%n Datei", "%n Dateien"}),
+                              " numerus=\"yes\""));
     old.replace("</TS>\n", other + "</TS>\n");
     writeFile(path(QStringLiteral("de.ts")), old);
 
@@ -290,7 +298,8 @@ void tst_Extract::update()
             message("page.txt", {1}, "Kept",
                     "        <translatorcomment>checked</translatorcomment>\n"
                     "        <translation>Behalten</translation>\n")
-                    + message("page.txt", {1}, "Back", "        <translation>Zurück</translation>\n")
+                    + message("page.txt", {1}, "Back",
+                              "        <translation>Zurück</translation>\n")
                     + message("page.txt", {1}, "Back, unfinished",
                               "        <translation type=\"unfinished\">Zurück?</translation>\n")
                     + message("page.txt", {2}, "New")
@@ -298,7 +307,8 @@ void tst_Extract::update()
                               "        <extracomment>Plural form: %n files</extracomment>\n"
                                       + numerusTranslation({}, {"%n Datei", "%n Dateien"}),
                               " numerus=\"yes\"")
-                    + message({}, {}, "Gone", "        <translation type=\"vanished\">Weg</translation>\n")
+                    + message({}, {}, "Gone",
+                              "        <translation type=\"vanished\">Weg</translation>\n")
                     + message({}, {}, "Gone, unfinished",
                               "        <translation type=\"obsolete\">Weg?</translation>\n"));
     expected.replace("<context>", other + "<context>");
@@ -318,12 +328,14 @@ void tst_Extract::directories()
     writeFile(path(QStringLiteral("t/logo.png")),
               QByteArray("\x89PNG") + QByteArray(1, '\0') + "{{ _(\"png\") }}");
     writeFile(path(QStringLiteral("single.txt")), "{{ _(\"single\") }}");
-    const Run run = tool({QStringLiteral("extract"), QStringLiteral("single.txt"),
-                          QStringLiteral("t")});
+    const Run run
+            = tool({QStringLiteral("extract"), QStringLiteral("single.txt"), QStringLiteral("t")});
     QVERIFY(run.finished);
     QCOMPARE(run.status, 0);
-    QCOMPARE(run.out, tsFile({}, message("single.txt", {1}, "single") + message("t/a/z.txt", {1}, "z")
-                                         + message("t/b.html", {1}, "b")));
+    QCOMPARE(run.out,
+             tsFile({},
+                    message("single.txt", {1}, "single") + message("t/a/z.txt", {1}, "z")
+                            + message("t/b.html", {1}, "b")));
 }
 
 // Smart trimming changes the text of a block, as it does when rendering.
@@ -333,7 +345,8 @@ void tst_Extract::smartTrim()
     Run run = tool({QStringLiteral("extract"), QStringLiteral("p.txt")});
     QVERIFY(run.finished);
     QCOMPARE(run.out, tsFile({}, message("p.txt", {1}, "\nHello\n")));
-    run = tool({QStringLiteral("extract"), QStringLiteral("--smart-trim"), QStringLiteral("p.txt")});
+    run = tool(
+            {QStringLiteral("extract"), QStringLiteral("--smart-trim"), QStringLiteral("p.txt")});
     QVERIFY(run.finished);
     QCOMPARE(run.out, tsFile({}, message("p.txt", {1}, "\nHello")));
 }
@@ -344,10 +357,13 @@ void tst_Extract::numerusForms_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("forms");
     QTest::newRow("no language") << QStringList() << 1;
-    QTest::newRow("de_DE") << QStringList{QStringLiteral("--locale"), QStringLiteral("de_DE")} << 2;
-    QTest::newRow("pl_PL") << QStringList{QStringLiteral("--locale"), QStringLiteral("pl_PL")} << 3;
-    QTest::newRow("ja") << QStringList{QStringLiteral("--locale"), QStringLiteral("ja")} << 1;
-    QTest::newRow("ar_EG") << QStringList{QStringLiteral("--locale"), QStringLiteral("ar_EG")} << 6;
+    QTest::newRow("de_DE") << QStringList {QStringLiteral("--locale"), QStringLiteral("de_DE")}
+                           << 2;
+    QTest::newRow("pl_PL") << QStringList {QStringLiteral("--locale"), QStringLiteral("pl_PL")}
+                           << 3;
+    QTest::newRow("ja") << QStringList {QStringLiteral("--locale"), QStringLiteral("ja")} << 1;
+    QTest::newRow("ar_EG") << QStringList {QStringLiteral("--locale"), QStringLiteral("ar_EG")}
+                           << 6;
 }
 
 void tst_Extract::numerusForms()
@@ -356,7 +372,8 @@ void tst_Extract::numerusForms()
     QFETCH(int, forms);
     writeFile(path(QStringLiteral("p.txt")),
               "{% blocktrans count n=c %}one{% plural %}many{% endblocktrans %}");
-    const Run run = tool(QStringList{QStringLiteral("extract"), QStringLiteral("p.txt")} + options);
+    const Run run
+            = tool(QStringList {QStringLiteral("extract"), QStringLiteral("p.txt")} + options);
     QVERIFY(run.finished);
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out.count("<numerusform></numerusform>"), forms);
@@ -391,8 +408,9 @@ void tst_Extract::roundTrip()
     writeFile(path(QStringLiteral("de.ts")), ts);
     const QString qm = themeDir + QStringLiteral("/de_DE/fancy.qm");
     QVERIFY(QDir().mkpath(QFileInfo(qm).path()));
-    QVERIFY(runLinguistTool(lrelease, {QStringLiteral("-silent"), path(QStringLiteral("de.ts")),
-                                       QStringLiteral("-qm"), qm}));
+    QVERIFY(runLinguistTool(
+            lrelease,
+            {QStringLiteral("-silent"), path(QStringLiteral("de.ts")), QStringLiteral("-qm"), qm}));
 
     const auto expected = [](int count) {
         return QStringLiteral("Willkommen, Ada!\n%1\nÖffnen Schließen\n")
@@ -420,8 +438,8 @@ void tst_Extract::roundTrip()
 
     writeFile(path(QStringLiteral("items.json")), R"({"name": "Ada", "items": [1, 2]})");
     run = tool({QStringLiteral("render"), QStringLiteral("--locale"), QStringLiteral("de_DE"),
-                QStringLiteral("--catalog"), qm, QStringLiteral("-c"),
-                QStringLiteral("items.json"), themeDir + QStringLiteral("/page.html")});
+                QStringLiteral("--catalog"), qm, QStringLiteral("-c"), QStringLiteral("items.json"),
+                themeDir + QStringLiteral("/page.html")});
     QVERIFY(run.finished);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(QString::fromUtf8(run.out), expected(2));

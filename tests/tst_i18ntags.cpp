@@ -139,42 +139,53 @@ void tst_I18nTags::translate_data()
     addColumns();
     const QString bold = QStringLiteral("<b>bold</b>");
 
-    QTest::newRow("literal") << "{% translate \"Hello\" %}" << QVariantHash{} << "Hello" << "Hallo";
-    QTest::newRow("trans") << "{% trans 'Hello' %}" << QVariantHash{} << "Hello" << "Hallo";
-    QTest::newRow("variable") << "{% translate greeting %}"
-                              << QVariantHash{{"greeting", "Hello"}} << "Hello" << "Hallo";
-    QTest::newRow("untranslated") << "{% translate \"Goodbye\" %}" << QVariantHash{} << "Goodbye"
+    QTest::newRow("literal") << "{% translate \"Hello\" %}" << QVariantHash {} << "Hello"
+                             << "Hallo";
+    QTest::newRow("trans") << "{% trans 'Hello' %}" << QVariantHash {} << "Hello"
+                           << "Hallo";
+    QTest::newRow("variable") << "{% translate greeting %}" << QVariantHash {{"greeting", "Hello"}}
+                              << "Hello"
+                              << "Hallo";
+    QTest::newRow("untranslated") << "{% translate \"Goodbye\" %}" << QVariantHash {} << "Goodbye"
                                   << "Goodbye";
     // A literal is safe, and so is its translation; a variable's string is not.
-    QTest::newRow("literal is safe") << "{% translate \"<b>bold</b>\" %}" << QVariantHash{} << bold
-                                     << "<b>fett</b>";
+    QTest::newRow("literal is safe")
+            << "{% translate \"<b>bold</b>\" %}" << QVariantHash {} << bold << "<b>fett</b>";
     QTest::newRow("variable is escaped")
-            << "{% translate v %}" << QVariantHash{{"v", bold}} << "&lt;b&gt;bold&lt;/b&gt;"
+            << "{% translate v %}" << QVariantHash {{"v", bold}} << "&lt;b&gt;bold&lt;/b&gt;"
             << "&lt;b&gt;fett&lt;/b&gt;";
-    QTest::newRow("missing variable") << "[{% translate nothing %}]" << QVariantHash{} << "[]"
+    QTest::newRow("missing variable") << "[{% translate nothing %}]" << QVariantHash {} << "[]"
                                       << "[]";
-    QTest::newRow("number") << "{% translate 5 %}" << QVariantHash{} << "5" << "5";
-    QTest::newRow("noop") << "{% translate \"Hello\" noop %}" << QVariantHash{} << "Hello"
+    QTest::newRow("number") << "{% translate 5 %}" << QVariantHash {} << "5"
+                            << "5";
+    QTest::newRow("noop") << "{% translate \"Hello\" noop %}" << QVariantHash {} << "Hello"
                           << "Hello";
-    QTest::newRow("context") << "{% translate \"Open\" context \"menu\" %}" << QVariantHash{}
-                             << "Open" << "Öffnen";
+    QTest::newRow("context") << "{% translate \"Open\" context \"menu\" %}" << QVariantHash {}
+                             << "Open"
+                             << "Öffnen";
     QTest::newRow("context variable") << "{% translate \"Open\" context where %}"
-                                      << QVariantHash{{"where", "menu"}} << "Open" << "Öffnen";
-    QTest::newRow("empty context") << "{% translate \"Open\" context \"\" %}" << QVariantHash{}
-                                   << "Open" << "Offen";
-    QTest::newRow("as") << "{% translate \"Hello\" as h %}[{{ h }}]" << QVariantHash{}
-                        << "[Hello]" << "[Hallo]";
-    QTest::newRow("as escapes once") << "{% translate v as h %}{{ h }}" << QVariantHash{{"v", bold}}
-                                     << "&lt;b&gt;bold&lt;/b&gt;" << "&lt;b&gt;fett&lt;/b&gt;";
+                                      << QVariantHash {{"where", "menu"}} << "Open"
+                                      << "Öffnen";
+    QTest::newRow("empty context")
+            << "{% translate \"Open\" context \"\" %}" << QVariantHash {} << "Open"
+            << "Offen";
+    QTest::newRow("as") << "{% translate \"Hello\" as h %}[{{ h }}]" << QVariantHash {} << "[Hello]"
+                        << "[Hallo]";
+    QTest::newRow("as escapes once") << "{% translate v as h %}{{ h }}"
+                                     << QVariantHash {{"v", bold}} << "&lt;b&gt;bold&lt;/b&gt;"
+                                     << "&lt;b&gt;fett&lt;/b&gt;";
     QTest::newRow("filters after translation")
-            << "{% translate \"Hello\"|upper %}" << QVariantHash{} << "HELLO" << "HALLO";
-    QTest::newRow("filter argument") << "{% translate \"Hello\"|cut:\"l\" %}" << QVariantHash{}
-                                     << "Heo" << "Hao";
-    QTest::newRow("bar in literal") << "{% translate \"a|b\"|upper %}" << QVariantHash{} << "A|B"
+            << "{% translate \"Hello\"|upper %}" << QVariantHash {} << "HELLO"
+            << "HALLO";
+    QTest::newRow("filter argument")
+            << "{% translate \"Hello\"|cut:\"l\" %}" << QVariantHash {} << "Heo"
+            << "Hao";
+    QTest::newRow("bar in literal") << "{% translate \"a|b\"|upper %}" << QVariantHash {} << "A|B"
                                     << "A|B";
     QTest::newRow("options in any order")
-            << "{% translate \"Open\" as x context \"menu\" noop %}{{ x }}" << QVariantHash{}
-            << "Open" << "Open";
+            << "{% translate \"Open\" as x context \"menu\" noop %}{{ x }}" << QVariantHash {}
+            << "Open"
+            << "Open";
 }
 
 void tst_I18nTags::translate()
@@ -192,83 +203,103 @@ void tst_I18nTags::blockTranslate_data()
             "{% blocktranslate count n=c with what=w %}one item of {{ what }}{% plural %}"
             "{{ n }} items of {{ what }}{% endblocktranslate %}");
 
-    QTest::newRow("text") << "{% blocktranslate %}Hello{% endblocktranslate %}" << QVariantHash{}
-                          << "Hello" << "Hallo";
-    QTest::newRow("blocktrans") << "{% blocktrans %}Hello{% endblocktrans %}" << QVariantHash{}
-                                << "Hello" << "Hallo";
+    QTest::newRow("text") << "{% blocktranslate %}Hello{% endblocktranslate %}" << QVariantHash {}
+                          << "Hello"
+                          << "Hallo";
+    QTest::newRow("blocktrans") << "{% blocktrans %}Hello{% endblocktrans %}" << QVariantHash {}
+                                << "Hello"
+                                << "Hallo";
     // Values are written as {{ }} writes them; the text itself is not escaped.
     QTest::newRow("variable") << "{% blocktranslate %}Hello {{ name }}{% endblocktranslate %}"
-                              << QVariantHash{{"name", "<Ada>"}} << "Hello &lt;Ada&gt;"
+                              << QVariantHash {{"name", "<Ada>"}} << "Hello &lt;Ada&gt;"
                               << "Hallo &lt;Ada&gt;";
     QTest::newRow("with") << "{% blocktranslate with name=user.name|upper %}Hello {{ name }}"
                              "{% endblocktranslate %}"
-                          << QVariantHash{{"user", QVariantHash{{"name", "Ada"}}}} << "Hello ADA"
+                          << QVariantHash {{"user", QVariantHash {{"name", "Ada"}}}} << "Hello ADA"
                           << "Hallo ADA";
     QTest::newRow("with, old form")
             << "{% blocktrans with user.name as name and 2 as b %}Hello {{ name }}"
                "{% endblocktrans %}"
-            << QVariantHash{{"user", QVariantHash{{"name", "Ada"}}}} << "Hello Ada" << "Hallo Ada";
+            << QVariantHash {{"user", QVariantHash {{"name", "Ada"}}}} << "Hello Ada"
+            << "Hallo Ada";
     QTest::newRow("with, own scope")
             << "{% blocktranslate with name=\"Bo\" %}Hello {{ name }}{% endblocktranslate %} "
                "{{ name }}"
-            << QVariantHash{{"name", "Ada"}} << "Hello Bo Ada" << "Hallo Bo Ada";
+            << QVariantHash {{"name", "Ada"}} << "Hello Bo Ada"
+            << "Hallo Bo Ada";
     // Variables become %1, %2, ... in the order they first appear.
-    QTest::newRow("marker order")
-            << "{% blocktranslate %}{{ a }} of {{ b }}{% endblocktranslate %}"
-            << QVariantHash{{"a", 1}, {"b", 2}} << "1 of 2" << "2: 1";
+    QTest::newRow("marker order") << "{% blocktranslate %}{{ a }} of {{ b }}{% endblocktranslate %}"
+                                  << QVariantHash {{"a", 1}, {"b", 2}} << "1 of 2"
+                                  << "2: 1";
     QTest::newRow("numbered by appearance, not by name")
             << "{% blocktranslate %}{{ b }} of {{ a }}{% endblocktranslate %}"
-            << QVariantHash{{"a", "A"}, {"b", "B"}} << "B of A" << "A: B";
+            << QVariantHash {{"a", "A"}, {"b", "B"}} << "B of A"
+            << "A: B";
     QTest::newRow("marker repeated")
             << "{% blocktranslate %}{{ b }} of {{ a }}{{ b }}{% endblocktranslate %}"
-            << QVariantHash{{"a", "A"}, {"b", "B"}} << "B of AB" << "B of AB";
+            << QVariantHash {{"a", "A"}, {"b", "B"}} << "B of AB"
+            << "B of AB";
     QTest::newRow("value holding a marker")
             << "{% blocktranslate %}{{ a }} of {{ b }}{% endblocktranslate %}"
-            << QVariantHash{{"a", "%2"}, {"b", "%1"}} << "%2 of %1" << "%1: %2";
+            << QVariantHash {{"a", "%2"}, {"b", "%1"}} << "%2 of %1"
+            << "%1: %2";
     QTest::newRow("percent sign") << "{% blocktranslate %}100% sure{% endblocktranslate %}"
-                                  << QVariantHash{} << "100% sure" << "100% sure";
-    QTest::newRow("count 0") << fileForms << QVariantHash{{"files", QVariantList{}}}
-                             << "0 files" << "0 Dateien";
-    QTest::newRow("count 1") << fileForms << QVariantHash{{"files", QVariantList{1}}} << "1 file"
+                                  << QVariantHash {} << "100% sure"
+                                  << "100% sure";
+    QTest::newRow("count 0") << fileForms << QVariantHash {{"files", QVariantList {}}} << "0 files"
+                             << "0 Dateien";
+    QTest::newRow("count 1") << fileForms << QVariantHash {{"files", QVariantList {1}}} << "1 file"
                              << "1 Datei";
-    QTest::newRow("count 2") << fileForms << QVariantHash{{"files", QVariantList{1, 2}}}
-                             << "2 files" << "2 Dateien";
+    QTest::newRow("count 2") << fileForms << QVariantHash {{"files", QVariantList {1, 2}}}
+                             << "2 files"
+                             << "2 Dateien";
     QTest::newRow("count, old form")
             << "{% blocktrans count files|length as n %}{{ n }} file{% plural %}{{ n }} files"
                "{% endblocktrans %}"
-            << QVariantHash{{"files", QVariantList{1, 2, 3}}} << "3 files" << "3 Dateien";
+            << QVariantHash {{"files", QVariantList {1, 2, 3}}} << "3 files"
+            << "3 Dateien";
     QTest::newRow("count of a double")
             << QString(fileForms).replace(QStringLiteral("files|length"), QStringLiteral("2.0"))
-            << QVariantHash{} << "2 files" << "2 Dateien";
+            << QVariantHash {} << "2 files"
+            << "2 Dateien";
     // The singular form need not show the count; the other variables keep
     // their numbers in both forms.
-    QTest::newRow("count only in plural, 1") << itemForms << QVariantHash{{"c", 1}, {"w", "box"}}
-                                             << "one item of box" << "ein Eintrag von box";
-    QTest::newRow("count only in plural, 3") << itemForms << QVariantHash{{"c", 3}, {"w", "box"}}
-                                             << "3 items of box" << "3 Einträge von box";
+    QTest::newRow("count only in plural, 1")
+            << itemForms << QVariantHash {{"c", 1}, {"w", "box"}} << "one item of box"
+            << "ein Eintrag von box";
+    QTest::newRow("count only in plural, 3")
+            << itemForms << QVariantHash {{"c", 3}, {"w", "box"}} << "3 items of box"
+            << "3 Einträge von box";
     QTest::newRow("variable only in plural")
             << "{% blocktranslate count n=c %}one{% plural %}{{ n }} of {{ total }}"
                "{% endblocktranslate %}"
-            << QVariantHash{{"c", 2}, {"total", 9}} << "2 of 9" << "2 of 9";
+            << QVariantHash {{"c", 2}, {"total", 9}} << "2 of 9"
+            << "2 of 9";
     QTest::newRow("count and context")
             << "{% blocktranslate count n=c context \"menu\" %}{{ n }} file{% plural %}{{ n }} "
                "files{% endblocktranslate %}"
-            << QVariantHash{{"c", 2}} << "2 files" << "2 Dateien öffnen";
+            << QVariantHash {{"c", 2}} << "2 files"
+            << "2 Dateien öffnen";
     QTest::newRow("count from with")
             << "{% blocktranslate with f=files count n=f|length %}{{ n }} file{% plural %}{{ n }} "
                "files{% endblocktranslate %}"
-            << QVariantHash{{"files", QVariantList{1}}} << "1 file" << "1 Datei";
+            << QVariantHash {{"files", QVariantList {1}}} << "1 file"
+            << "1 Datei";
     QTest::newRow("trimmed")
             << "{% blocktranslate trimmed %}\n  Line one\n\t line two \n{% endblocktranslate %}"
-            << QVariantHash{} << "Line one line two" << "Zeile eins Zeile zwei";
+            << QVariantHash {} << "Line one line two"
+            << "Zeile eins Zeile zwei";
     QTest::newRow("not trimmed") << "{% blocktranslate %} Hello {% endblocktranslate %}"
-                                 << QVariantHash{} << " Hello " << " Hello ";
+                                 << QVariantHash {} << " Hello "
+                                 << " Hello ";
     QTest::newRow("asvar")
             << "{% blocktranslate asvar t %}Hello {{ n }}{% endblocktranslate %}[{{ t }}]"
-            << QVariantHash{{"n", "<b>"}} << "[Hello &lt;b&gt;]" << "[Hallo &lt;b&gt;]";
+            << QVariantHash {{"n", "<b>"}} << "[Hello &lt;b&gt;]"
+            << "[Hallo &lt;b&gt;]";
     QTest::newRow("asvar outside the scope")
             << "{% blocktranslate with x=1 asvar t %}{{ x }}{% endblocktranslate %}{{ t }}[{{ x }}]"
-            << QVariantHash{} << "1[]" << "1[]";
+            << QVariantHash {} << "1[]"
+            << "1[]";
 }
 
 void tst_I18nTags::blockTranslate()
@@ -286,23 +317,29 @@ void tst_I18nTags::languages_data()
     addColumns();
     QTest::newRow("language") << "{% language \"fr_FR\" %}{% trans \"Hello\" %}{% endlanguage %} "
                                  "{% trans \"Hello\" %}"
-                              << QVariantHash{} << "Hello Hello" << "Bonjour Hallo";
-    QTest::newRow("language variable") << "{% language lang %}{% trans \"Hello\" %}{% endlanguage %}"
-                                       << QVariantHash{{"lang", "fr_FR"}} << "Hello" << "Bonjour";
+                              << QVariantHash {} << "Hello Hello"
+                              << "Bonjour Hallo";
+    QTest::newRow("language variable")
+            << "{% language lang %}{% trans \"Hello\" %}{% endlanguage %}"
+            << QVariantHash {{"lang", "fr_FR"}} << "Hello"
+            << "Bonjour";
     QTest::newRow("nested")
             << "{% language \"fr_FR\" %}{% language \"de_DE\" %}{% get_current_language as a %}"
                "{% trans \"Hello\" %}{% endlanguage %}{% get_current_language as b %} {{ a }} "
                "{{ b }} {% trans \"Hello\" %}{% endlanguage %}{% get_current_language as c %} "
                "{{ c }}"
-            << QVariantHash{} << "Hello   Hello " << "Hallo de_DE fr_FR Bonjour de_DE";
+            << QVariantHash {} << "Hello   Hello "
+            << "Hallo de_DE fr_FR Bonjour de_DE";
     QTest::newRow("plural rules of the language")
             << "{% language \"fr_FR\" %}{% blocktrans count n=c %}{{ n }} file{% plural %}{{ n }} "
                "files{% endblocktrans %}{% endlanguage %}"
-            << QVariantHash{{"c", 0}} << "0 files" << "0 fichier";
+            << QVariantHash {{"c", 0}} << "0 files"
+            << "0 fichier";
     QTest::newRow("bidi") << "{% language \"ar_EG\" %}{% get_current_language_bidi as rtl %}"
                              "{% endlanguage %}{% get_current_language_bidi as ltr %}{{ rtl }} "
                              "{{ ltr }}"
-                          << QVariantHash{} << "false false" << "true false";
+                          << QVariantHash {} << "false false"
+                          << "true false";
 }
 
 void tst_I18nTags::languages()
@@ -314,31 +351,37 @@ void tst_I18nTags::localization_data()
 {
     addColumns();
     const QVariant date = QDate(2024, 10, 2);
-    QTest::newRow("localize filter") << "{{ 1234.5|localize }} {{ 1000|localize }}"
-                                     << QVariantHash{} << "1234.5 1000" << "1.234,50 1.000";
+    QTest::newRow("localize filter")
+            << "{{ 1234.5|localize }} {{ 1000|localize }}" << QVariantHash {} << "1234.5 1000"
+            << "1.234,50 1.000";
     QTest::newRow("localize filter on a date")
-            << "{{ d|localize }}" << QVariantHash{{"d", date}}
+            << "{{ d|localize }}" << QVariantHash {{"d", date}}
             << date.toDate().toString(Qt::TextDate) << "02.10.24";
     QTest::newRow("strings are not translated")
             << "{{ \"Hello\"|localize }}{% localize %} {{ \"Hello\" }}{% endlocalize %}"
-            << QVariantHash{} << "Hello Hello" << "Hello Hello";
+            << QVariantHash {} << "Hello Hello"
+            << "Hello Hello";
     QTest::newRow("localize on and off")
             << "{% localize on %}{{ 1000 }}{% localize off %} {{ 1000 }}{% endlocalize %} "
                "{{ 1000 }}{% endlocalize %} {{ 1000 }}"
-            << QVariantHash{} << "1000 1000 1000 1000" << "1.000 1000 1.000 1000";
-    QTest::newRow("localize is on by default") << "{% localize %}{{ n }}{% endlocalize %}"
-                                                << QVariantHash{{"n", 1000}} << "1000" << "1.000";
+            << QVariantHash {} << "1000 1000 1000 1000"
+            << "1.000 1000 1.000 1000";
+    QTest::newRow("localize is on by default")
+            << "{% localize %}{{ n }}{% endlocalize %}" << QVariantHash {{"n", 1000}} << "1000"
+            << "1.000";
     QTest::newRow("unlocalize") << "{% localize %}{{ 1234.5|unlocalize }} {{ 1234.5 }}"
                                    "{% endlocalize %}"
-                                << QVariantHash{} << "1234.5 1234.5" << "1234.5 1.234,50";
+                                << QVariantHash {} << "1234.5 1234.5"
+                                << "1234.5 1.234,50";
     QTest::newRow("other values stay")
             << "{% localize %}{{ t }} {{ l }} {{ t|unlocalize }}{% endlocalize %}"
-            << QVariantHash{{"t", true}, {"l", QVariantList{1000}}} << "true [1000] true"
+            << QVariantHash {{"t", true}, {"l", QVariantList {1000}}} << "true [1000] true"
             << "true [1000] true";
     QTest::newRow("values in blocktranslate")
             << "{% localize %}{% blocktranslate %}Hello {{ v }}{% endblocktranslate %}"
                "{% endlocalize %}"
-            << QVariantHash{{"v", 1234.5}} << "Hello 1234.5" << "Hallo 1.234,50";
+            << QVariantHash {{"v", 1234.5}} << "Hello 1234.5"
+            << "Hallo 1.234,50";
 }
 
 void tst_I18nTags::localization()
@@ -380,7 +423,8 @@ void tst_I18nTags::compileErrors_data()
         QTest::newRow(name) << content << error << message + QStringLiteral(", line 0, page");
     };
     row("translate without message", "{% translate %}", "'translate' takes at least one argument");
-    row("option twice", "{% trans \"a\" noop noop %}", "The 'noop' option was specified more than once.");
+    row("option twice", "{% trans \"a\" noop noop %}",
+        "The 'noop' option was specified more than once.");
     row("context without value", "{% trans \"a\" context %}",
         "No argument provided to the 'trans' tag for the context option.");
     row("context an option", "{% trans \"a\" context noop %}",
@@ -401,7 +445,8 @@ void tst_I18nTags::compileErrors_data()
         "\"context\" in 'blocktrans' tag expected exactly one argument.");
     row("asvar without name", "{% blocktrans asvar %}{% endblocktrans %}",
         "No argument provided to the 'blocktrans' tag for the asvar option.");
-    row("blocktranslate option twice", "{% blocktranslate trimmed trimmed %}{% endblocktranslate %}",
+    row("blocktranslate option twice",
+        "{% blocktranslate trimmed trimmed %}{% endblocktranslate %}",
         "The 'trimmed' option was specified more than once.");
     row("blocktranslate unknown option", "{% blocktrans foo %}{% endblocktrans %}",
         "Unknown argument for 'blocktrans' tag: 'foo'.");
@@ -419,9 +464,11 @@ void tst_I18nTags::compileErrors_data()
         UnclosedBlockTagError);
     row("marker in the text", "{% blocktrans %}50%1 off{% endblocktrans %}",
         "The text in 'blocktrans' may not contain \"%1\": translation reads it as a place marker");
-    row("count marker in a plural text", "{% blocktrans count n=1 %}%n{% plural %}{% endblocktrans %}",
+    row("count marker in a plural text",
+        "{% blocktrans count n=1 %}%n{% plural %}{% endblocktrans %}",
         "The text in 'blocktrans' may not contain \"%n\": translation reads it as a place marker");
-    row("empty variable", "{% blocktrans %}{{ }}{% endblocktrans %}", "Empty variable in 'blocktrans'");
+    row("empty variable", "{% blocktrans %}{{ }}{% endblocktrans %}",
+        "Empty variable in 'blocktrans'");
     row("unknown filter in the body", "{% blocktrans %}{{ a|nosuch }}{% endblocktrans %}",
         "Unknown filter: nosuch", UnknownFilterError);
     QString hundred = QStringLiteral("{% blocktrans %}");
@@ -458,9 +505,9 @@ void tst_I18nTags::compileErrors()
 void tst_I18nTags::countMustBeNumber_data()
 {
     QTest::addColumn<QVariantHash>("values");
-    QTest::newRow("string") << QVariantHash{{"c", "3"}};
-    QTest::newRow("missing") << QVariantHash{};
-    QTest::newRow("list") << QVariantHash{{"c", QVariantList{1}}};
+    QTest::newRow("string") << QVariantHash {{"c", "3"}};
+    QTest::newRow("missing") << QVariantHash {};
+    QTest::newRow("list") << QVariantHash {{"c", QVariantList {1}}};
 }
 
 void tst_I18nTags::countMustBeNumber()
@@ -476,13 +523,14 @@ void tst_I18nTags::countMustBeNumber()
 // pushed, and comes back also when the body fails.
 void tst_I18nTags::languageLeavesSharedLocalizerAlone()
 {
-    const auto localizer = QSharedPointer<WatchedLocalizer>::create(QLocale(QStringLiteral("de_DE")));
+    const auto localizer
+            = QSharedPointer<WatchedLocalizer>::create(QLocale(QStringLiteral("de_DE")));
     localizer->loadCatalog(catalogDir, catalog);
     const QString failing = QStringLiteral(
             "{% language \"fr_FR\" %}{% trans \"Hello\" %}{% blocktrans count n=c %}a{% plural %}b"
             "{% endblocktrans %}{% endlanguage %}");
     const Template t = m_engine.newTemplate(failing, QStringLiteral("page"));
-    Context c(QVariantHash{{QStringLiteral("c"), QStringLiteral("not a number")}});
+    Context c(QVariantHash {{QStringLiteral("c"), QStringLiteral("not a number")}});
     c.setLocalizer(localizer);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
     QCOMPARE(t->render(&c), QStringLiteral("Bonjour"));
@@ -520,15 +568,15 @@ void tst_I18nTags::sharedLocalizerInThreads()
 {
     const QSharedPointer<QtLocalizer> localizer = germanLocalizer();
     const QString content = QStringLiteral(
-            "{% trans \"Hello\" %} {% language lang %}{% trans \"Hello\" %} {% language \"de_DE\" %}"
+            "{% trans \"Hello\" %} {% language lang %}{% trans \"Hello\" %} {% language \"de_DE\" "
+            "%}"
             "{% blocktrans count n=c %}{{ n }} file{% plural %}{{ n }} files{% endblocktrans %}"
             "{% endlanguage %}{% endlanguage %}");
-    const QStringList languages{QStringLiteral("fr_FR"), QStringLiteral("it_IT"),
-                                QStringLiteral("de_DE"), QStringLiteral("es_ES")};
-    const QStringList expected{QStringLiteral("Hallo Bonjour 2 Dateien"),
-                               QStringLiteral("Hallo Hello 2 Dateien"),
-                               QStringLiteral("Hallo Hallo 2 Dateien"),
-                               QStringLiteral("Hallo Hello 2 Dateien")};
+    const QStringList languages {QStringLiteral("fr_FR"), QStringLiteral("it_IT"),
+                                 QStringLiteral("de_DE"), QStringLiteral("es_ES")};
+    const QStringList expected {
+            QStringLiteral("Hallo Bonjour 2 Dateien"), QStringLiteral("Hallo Hello 2 Dateien"),
+            QStringLiteral("Hallo Hallo 2 Dateien"), QStringLiteral("Hallo Hello 2 Dateien")};
     constexpr int threadCount = 8;
     constexpr int rendersPerThread = 50;
 
@@ -540,8 +588,8 @@ void tst_I18nTags::sharedLocalizerInThreads()
     for (int i = 0; i < threadCount; ++i) {
         threads.emplace_back([&, i, &output = outputs[i], compiled = templates.at(i)] {
             for (int n = 0; n < rendersPerThread; ++n) {
-                Context c(QVariantHash{{QStringLiteral("lang"), languages.at((i + n) % 4)},
-                                       {QStringLiteral("c"), 2}});
+                Context c(QVariantHash {{QStringLiteral("lang"), languages.at((i + n) % 4)},
+                                        {QStringLiteral("c"), 2}});
                 c.setLocalizer(localizer);
                 output.append(compiled->render(&c));
             }

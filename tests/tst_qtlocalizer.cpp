@@ -603,12 +603,12 @@ void tst_QtLocalizer::plurals_data()
     QTest::newRow("untranslated") << fr << QStringLiteral("%n thing in %1") << none
                                   << QVariantList {4, QStringLiteral("box")}
                                   << QStringLiteral("4 things in box");
-    QTest::newRow("untranslated, 1") << fr << QStringLiteral("%n thing in %1") << none
-                                     << QVariantList {1, QStringLiteral("box")}
-                                     << QStringLiteral("1 thing in box");
-    QTest::newRow("untranslated, 0") << fr << QStringLiteral("%n thing in %1") << none
-                                     << QVariantList {0, QStringLiteral("box")}
-                                     << QStringLiteral("0 things in box");
+    QTest::newRow("untranslated, 1")
+            << fr << QStringLiteral("%n thing in %1") << none
+            << QVariantList {1, QStringLiteral("box")} << QStringLiteral("1 thing in box");
+    QTest::newRow("untranslated, 0")
+            << fr << QStringLiteral("%n thing in %1") << none
+            << QVariantList {0, QStringLiteral("box")} << QStringLiteral("0 things in box");
     // A caller error: without a count the first form comes back, %n unfilled.
     QTest::newRow("no arguments") << de << files << none << QVariantList {}
                                   << QStringLiteral("%n Datei");

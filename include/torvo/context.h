@@ -24,8 +24,9 @@ class RenderContext;
 
 /*
  * Everything a render reads besides the template: the variables, as a stack
- * of scopes; the auto-escape and auto-localize switches; the media settings and the external
- * media collected while rendering; the per-render node data; the localizer.
+ * of scopes; the auto-escape and auto-localize switches; the media settings
+ * and the external media collected while rendering; the per-render node
+ * data; the localizer.
  *
  * Scopes are numbered from the innermost (0, the one pushed last) outwards.
  * A name is looked up from the innermost scope out, so a value inserted

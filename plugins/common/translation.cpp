@@ -29,8 +29,7 @@ class TagOptions
 public:
     explicit TagOptions(QStringList words)
         : m_words(std::move(words))
-    {
-    }
+    { }
 
     // The next option, or nothing after the last.
     std::optional<QString> next()
@@ -149,8 +148,8 @@ BlockTranslateTag parseBlockTranslateTag(const QStringList &words)
                     QStringLiteral("No argument provided to the '%1' tag for the asvar option.")
                             .arg(tag.tagName));
         } else {
-            throwSyntaxError(
-                    QStringLiteral("Unknown argument for '%1' tag: '%2'.").arg(tag.tagName, *option));
+            throwSyntaxError(QStringLiteral("Unknown argument for '%1' tag: '%2'.")
+                                     .arg(tag.tagName, *option));
         }
     }
     return tag;

@@ -22,8 +22,7 @@ class I18nTagsLibrary : public QObject, public TagLibraryInterface
 public:
     explicit I18nTagsLibrary(QObject *parent = nullptr)
         : QObject(parent)
-    {
-    }
+    { }
 
     QHash<QString, AbstractNodeFactory *> nodeFactories(const QString &) override
     {

@@ -48,8 +48,7 @@ class LanguageNode : public Node
 public:
     explicit LanguageNode(const FilterExpression &locale)
         : m_locale(locale)
-    {
-    }
+    { }
 
     void setBody(const NodeList &body) { m_body = body; }
 
@@ -103,8 +102,7 @@ public:
     CurrentLanguageNode(const QString &name, bool bidi)
         : m_name(name)
         , m_bidi(bidi)
-    {
-    }
+    { }
 
     void render(OutputStream *, Context *c) const override
     {
@@ -126,8 +124,7 @@ class CurrentLanguageFactory : public AbstractNodeFactory
 public:
     explicit CurrentLanguageFactory(bool bidi)
         : m_bidi(bidi)
-    {
-    }
+    { }
 
     Node *getNode(const QString &tagContent, Parser *) const override
     {
@@ -155,8 +152,7 @@ class LocalizeNode : public Node
 public:
     explicit LocalizeNode(bool on)
         : m_on(on)
-    {
-    }
+    { }
 
     void setBody(const NodeList &body) { m_body = body; }
 
@@ -222,8 +218,7 @@ void addLocaleTags(FactoryHash &factories)
 {
     factories.insert(QStringLiteral("language"), new LanguageFactory);
     factories.insert(QStringLiteral("get_current_language"), new CurrentLanguageFactory(false));
-    factories.insert(QStringLiteral("get_current_language_bidi"),
-                     new CurrentLanguageFactory(true));
+    factories.insert(QStringLiteral("get_current_language_bidi"), new CurrentLanguageFactory(true));
     factories.insert(QStringLiteral("localize"), new LocalizeFactory);
 }
 

@@ -63,8 +63,7 @@ public:
         , m_context(context)
         , m_noop(tag.noop)
         , m_asName(tag.asName)
-    {
-    }
+    { }
 
     void render(OutputStream *stream, Context *c) const override
     {
@@ -121,9 +120,8 @@ public:
         const FilterExpression filters = message.filters().isEmpty()
                 ? FilterExpression()
                 : FilterExpression(messageName + splitSubject(tag.message).second, p);
-        const FilterExpression context = tag.context.isEmpty()
-                ? FilterExpression()
-                : FilterExpression(tag.context, p);
+        const FilterExpression context
+                = tag.context.isEmpty() ? FilterExpression() : FilterExpression(tag.context, p);
         return new TranslateNode(message, filters, context, tag);
     }
 };
@@ -141,8 +139,7 @@ public:
         : m_node(node)
         , m_values(values)
         , m_count(count)
-    {
-    }
+    { }
 
     void write(OutputStream *stream, const QString &text, Context *c) const
     {
@@ -265,8 +262,9 @@ private:
             return std::nullopt;
         const QVariant value = m_count->second.resolve(c);
         if (!isNumber(value))
-            throw Exception(SyntaxError, QStringLiteral("'%1' argument to '%2' tag must be a number.")
-                                                 .arg(m_count->first, m_tagName));
+            throw Exception(SyntaxError,
+                            QStringLiteral("'%1' argument to '%2' tag must be a number.")
+                                    .arg(m_count->first, m_tagName));
         c->insert(m_count->first, value);
         return int(std::clamp(value.toLongLong(), qlonglong(std::numeric_limits<int>::min()),
                               qlonglong(std::numeric_limits<int>::max())));
@@ -324,12 +322,11 @@ public:
     Node *getNode(const QString &tagContent, Parser *p) const override
     {
         const BlockTranslateTag tag = parseBlockTranslateTag(smartSplit(tagContent));
-        const BlockTranslateBody body
-                = readBlockTranslateBody(tag, [p]() -> std::optional<Token> {
-                      if (!p->hasNextToken())
-                          return std::nullopt;
-                      return p->takeNextToken();
-                  });
+        const BlockTranslateBody body = readBlockTranslateBody(tag, [p]() -> std::optional<Token> {
+            if (!p->hasNextToken())
+                return std::nullopt;
+            return p->takeNextToken();
+        });
         return new BlockTranslateNode(tag, blockMessage(tag, body), p);
     }
 };

@@ -160,8 +160,8 @@ class QtLocalizerPrivate
 {
 public:
     [[nodiscard]] QLocale currentQLocale() const;
-    [[nodiscard]] std::optional<QString> lookUp(const QString &text,
-                                                const QString &disambiguation, int count) const;
+    [[nodiscard]] std::optional<QString> lookUp(const QString &text, const QString &disambiguation,
+                                                int count) const;
     [[nodiscard]] QString translate(const QString &text, const QString &pluralText,
                                     const QString &disambiguation, int count) const;
     [[nodiscard]] QString translatePlural(const QString &text, const QString &pluralText,
@@ -282,8 +282,7 @@ QtLocalizer::QtLocalizer(const QLocale &locale)
 
 QtLocalizer::QtLocalizer(std::unique_ptr<QtLocalizerPrivate> d)
     : d_ptr(std::move(d))
-{
-}
+{ }
 
 // The records delete their own and catalog translators with them, when the
 // last of the localizer and its clones goes.
@@ -362,7 +361,7 @@ void QtLocalizer::loadCatalog(const QString &path, const QString &catalog)
     Q_D(QtLocalizer);
     LocaleStore &store = *d->store;
     const QMutexLocker lock(&store.mutex);
-    const Catalog loaded{path, catalog};
+    const Catalog loaded {path, catalog};
     store.catalogs.append(loaded);
     for (const auto &[name, record] : store.knownLocales)
         loadCatalogInto(*record, name, loaded);
@@ -460,8 +459,7 @@ QString QtLocalizer::localizeContextString(const QString &text, const QString &c
                                            const QVariantList &arguments) const
 {
     Q_D(const QtLocalizer);
-    return Substitution::substituteArguments(d->translate(text, QString(), context, -1),
-                                             arguments);
+    return Substitution::substituteArguments(d->translate(text, QString(), context, -1), arguments);
 }
 
 QString QtLocalizer::localizePluralString(const QString &text, const QString &pluralText,

@@ -73,7 +73,7 @@ QList<TemplateFile> templateFiles(const QStringList &paths,
             files.append({file, true});
     }
     if (missing)
-        throw ToolError{UsageFailed, QStringLiteral("no output written")};
+        throw ToolError {UsageFailed, QStringLiteral("no output written")};
     return files;
 }
 
@@ -107,7 +107,7 @@ public:
     [[nodiscard]] const TsContext &context() const { return m_context; }
 
 private:
-    TsContext m_context{translationContext, {}};
+    TsContext m_context {translationContext, {}};
     // 1 + the index of each message in m_context, by source and comment.
     QHash<std::pair<QString, QString>, qsizetype> m_index;
 };
@@ -119,7 +119,8 @@ ExitStatus extract(const ExtractOptions &options,
                    const std::function<void(const QString &, const QString &)> &write)
 {
     const bool toFile = !options.outputPath.isEmpty() && options.outputPath != QLatin1String("-");
-    const QDir locationBase = toFile ? QFileInfo(options.outputPath).absoluteDir() : QDir::current();
+    const QDir locationBase
+            = toFile ? QFileInfo(options.outputPath).absoluteDir() : QDir::current();
     try {
         TsFile ts;
         if (toFile && QFileInfo::exists(options.outputPath))
@@ -133,8 +134,8 @@ ExitStatus extract(const ExtractOptions &options,
             const QByteArray data = readFile(file.path);
             if (file.listed && data.contains('\0'))
                 continue;
-            const QString location = locationBase.relativeFilePath(
-                    QFileInfo(file.path).absoluteFilePath());
+            const QString location
+                    = locationBase.relativeFilePath(QFileInfo(file.path).absoluteFilePath());
             const TemplateStrings strings
                     = translatableStrings(QString::fromUtf8(data), options.smartTrim);
             for (const TemplateProblem &problem : strings.problems) {

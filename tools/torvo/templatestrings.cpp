@@ -85,8 +85,7 @@ class TemplateReader
 public:
     TemplateReader(const QString &text, bool smartTrim)
         : m_tokens(Torvo::tokenize(text, smartTrim))
-    {
-    }
+    { }
 
     TemplateStrings read()
     {
@@ -164,8 +163,8 @@ private:
         const std::optional<QString> message = stringLiteral(splitSubject(tag.message).first);
         if (!message)
             return;
-        if (const std::optional<QString> context = disambiguation(token, words.constFirst(),
-                                                                  tag.context))
+        if (const std::optional<QString> context
+            = disambiguation(token, words.constFirst(), tag.context))
             m_result.strings.append({*message, *context, false, QString(), lineOf(token)});
     }
 
@@ -174,8 +173,7 @@ private:
         const BlockTranslateTag tag = parseBlockTranslateTag(words);
         const BlockTranslateBody body = readBlockTranslateBody(tag, [this] { return next(); });
         const BlockMessage message = blockMessage(tag, body);
-        if (const std::optional<QString> context = disambiguation(token, tag.tagName,
-                                                                  tag.context))
+        if (const std::optional<QString> context = disambiguation(token, tag.tagName, tag.context))
             m_result.strings.append({message.singular, *context, tag.count.has_value(),
                                      message.plural, lineOf(token)});
     }

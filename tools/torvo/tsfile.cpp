@@ -24,7 +24,7 @@ QString byteCharacter(QStringView value)
 {
     bool ok = false;
     const uint code = value.startsWith(QLatin1Char('x')) ? value.mid(1).toUInt(&ok, 16)
-                                                          : value.toUInt(&ok, 10);
+                                                         : value.toUInt(&ok, 10);
     return ok ? QString(QChar(char16_t(code))) : QString();
 }
 
@@ -304,9 +304,9 @@ TsFile readTsFile(const QByteArray &data, const QString &path)
         }
     }
     if (xml.hasError())
-        throw ToolError{UsageFailed, QStringLiteral("%1:%2: %3")
-                                             .arg(path, QString::number(xml.lineNumber()),
-                                                  xml.errorString())};
+        throw ToolError {UsageFailed,
+                         QStringLiteral("%1:%2: %3")
+                                 .arg(path, QString::number(xml.lineNumber()), xml.errorString())};
     return file;
 }
 
@@ -342,16 +342,17 @@ int numerusFormCount(const QString &language)
 
 void updateContext(TsFile &file, const TsContext &found)
 {
-    const auto existing = std::find_if(file.contexts.begin(), file.contexts.end(),
-                                       [&found](const TsContext &c) { return c.name == found.name; });
-    const QList<TsMessage> oldMessages = existing != file.contexts.end() ? existing->messages
-                                                                          : QList<TsMessage>();
+    const auto existing
+            = std::find_if(file.contexts.begin(), file.contexts.end(),
+                           [&found](const TsContext &c) { return c.name == found.name; });
+    const QList<TsMessage> oldMessages
+            = existing != file.contexts.end() ? existing->messages : QList<TsMessage>();
     QHash<MessageKey, qsizetype> oldIndex;
     for (qsizetype i = oldMessages.size() - 1; i >= 0; --i)
         oldIndex.insert(keyOf(oldMessages.at(i)), i);
 
     const int formCount = numerusFormCount(file.language);
-    TsContext context{found.name, {}};
+    TsContext context {found.name, {}};
     QList<bool> foundAgain(oldMessages.size(), false);
     for (const TsMessage &message : found.messages) {
         const auto old = oldIndex.constFind(keyOf(message));
@@ -367,8 +368,8 @@ void updateContext(TsFile &file, const TsContext &found)
         if (foundAgain.at(i) || !isTranslated(message))
             continue;
         message.locations.clear();
-        const bool finished = message.translationType.isEmpty()
-                || message.translationType == vanished;
+        const bool finished
+                = message.translationType.isEmpty() || message.translationType == vanished;
         message.translationType = finished ? vanished : obsolete;
         context.messages.append(message);
     }
