@@ -85,7 +85,8 @@ private slots:
     void unreadableInputs();
     void update();
     void directories();
-    void smartTrim();
+    void trimming_data();
+    void trimming();
     void numerusForms_data();
     void numerusForms();
     void roundTrip();
@@ -338,17 +339,27 @@ void tst_Extract::directories()
                             + message("t/b.html", {1}, "b")));
 }
 
-// Smart trimming changes the text of a block, as it does when rendering.
-void tst_Extract::smartTrim()
+// Trimming changes the text of a block, as it does when rendering.
+void tst_Extract::trimming_data()
 {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("source");
+    QTest::newRow("none") << QStringList() << QByteArray("\nHello\n");
+    QTest::newRow("smart trim") << QStringList{QStringLiteral("--smart-trim")}
+                                << QByteArray("\nHello");
+    QTest::newRow("trim blocks") << QStringList{QStringLiteral("--trim-blocks")}
+                                 << QByteArray("Hello\n");
+}
+
+void tst_Extract::trimming()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, source);
     writeFile(path(QStringLiteral("p.txt")), "{% blocktrans %}\nHello\n{% endblocktrans %}\n");
-    Run run = tool({QStringLiteral("extract"), QStringLiteral("p.txt")});
+    const Run run = tool(QStringList{QStringLiteral("extract"), QStringLiteral("p.txt")} + options);
     QVERIFY(run.finished);
-    QCOMPARE(run.out, tsFile({}, message("p.txt", {1}, "\nHello\n")));
-    run = tool(
-            {QStringLiteral("extract"), QStringLiteral("--smart-trim"), QStringLiteral("p.txt")});
-    QVERIFY(run.finished);
-    QCOMPARE(run.out, tsFile({}, message("p.txt", {1}, "\nHello")));
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, tsFile({}, message("p.txt", {1}, source)));
 }
 
 // New plural messages get as many empty forms as the language has.

@@ -81,6 +81,7 @@ private slots:
     void compileErrors();
     void countMustBeNumber_data();
     void countMustBeNumber();
+    void strictVariables();
     void languageLeavesSharedLocalizerAlone();
     void languageWithoutClone();
     void sharedLocalizerInThreads();
@@ -517,6 +518,30 @@ void tst_I18nTags::countMustBeNumber()
     QCOMPARE(render(QStringLiteral("{% blocktrans count n=c %}a{% plural %}b{% endblocktrans %}"),
                     values, {}),
              QStringLiteral("render error: 'n' argument to 'blocktrans' tag must be a number."));
+}
+
+// The variables of a blocktranslate body are as strict as {{ }}; the
+// message of translate is not.
+void tst_I18nTags::strictVariables()
+{
+    Engine engine;
+    engine.setPluginPaths({QStringLiteral(TORVO_PLUGIN_PATH)});
+    engine.addDefaultLibrary(QStringLiteral("torvo_i18ntags"));
+    engine.setStrictVariables(true);
+    const Template lenient = engine.newTemplate(
+            QStringLiteral("[{% translate nothing %}]{% blocktranslate with a=nothing %}{{ a }}"
+                           "{% endblocktranslate %}"),
+            QStringLiteral("page"));
+    Context c;
+    QCOMPARE(lenient->render(&c), QStringLiteral("[]"));
+    QCOMPARE(lenient->error(), NoError);
+
+    const Template strict = engine.newTemplate(
+            QStringLiteral("{% blocktranslate %}Hello {{ naem }}{% endblocktranslate %}"),
+            QStringLiteral("page"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
+    QCOMPARE(strict->render(&c), QString());
+    QCOMPARE(strict->error(), UndefinedVariableError);
 }
 
 // The body renders with a clone; the context's own localizer is never

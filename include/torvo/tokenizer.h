@@ -16,12 +16,18 @@
 
 namespace Torvo {
 
-/*
- * The tokens of template text, cut as a template compiles them: with
- * smartTrim as after Engine::setSmartTrimEnabled(true). Comments are
- * dropped; lexing never fails.
- */
-TORVO_EXPORT QList<Token> tokenize(const QString &templateText, bool smartTrim = false);
+/// How white space around constructs is trimmed as text is cut, as the
+/// engine's settings choose.
+enum class Trimming {
+    None, ///< every character is kept
+    SmartTrim, ///< as after Engine::setSmartTrimEnabled(true)
+    TrimBlocks ///< as after Engine::setTrimBlocks(true), which takes precedence
+};
+
+/// The tokens of template text, cut as a template compiles them with the
+/// trimming. Comments are dropped; lexing never fails.
+TORVO_EXPORT QList<Token> tokenize(const QString &templateText,
+                                   Trimming trimming = Trimming::None);
 
 /*
  * Splits tag content into words at white space, keeping quoted sections

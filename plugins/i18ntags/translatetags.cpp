@@ -221,8 +221,13 @@ public:
             m_count = CompiledAssignment(tag.count->first, FilterExpression(tag.count->second, p));
         if (!tag.context.isEmpty())
             m_context = FilterExpression(tag.context, p);
-        for (const QString &variable : message.variables)
-            m_variables.append(FilterExpression(variable, p));
+        // The body's variables are written as {{ }} writes them, and are as
+        // strict as those.
+        for (const QString &variable : message.variables) {
+            FilterExpression expression(variable, p);
+            expression.setStrict(p->strictVariables());
+            m_variables.append(expression);
+        }
     }
 
     void render(OutputStream *stream, Context *c) const override

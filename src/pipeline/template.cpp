@@ -21,8 +21,17 @@ public:
     TemplateImplPrivate(TemplateImpl *t, const Engine *engine, bool smartTrim)
         : q_ptr(t)
         , smartTrim(smartTrim)
+        , trimBlocks(engine && engine->trimBlocks())
+        , strictVariables(engine && engine->strictVariables())
         , engine(const_cast<Engine *>(engine))
     {
+    }
+
+    [[nodiscard]] Trimming trimming() const
+    {
+        if (trimBlocks)
+            return Trimming::TrimBlocks;
+        return smartTrim ? Trimming::SmartTrim : Trimming::None;
     }
 
     void setError(Error type, const QString &message)
@@ -37,23 +46,28 @@ public:
         setError(exception.errorCode(), exception.message());
     }
 
-    NodeList compile(const QString &templateString);
+    NodeList compile(const QString &templateString, QStringList *dependencies);
 
     Q_DECLARE_PUBLIC(TemplateImpl)
     TemplateImpl *const q_ptr;
     Error error = NoError;
     QString errorString;
     NodeList nodeList;
+    QStringList templateDependencies;
     const bool smartTrim;
+    const bool trimBlocks;
+    const bool strictVariables;
     QPointer<Engine> engine;
     qsizetype outputSizeHint = 0;
 };
 
-NodeList TemplateImplPrivate::compile(const QString &templateString)
+NodeList TemplateImplPrivate::compile(const QString &templateString, QStringList *dependencies)
 {
     Q_Q(TemplateImpl);
-    Parser parser(tokenize(templateString, smartTrim), q);
-    return parser.parse(q);
+    Parser parser(tokenize(templateString, trimming()), q);
+    NodeList nodes = parser.parse(q);
+    *dependencies = parser.templateDependencies();
+    return nodes;
 }
 
 TemplateImpl::TemplateImpl(const Engine *engine, QObject *parent)
@@ -79,7 +93,9 @@ void TemplateImpl::setContent(const QString &templateString)
     if (templateString.isEmpty())
         return;
     try {
-        d->nodeList = d->compile(templateString);
+        QStringList dependencies;
+        d->nodeList = d->compile(templateString, &dependencies);
+        d->templateDependencies = dependencies;
         d->setError(NoError, QString());
     } catch (const Exception &e) {
         d->fail(e);
@@ -130,6 +146,16 @@ NodeList TemplateImpl::nodeList() const
 void TemplateImpl::setNodeList(const NodeList &list)
 {
     d_func()->nodeList = list;
+}
+
+bool TemplateImpl::strictVariables() const
+{
+    return d_func()->strictVariables;
+}
+
+QStringList TemplateImpl::templateDependencies() const
+{
+    return d_func()->templateDependencies;
 }
 
 Error TemplateImpl::error() const

@@ -5,9 +5,17 @@
 
 namespace Torvo {
 
-QList<Token> tokenize(const QString &templateText, bool smartTrim)
+QList<Token> tokenize(const QString &templateText, Trimming trimming)
 {
-    return Lexer(templateText).tokenize(smartTrim ? Lexer::SmartTrim : Lexer::NoSmartTrim);
+    switch (trimming) {
+    case Trimming::SmartTrim:
+        return Lexer(templateText).tokenize(Lexer::SmartTrim);
+    case Trimming::TrimBlocks:
+        return Lexer(templateText).tokenize(Lexer::TrimBlocks);
+    case Trimming::None:
+        break;
+    }
+    return Lexer(templateText).tokenize(Lexer::NoSmartTrim);
 }
 
 } // namespace Torvo

@@ -8,23 +8,45 @@
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qtranslator.h>
 
+#include <memory>
+#include <vector>
+
 namespace TorvoTool {
 
-CatalogFiles::CatalogFiles() = default;
+namespace {
 
-CatalogFiles::~CatalogFiles() = default;
+using Translators = std::vector<std::unique_ptr<QTranslator>>;
 
-void CatalogFiles::install(const QStringList &paths, Torvo::QtLocalizer &localizer)
+Translators loadCatalogs(const QStringList &paths)
 {
+    Translators translators;
     for (const QString &path : paths) {
         if (!QFileInfo(path).isFile())
             throw fileError(path, QStringLiteral("No such file"));
         auto translator = std::make_unique<QTranslator>();
         if (!translator->load(path))
             throw fileError(path, QStringLiteral("not a translation catalog (.qm file)"));
-        localizer.installTranslator(translator.get(), localizer.currentLocale());
-        m_translators.push_back(std::move(translator));
+        translators.push_back(std::move(translator));
     }
+    return translators;
+}
+
+} // namespace
+
+// The localizer does not own installed translators: its deleter takes them
+// along after it.
+QSharedPointer<Torvo::QtLocalizer> localizerWithCatalogs(const QString &locale,
+                                                         const QStringList &catalogPaths)
+{
+    auto translators = std::make_shared<Translators>(loadCatalogs(catalogPaths));
+    auto *localizer = new Torvo::QtLocalizer(QLocale(locale));
+    for (const auto &translator : *translators)
+        localizer->installTranslator(translator.get(), localizer->currentLocale());
+    return QSharedPointer<Torvo::QtLocalizer>(
+            localizer, [translators](Torvo::QtLocalizer *owned) mutable {
+                delete owned;
+                translators.reset();
+            });
 }
 
 } // namespace TorvoTool

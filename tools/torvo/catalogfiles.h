@@ -2,14 +2,8 @@
 #ifndef TORVO_TOOL_CATALOGFILES_H
 #define TORVO_TOOL_CATALOGFILES_H
 
+#include <QtCore/qsharedpointer.h>
 #include <QtCore/qstringlist.h>
-
-#include <memory>
-#include <vector>
-
-QT_BEGIN_NAMESPACE
-class QTranslator;
-QT_END_NAMESPACE
 
 namespace Torvo {
 class QtLocalizer;
@@ -18,23 +12,13 @@ class QtLocalizer;
 namespace TorvoTool {
 
 /*
- * Translation catalogs (.qm files) named on the command line, installed
- * into a localizer for its current locale; a later file is asked before an
- * earlier one. The localizer does not own them: they live as long as this
- * object.
+ * A QtLocalizer for the locale, with the translation catalogs (.qm files)
+ * named on the command line installed for it; a later file is asked
+ * before an earlier one. The catalogs live as long as the localizer.
+ * Throws ToolError for a file that does not load.
  */
-class CatalogFiles
-{
-public:
-    CatalogFiles();
-    ~CatalogFiles();
-
-    /// Loads each file; throws ToolError for one that does not load.
-    void install(const QStringList &paths, Torvo::QtLocalizer &localizer);
-
-private:
-    std::vector<std::unique_ptr<QTranslator>> m_translators;
-};
+[[nodiscard]] QSharedPointer<Torvo::QtLocalizer>
+localizerWithCatalogs(const QString &locale, const QStringList &catalogPaths);
 
 } // namespace TorvoTool
 

@@ -137,7 +137,7 @@ ExitStatus extract(const ExtractOptions &options,
             const QString location
                     = locationBase.relativeFilePath(QFileInfo(file.path).absoluteFilePath());
             const TemplateStrings strings
-                    = translatableStrings(QString::fromUtf8(data), options.smartTrim);
+                    = translatableStrings(QString::fromUtf8(data), options.trimming);
             for (const TemplateProblem &problem : strings.problems) {
                 report(QStringLiteral("%1:%2: %3%4")
                                .arg(file.path, QString::number(problem.line),

@@ -4,6 +4,8 @@
 
 #include "toolerror.h"
 
+#include <torvo/tokenizer.h>
+
 #include <QtCore/qstringlist.h>
 
 #include <functional>
@@ -15,7 +17,7 @@ struct ExtractOptions
     QStringList paths; ///< template files and directories
     QString outputPath; ///< the .ts file; empty or "-" for standard output
     QString locale; ///< the language of the .ts file; empty to keep the file's
-    bool smartTrim = false;
+    Torvo::Trimming trimming = Torvo::Trimming::None; ///< as the engine's settings
 };
 
 /*

@@ -83,8 +83,8 @@ std::optional<QString> literalExpression(const QString &expression)
 class TemplateReader
 {
 public:
-    TemplateReader(const QString &text, bool smartTrim)
-        : m_tokens(Torvo::tokenize(text, smartTrim))
+    TemplateReader(const QString &text, Torvo::Trimming trimming)
+        : m_tokens(Torvo::tokenize(text, trimming))
     { }
 
     TemplateStrings read()
@@ -194,9 +194,9 @@ private:
 
 } // namespace
 
-TemplateStrings translatableStrings(const QString &templateText, bool smartTrim)
+TemplateStrings translatableStrings(const QString &templateText, Torvo::Trimming trimming)
 {
-    return TemplateReader(templateText, smartTrim).read();
+    return TemplateReader(templateText, trimming).read();
 }
 
 } // namespace TorvoTool

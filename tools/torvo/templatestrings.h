@@ -2,6 +2,8 @@
 #ifndef TORVO_TOOL_TEMPLATESTRINGS_H
 #define TORVO_TOOL_TEMPLATESTRINGS_H
 
+#include <torvo/tokenizer.h>
+
 #include <QtCore/qlist.h>
 #include <QtCore/qstring.h>
 
@@ -32,8 +34,8 @@ struct TemplateStrings
 };
 
 /*
- * The translatable strings of a template's text, read as the engine reads
- * it (smartTrim as Engine::setSmartTrimEnabled), without any tag library:
+ * The translatable strings of a template's text, read as an engine with
+ * the trimming reads it, without any tag library:
  *
  *   _("text") and _('text')   in variables and in the arguments of any tag
  *   {% translate "text" %}    (trans) with a literal message; its literal
@@ -46,7 +48,8 @@ struct TemplateStrings
  * it is read on; so is a translate or blocktranslate whose context is not
  * a string literal, which cannot be looked up the same way every time.
  */
-[[nodiscard]] TemplateStrings translatableStrings(const QString &templateText, bool smartTrim);
+[[nodiscard]] TemplateStrings translatableStrings(const QString &templateText,
+                                                 Torvo::Trimming trimming);
 
 } // namespace TorvoTool
 
