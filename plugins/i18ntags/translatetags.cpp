@@ -2,6 +2,7 @@
 // The tags that translate: translate (trans) and blocktranslate (blocktrans).
 
 #include "i18ntags_p.h"
+#include "numbers.h"
 #include "translation.h"
 #include "writtentext.h"
 
@@ -273,26 +274,6 @@ private:
         c->insert(m_count->first, value);
         return int(std::clamp(value.toLongLong(), qlonglong(std::numeric_limits<int>::min()),
                               qlonglong(std::numeric_limits<int>::max())));
-    }
-
-    static bool isNumber(const QVariant &value)
-    {
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Double:
-        case QMetaType::Float:
-            return true;
-        default:
-            return false;
-        }
     }
 
     [[nodiscard]] QString translation(Context *c, const QString &context,
