@@ -2,57 +2,15 @@
 // The torvo command-line tool, run as a process the way a shell runs it.
 
 #include "diagnostic.h"
+#include "toolprocess.h"
 
 #include <torvo/engine.h>
 
-#include <QtCore/qprocess.h>
+#include <QtCore/qdiriterator.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/QtTest>
 
 namespace {
-
-// What one run of the tool gave.
-struct Run
-{
-    bool finished = false;
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runTool(const QStringList &arguments, const QByteArray &input, const QString &workDir)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(workDir);
-    process.start(QStringLiteral(TORVO_TOOL_PATH), arguments);
-    Run run;
-    if (!process.waitForStarted())
-        return run;
-    process.write(input);
-    process.closeWriteChannel();
-    run.finished = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 // The files below dir, by their relative paths, hidden ones included.
 QStringList filesBelow(const QString &dir)
@@ -718,6 +676,14 @@ void tst_Tool::exitStatus_data()
     QTest::newRow("unwritable output")
             << args("render -o nosuchdir/out.txt ok.txt") << 2
             << QByteArray("torvo: nosuchdir/out.txt: No such file or directory\n");
+    QTest::newRow("catalog without locale")
+            << args("render --catalog de.qm ok.txt") << 2
+            << QByteArray("torvo: --catalog needs a --locale (see 'torvo render --help')\n");
+    QTest::newRow("missing catalog") << args("render --locale de_DE --catalog nosuch.qm ok.txt")
+                                     << 2 << QByteArray("torvo: nosuch.qm: No such file\n");
+    QTest::newRow("not a catalog")
+            << args("render --locale de_DE --catalog bad.txt ok.txt") << 2
+            << QByteArray("torvo: bad.txt: not a translation catalog (.qm file)\n");
     QTest::newRow("compile error") << args("render bad.txt") << 1
                                    << QByteArray("torvo: bad.txt:2:1: Unknown filter: nosuch\n"
                                                  "    2 | {{ x|nosuch }}\n"
@@ -995,7 +961,8 @@ void tst_Tool::check()
 
 void tst_Tool::help()
 {
-    for (const char *arguments : {"--help", "render --help", "check -h", "--version"}) {
+    for (const char *arguments :
+         {"--help", "render --help", "check -h", "extract --help", "--version"}) {
         const Run run = runTool(QString::fromLatin1(arguments).split(QLatin1Char(' ')), {},
                                 m_dir.path());
         QVERIFY(run.finished);

@@ -5,8 +5,7 @@
 #include <torvo/parser.h>
 #include <torvo/rendercontext.h>
 #include <torvo/template.h>
-
-#include "lexer_p.h"
+#include <torvo/tokenizer.h>
 
 #include <QtCore/qloggingcategory.h>
 #include <QtCore/qpointer.h>
@@ -41,11 +40,11 @@ public:
     {
     }
 
-    [[nodiscard]] Lexer::TrimMode trimMode() const
+    [[nodiscard]] Trimming trimming() const
     {
         if (trimBlocks)
-            return Lexer::TrimBlocks;
-        return smartTrim ? Lexer::SmartTrim : Lexer::NoSmartTrim;
+            return Trimming::TrimBlocks;
+        return smartTrim ? Trimming::SmartTrim : Trimming::None;
     }
 
     void succeed() { errorState = ErrorState(); }
@@ -78,8 +77,7 @@ public:
 NodeList TemplateImplPrivate::compile(const QString &templateString, QStringList *dependencies)
 {
     Q_Q(TemplateImpl);
-    const QList<Token> tokens = Lexer(templateString).tokenize(trimMode());
-    Parser parser(tokens, q);
+    Parser parser(tokenize(templateString, trimming()), q);
     NodeList nodes = parser.parse(q);
     *dependencies = parser.templateDependencies();
     return nodes;

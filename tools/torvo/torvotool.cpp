@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "torvotool.h"
 
+#include "catalogfiles.h"
 #include "commandline.h"
 #include "contextfile.h"
 #include "diagnostic.h"
@@ -185,12 +186,12 @@ private:
     QString m_rootText;
 };
 
-/// A QtLocalizer for --locale; none without it.
+/// A QtLocalizer for --locale, with the --catalog files; none without it.
 QSharedPointer<Torvo::AbstractLocalizer> localizerOf(const RenderOptions &options)
 {
     if (options.locale.isEmpty())
         return {};
-    return QSharedPointer<Torvo::QtLocalizer>::create(QLocale(options.locale));
+    return localizerWithCatalogs(options.locale, options.catalogs);
 }
 
 /*
@@ -302,6 +303,8 @@ ExitStatus run(const QStringList &arguments)
                                                                : renderTree(commandLine.render);
         case CommandLine::Check:
             return check(commandLine.check);
+        case CommandLine::Extract:
+            return extract(commandLine.extract, printError, writeOutput);
         }
     } catch (const ToolError &error) {
         printError(error.message);
