@@ -26,6 +26,10 @@ enum TokenType {
  *             tag stands
  * content     for text the raw text; for variables and tags the text between
  *             the two-character delimiters, trimmed
+ * column      0-based, in UTF-16 units from the start of line lineNumber:
+ *             for a variable or tag the column of its opening "{{" or "{%";
+ *             for text where it starts on that line, 0 when it began on an
+ *             earlier one
  * position    where the token stands in the template text: the index of its
  *             first UTF-16 unit, the opening delimiter for variables and
  *             tags; -1 for a token that was not cut from a text
@@ -37,6 +41,7 @@ struct Token
     int type = TextToken;
     int lineNumber = 0;
     QString content;
+    int column = 0;
     qsizetype position = -1;
     qsizetype length = 0;
 };

@@ -4,13 +4,13 @@
 
 #include "tags_p.h"
 #include "values_p.h"
+#include "writtentext.h"
 
 #include <torvo/abstractnodefactory.h>
 #include <torvo/exception.h>
 #include <torvo/node.h>
 #include <torvo/outputstream.h>
 #include <torvo/taglibraryinterface.h>
-
 
 namespace Torvo::DefaultTags {
 
@@ -50,9 +50,8 @@ QList<Argument> argumentList(const QStringList &texts, Parser *parser)
 QString valueToString(const Node *node, const QVariant &value, const OutputStream *stream,
                       Context *c)
 {
-    return PluginSupport::writtenText(stream, [node, &value, c](OutputStream *into) {
-        node->streamValueInContext(into, value, c);
-    });
+    return PluginSupport::writtenText(
+            stream, [&](OutputStream *into) { node->streamValueInContext(into, value, c); });
 }
 
 } // namespace Torvo::DefaultTags

@@ -2,7 +2,7 @@
 #ifndef TORVO_DEFAULTTAGS_TAGS_P_H
 #define TORVO_DEFAULTTAGS_TAGS_P_H
 
-#include "rendering.h"
+#include "writtentext.h"
 
 #include <torvo/context.h>
 #include <torvo/filterexpression.h>

@@ -3,7 +3,7 @@
 
 #include "renderstate.h"
 
-#include <rendering.h>
+#include <writtentext.h>
 
 #include <torvo/context.h>
 #include <torvo/exception.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "rendering.h"
+#include "writtentext.h"
 
 #include <torvo/node.h>
 #include <torvo/outputstream.h>
