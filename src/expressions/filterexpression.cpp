@@ -140,7 +140,9 @@ QVariant remark(const QVariant &result, const Filter &filter, const QVariant &in
 QVariant FilterExpressionPrivate::evaluate(OutputStream *stream, Context *c) const
 {
     QVariant value = variable.resolve(c);
-    for (const auto &[filter, argumentVariable] : filters) {
+    for (const auto &entry : filters) {
+        const QSharedPointer<Filter> &filter = entry.first;
+        const Variable &argumentVariable = entry.second;
         filter->setStream(stream);
         const QVariant argument = argumentVariable.isValid() ? filterArgument(argumentVariable, c)
                                                              : QVariant();
