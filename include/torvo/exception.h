@@ -16,7 +16,9 @@ enum Error {
     InvalidBlockTagError,
     UnclosedBlockTagError,
     UnknownFilterError,
-    SyntaxError
+    SyntaxError,
+    /// A render wrote more than its engine's output limit allows.
+    OutputLimitError
 };
 
 /*

@@ -8,6 +8,8 @@
 #include <QtCore/qhash.h>
 #include <QtCore/qsharedpointer.h>
 
+#include <atomic>
+
 QT_BEGIN_NAMESPACE
 class QPluginLoader;
 QT_END_NAMESPACE
@@ -67,6 +69,8 @@ public:
     QStringList pluginPaths;
     QStringList defaultLibraries;
     bool smartTrim = false;
+    // Read by renders on any thread.
+    std::atomic<qsizetype> outputLimit {0};
 };
 
 } // namespace Torvo
