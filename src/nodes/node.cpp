@@ -136,6 +136,9 @@ void NodeList::append(const QList<Node *> &nodeList)
 
 void NodeList::render(OutputStream *stream, Context *c) const
 {
+    // Tags render their bodies through here, so each level of nesting
+    // (of tags, included templates, blocks) passes this check.
+    checkNestingDepth(QStringLiteral("Template"));
     for (qsizetype i = 0; i < size(); ++i)
         at(i)->render(stream, c);
 }
