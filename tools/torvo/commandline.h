@@ -34,6 +34,7 @@ struct RenderOptions
     bool autoescape = true;
     QString locale; ///< empty for none
     QString outputPath; ///< empty or "-" for standard output
+    qsizetype maxOutput = 0; ///< --max-output in characters; 0 for no limit
 };
 
 struct CheckOptions

@@ -4,6 +4,7 @@
 #include "commandline.h"
 #include "errorlocation.h"
 #include "jsoncontext.h"
+#include "outputfile.h"
 
 #include <torvo/context.h>
 #include <torvo/engine.h>
@@ -15,7 +16,6 @@
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
-#include <QtCore/qsavefile.h>
 
 #include <cstdio>
 
@@ -59,20 +59,14 @@ QByteArray readInput(const QString &path)
     return data;
 }
 
-/// Writes to standard output, or atomically to a file: all or nothing.
+/// Writes to standard output or to a file (see writeOutputFile()).
 void writeOutput(const QString &path, const QString &text)
 {
     const QByteArray data = text.toUtf8();
-    if (path.isEmpty() || path == standardStreamName()) {
-        QFile out;
-        if (!out.open(stdout, QIODevice::WriteOnly) || out.write(data) != data.size()
-            || !out.flush())
-            throw fileError(QStringLiteral("standard output"), out.errorString());
-        return;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw fileError(path, file.errorString());
+    if (path.isEmpty() || path == standardStreamName())
+        writeStandardOutput(data);
+    else
+        writeOutputFile(path, data);
 }
 
 /// The variables of a render: the context file's, then the definitions.
@@ -129,6 +123,8 @@ public:
         m_engine.addTemplateLoader(m_loader);
     }
 
+    void setOutputLimit(qsizetype characters) { m_engine.setOutputLimit(characters); }
+
     /// Reads and compiles a template file ("-" for standard input).
     [[nodiscard]] Torvo::Template compile(const QString &path)
     {
@@ -182,6 +178,7 @@ ExitStatus render(const RenderOptions &options)
     if (!options.locale.isEmpty())
         localizer = QSharedPointer<Torvo::QtLocalizer>::create(QLocale(options.locale));
     ToolEngine engine(options.engine, localizer);
+    engine.setOutputLimit(options.maxOutput);
     const Torvo::Template compiled = engine.compile(options.templatePath);
     if (compiled->error() != Torvo::NoError) {
         printError(engine.errorLine(*compiled));
