@@ -879,7 +879,8 @@ void tst_DefaultTags::outputLimit()
                {QStringLiteral("l"), list},
                {QStringLiteral("lt"), QString(100, QLatin1Char('<'))}});
     if (!fits)
-        QTest::ignoreMessage(QtWarningMsg, "Output limit of 1000 characters exceeded");
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("Output limit of 1000 characters")));
     const QString output = t->render(&c);
     QVERIFY(output.size() <= 1000);
     QCOMPARE(t->error(), fits ? NoError : OutputLimitError);

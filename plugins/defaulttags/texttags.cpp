@@ -235,8 +235,10 @@ public:
  * counted. Unless random is given, the text begins with the classic «Lorem
  * ipsum» paragraph or its first words; the rest is random. Counts above
  * 10000 are cut to 10000, so that no template can ask for more text than
- * memory holds; the text is written a paragraph at a time, each checked
- * against the output limit.
+ * memory holds. The least that many words or paragraphs take (a word of
+ * two letters and a blank, a paragraph of three such words, a full stop and
+ * a blank line) is checked against the output limit first, and the text is
+ * written a paragraph at a time.
  */
 class LoremNode : public Node
 {
@@ -254,6 +256,10 @@ public:
     void render(OutputStream *stream, Context *c) const override
     {
         const qlonglong count = std::min(toInteger(m_count.resolve(c)).value_or(1), maxCount);
+        // What the text will take at the least, against the output limit
+        // before any of it is made.
+        if (count > 0)
+            stream->checkOutputSize(m_method == Words ? 3 * count - 1 : 11 * count - 2);
         if (m_method == Words) {
             *stream << words(count, m_common);
             return;
