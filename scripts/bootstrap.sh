@@ -38,7 +38,7 @@ fuzz)
     ;;
 esac
 
-packages=(g++ cmake ninja-build qt6-base-dev qt6-l10n-tools)
+packages=(g++ cmake ninja-build qt6-base-dev qt6-l10n-tools libyaml-cpp-dev)
 bench_packages=(libbenchmark-dev)
 # clang with libFuzzer and the sanitizer runtimes.
 fuzz_packages=(clang libclang-rt-14-dev)

@@ -17,8 +17,8 @@ enum Error {
     UnclosedBlockTagError,
     UnknownFilterError,
     SyntaxError,
-    /// A render wrote more than its engine's output limit allows.
-    OutputLimitError
+    UndefinedVariableError, ///< a strict template names a variable the context lacks
+    OutputLimitError ///< a render would write more than its engine's output limit allows
 };
 
 /*

@@ -69,6 +69,8 @@ public:
     QStringList pluginPaths;
     QStringList defaultLibraries;
     bool smartTrim = false;
+    bool trimBlocks = false;
+    bool strictVariables = false;
     // Read by renders on any thread.
     std::atomic<qsizetype> outputLimit {0};
 };
