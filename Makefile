@@ -21,8 +21,8 @@ bench:
 bench-compare:
 	bash scripts/bootstrap.sh bench-compare
 
-# The libFuzzer targets, built with clang in build-fuzz, each run for
-# FUZZ_SECONDS seconds (default 60; FUZZ_JOBS processes at a time).
+# The libFuzzer targets, built with clang in build-fuzz, run side by side
+# for FUZZ_SECONDS seconds (default 60), each in FUZZ_JOBS processes.
 fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/bootstrap.sh fuzz
 

@@ -11,10 +11,11 @@
 #                   Jinja2 and Django and print the comparison table
 #                   (scripts/bench_compare.py)
 #   fuzz            build everything with clang and the libFuzzer targets
-#                   (TORVO_FUZZ, in build-fuzz), then run each target for
-#                   FUZZ_SECONDS seconds (default 60) in FUZZ_JOBS processes
-#                   (default 1) from the seeds in fuzz/corpus/, and print the
-#                   executions and crashes of each; fails on any crash
+#                   (TORVO_FUZZ, in build-fuzz), then run the targets side
+#                   by side for FUZZ_SECONDS seconds (default 60), each in
+#                   FUZZ_JOBS processes (default 1), from the seeds in
+#                   fuzz/corpus/, and print the executions and crashes of
+#                   each; fails on any crash
 #
 # Environment: BUILD_DIR (default build, build-bench for the benchmark jobs),
 # BUILD_TYPE (default RelWithDebInfo, Release for the benchmark jobs),
@@ -137,9 +138,15 @@ bench-compare)
 fuzz)
     install_missing "${packages[@]}" "${fuzz_packages[@]}"
     configure_and_build -DCMAKE_CXX_COMPILER=clang++ -DTORVO_FUZZ=ON
-    status=0
+    # The targets run side by side, so the job takes FUZZ_SECONDS in all.
+    pids=()
     for target in fuzz_render fuzz_filterexpression fuzz_smartsplit fuzz_jsoncontext; do
-        run_fuzzer "$target" "${FUZZ_SECONDS:-60}" || status=1
+        run_fuzzer "$target" "${FUZZ_SECONDS:-60}" &
+        pids+=($!)
+    done
+    status=0
+    for pid in "${pids[@]}"; do
+        wait "$pid" || status=1
     done
     exit "$status"
     ;;
