@@ -628,8 +628,10 @@ void tst_LoaderTags::deepTagsInNestedTemplates_data()
         QTest::newRow("include-" + size) << include << stackSize << includeFailed + stackFull;
     }
     QTest::newRow("block.super-1MiB") << chain << (1u << 20) << superFailed + stackFull;
-    // The chain ends before a stack of this size does.
-    QTest::newRow("block.super-8MiB") << chain << (8u << 20) << QString();
+    // The chain may end before a stack of this size does (it does unless
+    // the build's frames are large, as with sanitizers): both are fine.
+    QTest::newRow("block.super-8MiB") << chain << (8u << 20)
+                                      << QStringLiteral("|") + superFailed + stackFull;
 }
 
 // Templates that nest their tags deeply use more stack for each level; the
@@ -653,10 +655,8 @@ void tst_LoaderTags::deepTagsInNestedTemplates()
     thread->start();
     QVERIFY(thread->wait());
     delete thread;
-    if (message.isEmpty()) {
-        QCOMPARE(t->errorString(), QString());
+    if (t->error() == NoError && QRegularExpression(message).match(QString()).hasMatch())
         return;
-    }
     QCOMPARE(t->error(), SyntaxError);
     QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(message))
                      .match(t->errorString())
