@@ -101,6 +101,7 @@ int compareCodePoints(QStringView left, QStringView right)
 
 std::optional<int> compareSequences(const QVariantList &left, const QVariantList &right)
 {
+    checkNestingDepth(QStringLiteral("List"));
     const qsizetype common = std::min(left.size(), right.size());
     for (qsizetype i = 0; i < common; ++i) {
         if (!equals(left.at(i), right.at(i)))

@@ -53,6 +53,10 @@ using PluginSupport::toList;
 
 /// The number of characters as Python counts them (code points).
 [[nodiscard]] qsizetype characterCount(const QString &text);
+
+// text in the normalization form, the same as QString::normalized() gives,
+// in time linear in its length (see the definition).
+[[nodiscard]] QString normalized(const QString &text, QString::NormalizationForm form);
 using PluginSupport::characters;
 
 /// Python's str.split() without arguments: the words between runs of whitespace.

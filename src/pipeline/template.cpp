@@ -7,6 +7,8 @@
 #include <torvo/template.h>
 #include <torvo/tokenizer.h>
 
+#include "values/outputlimit_p.h"
+
 #include <QtCore/qloggingcategory.h>
 #include <QtCore/qpointer.h>
 #include <QtCore/qscopeguard.h>
@@ -142,6 +144,7 @@ OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
     renderContext->push();
     // The level is popped whatever leaves the render.
     const auto popLevel = qScopeGuard([renderContext] { renderContext->pop(); });
+    const OutputLimitScope limit(stream, d->engine ? d->engine->outputLimit() : 0);
     try {
         d->nodeList.render(stream, c);
         d->succeed();
