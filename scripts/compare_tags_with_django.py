@@ -6,7 +6,7 @@ variable TORVO_DJANGO_CASES set to a file name) through Django's template
 engine and prints every row whose output differs from Torvo's. Needs
 Debian's python3-django (Django 3.2):
 
-    TORVO_DJANGO_CASES=/tmp/tags.jsonl build/bin/tst_defaulttags render
+    TORVO_DJANGO_CASES=/tmp/tags.jsonl build/bin/tst_defaulttags
     /usr/bin/python3 scripts/compare_tags_with_django.py /tmp/tags.jsonl
 
 Values are decoded as for the filter comparison (compare_with_django.py),
@@ -18,6 +18,12 @@ import sys
 
 from compare_with_django import comparable, decode_context
 from django.template import Context, Engine, Template
+
+# Rows where Torvo deliberately differs, with the reason.
+KNOWN = {
+    'widthratio-beyond-integers': 'a ratio beyond the 64-bit integers gives nothing '
+    '(Django prints the whole Python integer)',
+}
 
 
 def template(row):
@@ -44,10 +50,14 @@ def main():
     for row in rows:
         django = render(row)
         if comparable(django) != comparable(row['output']):
+            known = KNOWN.get(row['name'])
+            if known:
+                print('%s: known difference: %s' % (row['name'], known))
+                continue
             differences += 1
             print('%s: %s' % (row['name'], row['template']))
             print('  django: %r\n  torvo : %r' % (django, row['output']))
-    print('%d rows, %d differ' % (len(rows), differences))
+    print('%d rows, %d differ unexpectedly' % (len(rows), differences))
 
 
 if __name__ == '__main__':
