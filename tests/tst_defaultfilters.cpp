@@ -909,8 +909,9 @@ QVariantList nestedItems(int depth)
 QVariant nestedLists(int depth)
 {
     QVariantList list;
+    // Wrapped in a QVariant: clang reads braces around a lone list as a copy.
     for (int i = 1; i < depth; ++i)
-        list = QVariantList{list};
+        list = QVariantList{QVariant(list)};
     return list;
 }
 
