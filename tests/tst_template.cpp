@@ -19,6 +19,7 @@ private slots:
     void emptyContentChangesNothing();
     void warningPerError();
     void renderError();
+    void contextKeepsItsRendersOutcome();
     void renderStateIsPerRender();
     void outlivesEngine();
     void smartTrimIsFixedAtCreation();
@@ -111,6 +112,34 @@ void tst_Template::renderError()
     QCOMPARE(t->render(&stream, &c), &stream);
     text.flush();
     QCOMPARE(output, QStringLiteral("1 before partial"));
+}
+
+/*
+ * The template tells how its last render ended, whichever context it used;
+ * each context tells how the last render made with it ended.
+ */
+void tst_Template::contextKeepsItsRendersOutcome()
+{
+    const Template t = m_engine.newTemplate(QStringLiteral("{% ifset boom %}{% fail %}{% endifset %}"),
+                                            QStringLiteral("t"));
+    Context failing(QVariantHash{{QStringLiteral("boom"), true}});
+    Context fine;
+    QCOMPARE(failing.renderError(), NoError);
+    QCOMPARE(failing.renderErrorString(), QString());
+
+    QTest::ignoreMessage(QtWarningMsg, "\"render failed\"");
+    QCOMPARE(t->render(&failing), QStringLiteral("partial"));
+    QCOMPARE(t->render(&fine), QString());
+    QCOMPARE(failing.renderError(), InvalidBlockTagError);
+    QCOMPARE(failing.renderErrorString(), QStringLiteral("render failed"));
+    QCOMPARE(fine.renderError(), NoError);
+    QCOMPARE(t->error(), NoError);
+
+    // A later successful render with the same context clears its outcome.
+    failing.insert(QStringLiteral("boom"), QVariant());
+    QCOMPARE(t->render(&failing), QString());
+    QCOMPARE(failing.renderError(), NoError);
+    QCOMPARE(failing.renderErrorString(), QString());
 }
 
 // Node data lasts for one render; external media are cleared when a render starts.

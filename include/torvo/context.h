@@ -2,6 +2,7 @@
 #ifndef TORVO_CONTEXT_H
 #define TORVO_CONTEXT_H
 
+#include <torvo/exception.h>
 #include <torvo/torvo_export.h>
 
 #include <QtCore/qlist.h>
@@ -21,6 +22,7 @@ namespace Torvo {
 class AbstractLocalizer;
 class ContextPrivate;
 class RenderContext;
+struct Outcome;
 
 /*
  * Everything a render reads besides the template: the variables, as a stack
@@ -35,6 +37,14 @@ class RenderContext;
  * the copies change independently) and the settings. The render context and
  * the localizer stay with their context: a copy starts with a fresh render
  * context and the null localizer, and assignment keeps the target's own.
+ *
+ * Threads: a context serves one render at a time; concurrent renders, of
+ * one template or of several, each need a context of their own. A context
+ * records the outcome of the last render made with it, so that the thread
+ * that rendered learns how its own render ended even while other threads
+ * render the same template. The localizer may be shared by contexts that
+ * render concurrently as long as nobody changes its locale or catalogs
+ * meanwhile.
  */
 class TORVO_EXPORT Context
 {
@@ -101,6 +111,12 @@ public:
     /// This context's own render context, valid for the life of the context.
     [[nodiscard]] RenderContext *renderContext() const;
 
+    /// How the last render of a template with this context ended: NoError,
+    /// or the error that stopped it (as TemplateImpl::error() gives it).
+    [[nodiscard]] Error renderError() const;
+    /// The message of that error; empty after a successful render.
+    [[nodiscard]] QString renderErrorString() const;
+
     /// Never null.
     [[nodiscard]] QSharedPointer<AbstractLocalizer> localizer() const;
     /// A null pointer installs a new null localizer.
@@ -111,6 +127,9 @@ private:
     // null when no scope has the name.
     [[nodiscard]] const QVariant *find(const QString &name) const;
     friend class VariableNode;
+
+    void setRenderOutcome(const Outcome &outcome);
+    friend class TemplateImpl;
 
     Q_DECLARE_PRIVATE(Context)
     std::unique_ptr<ContextPrivate> d_ptr;

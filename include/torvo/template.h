@@ -30,6 +30,14 @@ using Template = QSharedPointer<TemplateImpl>;
  * message in error() and errorString() and logs one warning in "vx.torvo".
  * A failed compile keeps the nodes of the last successful one; a failed
  * render keeps what was written before the error.
+ *
+ * Threads: once compiled, a template may be rendered by any number of
+ * threads at the same time, each with its own Context and OutputStream; a
+ * render writes nothing into the node tree. error() and errorString() then
+ * describe whichever render finished last; a thread learns the outcome of
+ * its own render from the Context it rendered with (Context::renderError(),
+ * Context::renderErrorString()). setContent() and setNodeList() change the
+ * tree and must not run while the template renders.
  */
 class TORVO_EXPORT TemplateImpl : public QObject
 {

@@ -7,10 +7,14 @@
 #include <torvo/template.h>
 
 #include "lexer_p.h"
+#include "values/outcome_p.h"
 
 #include <QtCore/qloggingcategory.h>
 #include <QtCore/qpointer.h>
 #include <QtCore/qscopeguard.h>
+
+#include <atomic>
+#include <mutex>
 
 Q_LOGGING_CATEGORY(lcTorvo, "vx.torvo")
 
@@ -26,28 +30,49 @@ public:
     {
     }
 
-    void setError(Error type, const QString &message)
-    {
-        error = type;
-        errorString = message;
-    }
-
-    void fail(const Exception &exception)
+    // Logs the error once and gives the outcome it makes.
+    static Outcome fail(const Exception &exception)
     {
         qCWarning(lcTorvo) << exception.message();
-        setError(exception.errorCode(), exception.message());
+        return Outcome(exception);
+    }
+
+    /*
+     * Renders of one template may run on several threads at once, and each
+     * records its outcome here. A success while the outcome already says
+     * NoError, the usual case, changes nothing and so takes no lock.
+     */
+    void record(Outcome result) const
+    {
+        if (result.code == NoError && !failed.load(std::memory_order_relaxed))
+            return;
+        const std::lock_guard<std::mutex> lock(outcomeMutex);
+        failed.store(result.code != NoError, std::memory_order_relaxed);
+        outcome = std::move(result);
+    }
+
+    [[nodiscard]] Outcome lastOutcome() const
+    {
+        const std::lock_guard<std::mutex> lock(outcomeMutex);
+        return outcome;
     }
 
     NodeList compile(const QString &templateString);
 
     Q_DECLARE_PUBLIC(TemplateImpl)
     TemplateImpl *const q_ptr;
-    Error error = NoError;
-    QString errorString;
     NodeList nodeList;
     const bool smartTrim;
     QPointer<Engine> engine;
-    qsizetype outputSizeHint = 0;
+
+    // What renders write, each on its own thread: the outcome of the last
+    // compile or render, guarded; whether it is an error, kept true exactly
+    // when the outcome's code is not NoError; the size of the last output,
+    // where a render's buffer starts.
+    mutable std::mutex outcomeMutex;
+    mutable Outcome outcome;
+    mutable std::atomic<bool> failed{false};
+    mutable std::atomic<qsizetype> outputSizeHint{0};
 };
 
 NodeList TemplateImplPrivate::compile(const QString &templateString)
@@ -83,45 +108,52 @@ void TemplateImpl::setContent(const QString &templateString)
         return;
     try {
         d->nodeList = d->compile(templateString);
-        d->setError(NoError, QString());
+        d->record(Outcome());
     } catch (const Exception &e) {
-        d->fail(e);
+        d->record(TemplateImplPrivate::fail(e));
     }
 }
 
 // Renders into a new string, sized after the previous render's output.
 QString TemplateImpl::render(Context *c) const
 {
-    auto *d = const_cast<TemplateImplPrivate *>(d_func());
+    Q_D(const TemplateImpl);
     QString output;
-    output.reserve(d->outputSizeHint);
+    output.reserve(d->outputSizeHint.load(std::memory_order_relaxed));
     {
         OutputStream stream(&output, OutputStream::Buffered::Yes);
         render(&stream, c);
     }
-    d->outputSizeHint = output.size();
+    // Renders of a template mostly make output of one size: the hint is
+    // written only when it changes, so that threads rendering the same
+    // template do not all write one shared cache line.
+    if (d->outputSizeHint.load(std::memory_order_relaxed) != output.size())
+        d->outputSizeHint.store(output.size(), std::memory_order_relaxed);
     return output;
 }
 
 /*
  * Renders the nodes into stream. An error stops the render, keeps what was
- * written so far and becomes the template's error. Each render starts with
- * no external media and its own level of node data.
+ * written so far and becomes the outcome of the render, which both the
+ * template and the context keep. Each render starts with no external media
+ * and its own level of node data.
  */
 OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
 {
-    auto *d = const_cast<TemplateImplPrivate *>(d_func());
+    Q_D(const TemplateImpl);
     c->clearExternalMedia();
     RenderContext *renderContext = c->renderContext();
     renderContext->push();
     // The level is popped whatever leaves the render.
     const auto popLevel = qScopeGuard([renderContext] { renderContext->pop(); });
+    Outcome outcome;
     try {
         d->nodeList.render(stream, c);
-        d->setError(NoError, QString());
     } catch (const Exception &e) {
-        d->fail(e);
+        outcome = TemplateImplPrivate::fail(e);
     }
+    c->setRenderOutcome(outcome);
+    d->record(std::move(outcome));
     return stream;
 }
 
@@ -137,12 +169,12 @@ void TemplateImpl::setNodeList(const NodeList &list)
 
 Error TemplateImpl::error() const
 {
-    return d_func()->error;
+    return d_func()->lastOutcome().code;
 }
 
 QString TemplateImpl::errorString() const
 {
-    return d_func()->errorString;
+    return d_func()->lastOutcome().message;
 }
 
 Engine *TemplateImpl::engine() const
@@ -152,7 +184,7 @@ Engine *TemplateImpl::engine() const
 
 void TemplateImpl::setError(Error type, const QString &message) const
 {
-    const_cast<TemplateImplPrivate *>(d_func())->setError(type, message);
+    d_func()->record(Outcome(type, message));
 }
 
 } // namespace Torvo

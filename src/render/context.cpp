@@ -6,6 +6,7 @@
 #include <torvo/safestring.h>
 
 #include "l10n/nulllocalizer_p.h"
+#include "values/outcome_p.h"
 
 #include <QtCore/qvarlengtharray.h>
 
@@ -127,6 +128,7 @@ public:
     QString relativeMediaPath;
     RenderContext renderContext;
     QSharedPointer<AbstractLocalizer> localizer = NullLocalizer::shared();
+    Outcome renderOutcome;
 };
 
 Context::Context()
@@ -285,6 +287,24 @@ RenderContext *Context::renderContext() const
 {
     Q_D(const Context);
     return const_cast<RenderContext *>(&d->renderContext);
+}
+
+Error Context::renderError() const
+{
+    Q_D(const Context);
+    return d->renderOutcome.code;
+}
+
+QString Context::renderErrorString() const
+{
+    Q_D(const Context);
+    return d->renderOutcome.message;
+}
+
+void Context::setRenderOutcome(const Outcome &outcome)
+{
+    Q_D(Context);
+    d->renderOutcome = outcome;
 }
 
 QSharedPointer<AbstractLocalizer> Context::localizer() const
