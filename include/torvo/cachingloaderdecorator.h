@@ -26,7 +26,7 @@ class CachingLoaderDecoratorPrivate;
  *
  * Misses are kept too. Changes to the wrapped loader's templates are not
  * seen until clear(). The cache is keyed by name alone, whatever engine
- * asks; its const operations fill it, so one thread at a time uses it.
+ * asks. Every operation may be called from several threads at once.
  */
 class TORVO_EXPORT CachingLoaderDecorator : public AbstractTemplateLoader
 {

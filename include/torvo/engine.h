@@ -35,6 +35,14 @@ class EnginePrivate;
  * under "<plugin path>/vx6/torvo/" for each plugin path, in order. Every
  * template opens the default libraries ("torvo_defaulttags",
  * "torvo_loadertags", "torvo_defaultfilters" unless changed).
+ *
+ * Threads: configure the engine first, from one thread: its loaders, plugin
+ * paths, default libraries and smart trimming. From then on loadByName(),
+ * newTemplate(), mediaUri(), loadLibrary() and loadDefaultLibraries() may
+ * be called from any number of threads at once, and so may the shipped
+ * loaders (a template that includes or extends another loads it while it
+ * renders). Templates made on one thread may be rendered on any other; see
+ * TemplateImpl for rendering and Context for what a render needs of its own.
  */
 class TORVO_EXPORT Engine : public QObject
 {
