@@ -10,11 +10,57 @@
 
 #include <QtCore/qvarlengtharray.h>
 
-#include <cstring>
-
 namespace Torvo {
 
 namespace {
+
+// Names are short: comparing them unit by unit costs less than a call.
+bool sameName(const QString &a, const QString &b)
+{
+    const qsizetype size = a.size();
+    if (size != b.size())
+        return false;
+    const QChar *x = a.constData();
+    const QChar *y = b.constData();
+    if (x == y)
+        return true;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (x[i] != y[i])
+            return false;
+    }
+    return true;
+}
+
+/*
+ * The names that this context's scopes hold, copied once per context. The
+ * names that tags insert come from compiled templates, whose strings every
+ * thread that renders them shares; a scope that kept such a string itself
+ * would count a reference on it, a count that all those threads write at
+ * once. A name taken from here is this context's own. Names without a count
+ * of their own (literals of the program) are taken as they are, and the
+ * pool stops growing at a few dozen names.
+ */
+class NamePool
+{
+public:
+    [[nodiscard]] const QString &own(const QString &name)
+    {
+        if (!name.data_ptr().isMutable())
+            return name;
+        for (const QString &owned : m_names) {
+            if (sameName(owned, name))
+                return owned;
+        }
+        if (m_names.size() == MaxNames)
+            return name;
+        m_names.append(QString(name.constData(), name.size()));
+        return m_names.last();
+    }
+
+private:
+    static constexpr qsizetype MaxNames = 32;
+    QVarLengthArray<QString, 4> m_names;
+};
 
 /*
  * One scope of variables. The scopes that templates push, for a loop or a
@@ -46,7 +92,8 @@ public:
         return nullptr;
     }
 
-    void insert(const QString &name, const QVariant &value)
+    // A new name is stored as names gives it.
+    void insert(const QString &name, const QVariant &value, NamePool &names)
     {
         if (!m_isHash) {
             for (auto &[key, stored] : m_entries) {
@@ -56,14 +103,14 @@ public:
                 }
             }
             if (m_entries.size() < ShortListSize) {
-                m_entries.append({name, value});
+                m_entries.append({names.own(name), value});
                 return;
             }
             m_hash = toHash();
             m_entries.clear();
             m_isHash = true;
         }
-        m_hash.insert(name, value);
+        m_hash.insert(names.own(name), value);
     }
 
     [[nodiscard]] QVariantHash toHash() const
@@ -79,16 +126,6 @@ public:
 
 private:
     static constexpr qsizetype ShortListSize = 8;
-
-    static bool sameName(const QString &a, const QString &b)
-    {
-        const qsizetype size = a.size();
-        if (size != b.size())
-            return false;
-        const QChar *x = a.constData();
-        const QChar *y = b.constData();
-        return x == y || std::memcmp(x, y, size_t(size) * sizeof(QChar)) == 0;
-    }
 
     QVarLengthArray<std::pair<QString, QVariant>, 4> m_entries;
     QVariantHash m_hash;
@@ -127,8 +164,11 @@ public:
     Context::UrlType urlType = Context::AbsoluteUrls;
     QString relativeMediaPath;
     RenderContext renderContext;
-    QSharedPointer<AbstractLocalizer> localizer = NullLocalizer::shared();
+    // Null stands for the shared null localizer, so that making a context
+    // does not touch the reference count that every context would share.
+    QSharedPointer<AbstractLocalizer> localizer;
     Outcome renderOutcome;
+    NamePool names;
 };
 
 Context::Context()
@@ -201,7 +241,7 @@ void Context::insert(const QString &name, const QVariant &value)
     Q_D(Context);
     if (d->scopes.isEmpty())
         d->scopes.append(Scope());
-    d->scopes.last().insert(name, value);
+    d->scopes.last().insert(name, value, d->names);
 }
 
 void Context::insert(const QString &name, QObject *object)
@@ -310,16 +350,13 @@ void Context::setRenderOutcome(const Outcome &outcome)
 QSharedPointer<AbstractLocalizer> Context::localizer() const
 {
     Q_D(const Context);
-    return d->localizer;
+    return d->localizer ? d->localizer : NullLocalizer::shared();
 }
 
 void Context::setLocalizer(QSharedPointer<AbstractLocalizer> localizer)
 {
     Q_D(Context);
-    if (localizer)
-        d->localizer = std::move(localizer);
-    else
-        d->localizer = NullLocalizer::shared();
+    d->localizer = std::move(localizer);
 }
 
 } // namespace Torvo
