@@ -1,7 +1,7 @@
 # Front door for the common jobs; scripts/bootstrap.sh does the work and
 # installs what a fresh Debian machine is missing.
 
-.PHONY: example test bench bench-compare clean
+.PHONY: example test test-threads bench bench-compare clean
 
 # Builds everything and prints the rendered HTML report example.
 example:
@@ -9,6 +9,10 @@ example:
 
 test:
 	bash scripts/bootstrap.sh test
+
+# The tests of concurrent use built with ThreadSanitizer, in build-tsan.
+test-threads:
+	bash scripts/bootstrap.sh test-threads
 
 # The Google Benchmark suite, in the release tree build-bench.
 bench:
