@@ -51,8 +51,12 @@ public:
         outcome = std::move(result);
     }
 
+    // Includes ask every template they load for its error: while there is
+    // none, the answer takes no lock either.
     [[nodiscard]] Outcome lastOutcome() const
     {
+        if (!failed.load(std::memory_order_relaxed))
+            return {};
         const std::lock_guard<std::mutex> lock(outcomeMutex);
         return outcome;
     }
