@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "bracketstream.h"
 #include "testengine.h"
 
 #include <torvo/exception.h>
@@ -26,18 +27,6 @@ QString describe(const Variable &v)
                                         : v.lookups().join(QLatin1Char('.'));
     return v.isLocalized() ? QStringLiteral("_(%1)").arg(text) : text;
 }
-
-// Escapes by bracketing, to show which stream a filter escapes through.
-class BracketStream : public OutputStream
-{
-public:
-    using OutputStream::OutputStream;
-    using OutputStream::escape;
-    QString escape(const QString &input) const override
-    {
-        return QLatin1Char('[') + input + QLatin1Char(']');
-    }
-};
 
 // Holds a filter that calls reached() inside its call until the test lets
 // it go on.
