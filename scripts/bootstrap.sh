@@ -37,7 +37,7 @@ test-threads)
     ;;
 esac
 
-packages=(g++ cmake ninja-build qt6-base-dev qt6-l10n-tools)
+packages=(g++ cmake ninja-build qt6-base-dev qt6-l10n-tools libyaml-cpp-dev)
 bench_packages=(libbenchmark-dev)
 tsan_packages=(clang)
 # What the ThreadSanitizer build compiles and runs.

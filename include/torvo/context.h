@@ -22,7 +22,7 @@ namespace Torvo {
 class AbstractLocalizer;
 class ContextPrivate;
 class RenderContext;
-struct Outcome;
+struct TemplateOutcome;
 
 /*
  * Everything a render reads besides the template: the variables, as a stack
@@ -127,8 +127,9 @@ private:
     // null when no scope has the name.
     [[nodiscard]] const QVariant *find(const QString &name) const;
     friend class VariableNode;
+    friend class Variable;
 
-    void setRenderOutcome(const Outcome &outcome);
+    void setRenderOutcome(const TemplateOutcome &outcome);
     friend class TemplateImpl;
 
     Q_DECLARE_PRIVATE(Context)

@@ -37,7 +37,8 @@ class EnginePrivate;
  * "torvo_loadertags", "torvo_defaultfilters" unless changed).
  *
  * Threads: configure the engine first, from one thread: its loaders, plugin
- * paths, default libraries and smart trimming. From then on loadByName(),
+ * paths, default libraries, smart trimming, trim blocks and strict
+ * variables. From then on loadByName(),
  * newTemplate(), mediaUri(), loadLibrary() and loadDefaultLibraries() may
  * be called from any number of threads at once, and so may the shipped
  * loaders (a template that includes or extends another loads it while it
@@ -80,6 +81,16 @@ public:
 
     void setSmartTrimEnabled(bool enabled);
     [[nodiscard]] bool smartTrimEnabled() const;
+
+    /// Drops the lines that hold nothing but one block tag or comment
+    /// (apart from spaces and tabs); takes precedence over smart trimming.
+    void setTrimBlocks(bool enabled);
+    [[nodiscard]] bool trimBlocks() const;
+
+    /// Makes a {{ }}, for or include whose subject the context lacks a
+    /// render error; see the README for the exact rules.
+    void setStrictVariables(bool enabled);
+    [[nodiscard]] bool strictVariables() const;
 
 private:
     Q_DECLARE_PRIVATE(Engine)

@@ -31,6 +31,9 @@ using Template = QSharedPointer<TemplateImpl>;
  * A failed compile keeps the nodes of the last successful one; a failed
  * render keeps what was written before the error.
  *
+ * A template takes the engine's trim-blocks and strict-variables settings
+ * as they are when it is made, and keeps them.
+ *
  * Threads: once compiled, a template may be rendered by any number of
  * threads at the same time, each with its own Context and OutputStream; a
  * render writes nothing into the node tree. error() and errorString() then
@@ -61,6 +64,15 @@ public:
 
     /// The engine that made the template, or null once it is gone.
     [[nodiscard]] Engine *engine() const;
+
+    /// Whether a variable the context lacks is an error in this template
+    /// (Engine::setStrictVariables when the template was made).
+    [[nodiscard]] bool strictVariables() const;
+
+    /// The names of the templates this one extends or includes by a literal
+    /// name, as its tags reported them to the parser of its last successful
+    /// compile (Parser::addTemplateDependency).
+    [[nodiscard]] QStringList templateDependencies() const;
 
 private:
     void setError(Error type, const QString &message) const;

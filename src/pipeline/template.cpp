@@ -7,7 +7,7 @@
 #include <torvo/template.h>
 
 #include "lexer_p.h"
-#include "values/outcome_p.h"
+#include "values/templateoutcome_p.h"
 
 #include <QtCore/qloggingcategory.h>
 #include <QtCore/qpointer.h>
@@ -26,15 +26,24 @@ public:
     TemplateImplPrivate(TemplateImpl *t, const Engine *engine, bool smartTrim)
         : q_ptr(t)
         , smartTrim(smartTrim)
+        , trimBlocks(engine && engine->trimBlocks())
+        , strictVariables(engine && engine->strictVariables())
         , engine(const_cast<Engine *>(engine))
     {
     }
 
+    [[nodiscard]] Lexer::TrimMode trimMode() const
+    {
+        if (trimBlocks)
+            return Lexer::TrimBlocks;
+        return smartTrim ? Lexer::SmartTrim : Lexer::NoSmartTrim;
+    }
+
     // Logs the error once and gives the outcome it makes.
-    static Outcome fail(const Exception &exception)
+    static TemplateOutcome fail(const Exception &exception)
     {
         qCWarning(lcTorvo) << exception.message();
-        return Outcome(exception);
+        return TemplateOutcome(exception);
     }
 
     /*
@@ -42,7 +51,7 @@ public:
      * records its outcome here. A success while the outcome already says
      * NoError, the usual case, changes nothing and so takes no lock.
      */
-    void record(Outcome result) const
+    void record(TemplateOutcome result) const
     {
         if (result.code == NoError && !failed.load(std::memory_order_relaxed))
             return;
@@ -53,7 +62,7 @@ public:
 
     // Includes ask every template they load for its error: while there is
     // none, the answer takes no lock either.
-    [[nodiscard]] Outcome lastOutcome() const
+    [[nodiscard]] TemplateOutcome lastOutcome() const
     {
         if (!failed.load(std::memory_order_relaxed))
             return {};
@@ -61,12 +70,15 @@ public:
         return outcome;
     }
 
-    NodeList compile(const QString &templateString);
+    NodeList compile(const QString &templateString, QStringList *dependencies);
 
     Q_DECLARE_PUBLIC(TemplateImpl)
     TemplateImpl *const q_ptr;
     NodeList nodeList;
+    QStringList templateDependencies;
     const bool smartTrim;
+    const bool trimBlocks;
+    const bool strictVariables;
     QPointer<Engine> engine;
 
     // What renders write, each on its own thread: the outcome of the last
@@ -74,18 +86,19 @@ public:
     // when the outcome's code is not NoError; the size of the last output,
     // where a render's buffer starts.
     mutable std::mutex outcomeMutex;
-    mutable Outcome outcome;
+    mutable TemplateOutcome outcome;
     mutable std::atomic<bool> failed{false};
     mutable std::atomic<qsizetype> outputSizeHint{0};
 };
 
-NodeList TemplateImplPrivate::compile(const QString &templateString)
+NodeList TemplateImplPrivate::compile(const QString &templateString, QStringList *dependencies)
 {
     Q_Q(TemplateImpl);
-    const QList<Token> tokens = Lexer(templateString)
-                                        .tokenize(smartTrim ? Lexer::SmartTrim : Lexer::NoSmartTrim);
+    const QList<Token> tokens = Lexer(templateString).tokenize(trimMode());
     Parser parser(tokens, q);
-    return parser.parse(q);
+    NodeList nodes = parser.parse(q);
+    *dependencies = parser.templateDependencies();
+    return nodes;
 }
 
 TemplateImpl::TemplateImpl(const Engine *engine, QObject *parent)
@@ -111,8 +124,10 @@ void TemplateImpl::setContent(const QString &templateString)
     if (templateString.isEmpty())
         return;
     try {
-        d->nodeList = d->compile(templateString);
-        d->record(Outcome());
+        QStringList dependencies;
+        d->nodeList = d->compile(templateString, &dependencies);
+        d->templateDependencies = dependencies;
+        d->record(TemplateOutcome());
     } catch (const Exception &e) {
         d->record(TemplateImplPrivate::fail(e));
     }
@@ -150,7 +165,7 @@ OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
     renderContext->push();
     // The level is popped whatever leaves the render.
     const auto popLevel = qScopeGuard([renderContext] { renderContext->pop(); });
-    Outcome outcome;
+    TemplateOutcome outcome;
     try {
         d->nodeList.render(stream, c);
     } catch (const Exception &e) {
@@ -171,6 +186,16 @@ void TemplateImpl::setNodeList(const NodeList &list)
     d_func()->nodeList = list;
 }
 
+bool TemplateImpl::strictVariables() const
+{
+    return d_func()->strictVariables;
+}
+
+QStringList TemplateImpl::templateDependencies() const
+{
+    return d_func()->templateDependencies;
+}
+
 Error TemplateImpl::error() const
 {
     return d_func()->lastOutcome().code;
@@ -188,7 +213,7 @@ Engine *TemplateImpl::engine() const
 
 void TemplateImpl::setError(Error type, const QString &message) const
 {
-    d_func()->record(Outcome(type, message));
+    d_func()->record(TemplateOutcome(type, message));
 }
 
 } // namespace Torvo

@@ -6,7 +6,7 @@
 #include <torvo/safestring.h>
 
 #include "l10n/nulllocalizer_p.h"
-#include "values/outcome_p.h"
+#include "values/templateoutcome_p.h"
 
 #include <QtCore/qvarlengtharray.h>
 
@@ -167,7 +167,7 @@ public:
     // Null stands for the shared null localizer, so that making a context
     // does not touch the reference count that every context would share.
     QSharedPointer<AbstractLocalizer> localizer;
-    Outcome renderOutcome;
+    TemplateOutcome renderOutcome;
     NamePool names;
 };
 
@@ -341,7 +341,7 @@ QString Context::renderErrorString() const
     return d->renderOutcome.message;
 }
 
-void Context::setRenderOutcome(const Outcome &outcome)
+void Context::setRenderOutcome(const TemplateOutcome &outcome)
 {
     Q_D(Context);
     d->renderOutcome = outcome;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#ifndef TORVO_OUTCOME_P_H
-#define TORVO_OUTCOME_P_H
+#ifndef TORVO_TEMPLATEOUTCOME_P_H
+#define TORVO_TEMPLATEOUTCOME_P_H
 
 #include <torvo/exception.h>
 
@@ -16,16 +16,16 @@ namespace Torvo {
  * last compile or render, a context the outcome of the last render made
  * with it.
  */
-struct Outcome
+struct TemplateOutcome
 {
-    Outcome() = default;
-    Outcome(Error code, const QString &message)
+    TemplateOutcome() = default;
+    TemplateOutcome(Error code, const QString &message)
         : code(code)
         , message(message)
     {
     }
-    explicit Outcome(const Exception &e)
-        : Outcome(e.errorCode(), e.message())
+    explicit TemplateOutcome(const Exception &e)
+        : TemplateOutcome(e.errorCode(), e.message())
     {
     }
 
@@ -35,4 +35,4 @@ struct Outcome
 
 } // namespace Torvo
 
-#endif // TORVO_OUTCOME_P_H
+#endif // TORVO_TEMPLATEOUTCOME_P_H
