@@ -11,9 +11,10 @@
 #                   build-tsan; any report fails them
 #   bench           the same for the benchmarks (Release, in build-bench), then
 #                   run every Google Benchmark executable
-#   bench-compare   build the benchmarks, then time the four workloads in Torvo,
-#                   Jinja2 and Django and print the comparison table
-#                   (scripts/bench_compare.py)
+#   bench-compare   build the benchmarks and the C++ peers' harnesses, then
+#                   time the workloads in Torvo, Jinja2, Django, ctemplate and
+#                   Mustache, interleaved over several rounds, and print the
+#                   comparison table (scripts/bench_compare.py)
 #
 # Environment: BUILD_DIR (default build, build-bench for the benchmark jobs),
 # BUILD_TYPE (default RelWithDebInfo, Release for the benchmark jobs),
@@ -43,8 +44,11 @@ tsan_packages=(clang)
 # What the ThreadSanitizer build compiles and runs.
 tsan_tests=(tst_threads tst_engine tst_cachingloaderdecorator tst_inmemorytemplateloader
     tst_filesystemtemplateloader tst_filterexpression)
-# The peers of the comparison, run by Debian's own Python.
-peer_packages=(python3 python3-django python3-jinja2 python3-matplotlib)
+# The peers of the comparison: Jinja2 and Django, run by Debian's own
+# Python; ctemplate and Mustache (header-only), whose harnesses in bench/ are
+# built when these are found.
+peer_packages=(python3 python3-django python3-jinja2 python3-matplotlib
+    pkgconf libctemplate-dev libkainjow-mustache-dev)
 
 install_missing() {
     local missing=() package

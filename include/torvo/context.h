@@ -3,6 +3,7 @@
 #define TORVO_CONTEXT_H
 
 #include <torvo/exception.h>
+#include <torvo/sourcelocation.h>
 #include <torvo/torvo_export.h>
 
 #include <QtCore/qlist.h>
@@ -22,12 +23,13 @@ namespace Torvo {
 class AbstractLocalizer;
 class ContextPrivate;
 class RenderContext;
-struct TemplateOutcome;
+struct ErrorState;
 
 /*
  * Everything a render reads besides the template: the variables, as a stack
- * of scopes; the auto-escape switch; the media settings and the external
- * media collected while rendering; the per-render node data; the localizer.
+ * of scopes; the auto-escape and auto-localize switches; the media settings
+ * and the external media collected while rendering; the per-render node
+ * data; the localizer.
  *
  * Scopes are numbered from the innermost (0, the one pushed last) outwards.
  * A name is looked up from the innermost scope out, so a value inserted
@@ -91,6 +93,14 @@ public:
     [[nodiscard]] bool autoEscape() const;
     void setAutoEscape(bool autoEscape);
 
+    /*
+     * Whether values written by {{ }} are localized: numbers, dates and
+     * times in the localizer's form (AbstractLocalizer::localizeValue()),
+     * as {% localize on %} asks for its body. Off by default.
+     */
+    [[nodiscard]] bool autoLocalize() const;
+    void setAutoLocalize(bool autoLocalize);
+
     /// Stored for tag libraries; the library itself never reads it.
     [[nodiscard]] bool isMutating() const;
     void setMutating(bool mutating);
@@ -111,11 +121,19 @@ public:
     /// This context's own render context, valid for the life of the context.
     [[nodiscard]] RenderContext *renderContext() const;
 
-    /// How the last render of a template with this context ended: NoError,
-    /// or the error that stopped it (as TemplateImpl::error() gives it).
+    /*
+     * How the last render of a template with this context ended, as the
+     * template's error(), errorString(), errorDescription(), errorLocation()
+     * and errorTrace() tell it for its last render: NoError and nothing
+     * else after a successful render. Unlike the template's, these belong
+     * to the render made with this context alone, whatever other threads
+     * render meanwhile.
+     */
     [[nodiscard]] Error renderError() const;
-    /// The message of that error; empty after a successful render.
     [[nodiscard]] QString renderErrorString() const;
+    [[nodiscard]] QString renderErrorDescription() const;
+    [[nodiscard]] SourceLocation renderErrorLocation() const;
+    [[nodiscard]] QList<SourceLocation> renderErrorTrace() const;
 
     /// Never null.
     [[nodiscard]] QSharedPointer<AbstractLocalizer> localizer() const;
@@ -129,7 +147,7 @@ private:
     friend class VariableNode;
     friend class Variable;
 
-    void setRenderOutcome(const TemplateOutcome &outcome);
+    void setRenderErrorState(const ErrorState &state);
     friend class TemplateImpl;
 
     Q_DECLARE_PRIVATE(Context)

@@ -23,10 +23,12 @@
 #include <torvo/qtlocalizer.h>
 #include <torvo/rendercontext.h>
 #include <torvo/safestring.h>
+#include <torvo/sourcelocation.h>
 #include <torvo/taglibraryinterface.h>
 #include <torvo/template.h>
 #include <torvo/textnode.h>
 #include <torvo/token.h>
+#include <torvo/tokenizer.h>
 #include <torvo/torvo_export.h>
 #include <torvo/util.h>
 #include <torvo/variable.h>

@@ -199,27 +199,6 @@ std::optional<qlonglong> toInteger(const QVariant &value)
     return negative ? -qlonglong(magnitude) : qlonglong(magnitude);
 }
 
-// bool counts as a number, as in Python.
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 std::optional<double> toFloat(const QVariant &value)
 {
     if (isNumber(value))

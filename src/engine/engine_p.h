@@ -80,6 +80,8 @@ public:
     QHash<QString, ScriptableLibraryContainer *> scriptableLibraries;
 
     // Configuration, set before the engine is used from several threads.
+    // Libraries of the application, by name; not owned.
+    QHash<QString, TagLibraryInterface *> applicationLibraries;
     QList<QSharedPointer<AbstractTemplateLoader>> loaders;
     QStringList pluginPaths;
     QStringList defaultLibraries;

@@ -5,9 +5,9 @@
 #include <torvo/parser.h>
 #include <torvo/rendercontext.h>
 #include <torvo/template.h>
+#include <torvo/tokenizer.h>
 
-#include "lexer_p.h"
-#include "values/templateoutcome_p.h"
+#include "values/errorstate_p.h"
 
 #include <QtCore/qloggingcategory.h>
 #include <QtCore/qpointer.h>
@@ -32,42 +32,48 @@ public:
     {
     }
 
-    [[nodiscard]] Lexer::TrimMode trimMode() const
+    [[nodiscard]] Trimming trimming() const
     {
         if (trimBlocks)
-            return Lexer::TrimBlocks;
-        return smartTrim ? Lexer::SmartTrim : Lexer::NoSmartTrim;
+            return Trimming::TrimBlocks;
+        return smartTrim ? Trimming::SmartTrim : Trimming::None;
     }
 
-    // Logs the error once and gives the outcome it makes.
-    static TemplateOutcome fail(const Exception &exception)
+    // Logs the error once and gives the state it makes. An error whose
+    // place is not known gets one entry naming this template, at line 0.
+    ErrorState fail(const Exception &exception) const
     {
+        Q_Q(const TemplateImpl);
         qCWarning(lcTorvo) << exception.message();
-        return TemplateOutcome(exception);
+        QList<SourceLocation> trace = exception.trace();
+        if (trace.isEmpty())
+            trace.append(SourceLocation{q->objectName(), 0, 0});
+        return ErrorState{exception.errorCode(), exception.message(), exception.description(),
+                          trace};
     }
 
     /*
      * Renders of one template may run on several threads at once, and each
-     * records its outcome here. A success while the outcome already says
+     * records its outcome here. A success while the state already says
      * NoError, the usual case, changes nothing and so takes no lock.
      */
-    void record(TemplateOutcome result) const
+    void record(ErrorState state) const
     {
-        if (result.code == NoError && !failed.load(std::memory_order_relaxed))
+        if (state.code == NoError && !failed.load(std::memory_order_relaxed))
             return;
-        const std::lock_guard<std::mutex> lock(outcomeMutex);
-        failed.store(result.code != NoError, std::memory_order_relaxed);
-        outcome = std::move(result);
+        const std::lock_guard<std::mutex> lock(errorMutex);
+        failed.store(state.code != NoError, std::memory_order_relaxed);
+        errorState = std::move(state);
     }
 
     // Includes ask every template they load for its error: while there is
     // none, the answer takes no lock either.
-    [[nodiscard]] TemplateOutcome lastOutcome() const
+    [[nodiscard]] ErrorState lastErrorState() const
     {
         if (!failed.load(std::memory_order_relaxed))
             return {};
-        const std::lock_guard<std::mutex> lock(outcomeMutex);
-        return outcome;
+        const std::lock_guard<std::mutex> lock(errorMutex);
+        return errorState;
     }
 
     NodeList compile(const QString &templateString, QStringList *dependencies);
@@ -83,10 +89,10 @@ public:
 
     // What renders write, each on its own thread: the outcome of the last
     // compile or render, guarded; whether it is an error, kept true exactly
-    // when the outcome's code is not NoError; the size of the last output,
+    // when the state's code is not NoError; the size of the last output,
     // where a render's buffer starts.
-    mutable std::mutex outcomeMutex;
-    mutable TemplateOutcome outcome;
+    mutable std::mutex errorMutex;
+    mutable ErrorState errorState;
     mutable std::atomic<bool> failed{false};
     mutable std::atomic<qsizetype> outputSizeHint{0};
 };
@@ -94,8 +100,7 @@ public:
 NodeList TemplateImplPrivate::compile(const QString &templateString, QStringList *dependencies)
 {
     Q_Q(TemplateImpl);
-    const QList<Token> tokens = Lexer(templateString).tokenize(trimMode());
-    Parser parser(tokens, q);
+    Parser parser(tokenize(templateString, trimming()), q);
     NodeList nodes = parser.parse(q);
     *dependencies = parser.templateDependencies();
     return nodes;
@@ -127,9 +132,9 @@ void TemplateImpl::setContent(const QString &templateString)
         QStringList dependencies;
         d->nodeList = d->compile(templateString, &dependencies);
         d->templateDependencies = dependencies;
-        d->record(TemplateOutcome());
+        d->record(ErrorState());
     } catch (const Exception &e) {
-        d->record(TemplateImplPrivate::fail(e));
+        d->record(d->fail(e));
     }
 }
 
@@ -165,13 +170,13 @@ OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
     renderContext->push();
     // The level is popped whatever leaves the render.
     const auto popLevel = qScopeGuard([renderContext] { renderContext->pop(); });
-    TemplateOutcome outcome;
+    ErrorState outcome;
     try {
         d->nodeList.render(stream, c);
     } catch (const Exception &e) {
-        outcome = TemplateImplPrivate::fail(e);
+        outcome = d->fail(e);
     }
-    c->setRenderOutcome(outcome);
+    c->setRenderErrorState(outcome);
     d->record(std::move(outcome));
     return stream;
 }
@@ -198,12 +203,27 @@ QStringList TemplateImpl::templateDependencies() const
 
 Error TemplateImpl::error() const
 {
-    return d_func()->lastOutcome().code;
+    return d_func()->lastErrorState().code;
 }
 
 QString TemplateImpl::errorString() const
 {
-    return d_func()->lastOutcome().message;
+    return d_func()->lastErrorState().message;
+}
+
+QString TemplateImpl::errorDescription() const
+{
+    return d_func()->lastErrorState().description;
+}
+
+SourceLocation TemplateImpl::errorLocation() const
+{
+    return d_func()->lastErrorState().trace.value(0);
+}
+
+QList<SourceLocation> TemplateImpl::errorTrace() const
+{
+    return d_func()->lastErrorState().trace;
 }
 
 Engine *TemplateImpl::engine() const
@@ -211,9 +231,10 @@ Engine *TemplateImpl::engine() const
     return d_func()->engine.data();
 }
 
+// An error of the template as a whole, such as one that no loader has.
 void TemplateImpl::setError(Error type, const QString &message) const
 {
-    d_func()->record(TemplateOutcome(type, message));
+    d_func()->record(ErrorState{type, message, message, {SourceLocation{objectName(), 0, 0}}});
 }
 
 } // namespace Torvo

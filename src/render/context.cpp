@@ -6,7 +6,7 @@
 #include <torvo/safestring.h>
 
 #include "l10n/nulllocalizer_p.h"
-#include "values/templateoutcome_p.h"
+#include "values/errorstate_p.h"
 
 #include <QtCore/qvarlengtharray.h>
 
@@ -142,12 +142,13 @@ public:
     {
     }
 
-    // The six fields that copies and assignment carry over; the render
+    // The seven fields that copies and assignment carry over; the render
     // context and the localizer belong to their context and never move.
     void copyValuesFrom(const ContextPrivate &other)
     {
         scopes = other.scopes;
         autoEscape = other.autoEscape;
+        autoLocalize = other.autoLocalize;
         mutating = other.mutating;
         externalMedia = other.externalMedia;
         urlType = other.urlType;
@@ -159,6 +160,7 @@ public:
     // rarely nest scopes deeply, so the first few live inside the context.
     QVarLengthArray<Scope, 4> scopes;
     bool autoEscape = true;
+    bool autoLocalize = false;
     bool mutating = false;
     QList<std::pair<QString, QString>> externalMedia;
     Context::UrlType urlType = Context::AbsoluteUrls;
@@ -167,7 +169,7 @@ public:
     // Null stands for the shared null localizer, so that making a context
     // does not touch the reference count that every context would share.
     QSharedPointer<AbstractLocalizer> localizer;
-    TemplateOutcome renderOutcome;
+    ErrorState renderErrorState;
     NamePool names;
 };
 
@@ -269,6 +271,18 @@ void Context::setAutoEscape(bool autoEscape)
     d->autoEscape = autoEscape;
 }
 
+bool Context::autoLocalize() const
+{
+    Q_D(const Context);
+    return d->autoLocalize;
+}
+
+void Context::setAutoLocalize(bool autoLocalize)
+{
+    Q_D(Context);
+    d->autoLocalize = autoLocalize;
+}
+
 bool Context::isMutating() const
 {
     Q_D(const Context);
@@ -332,19 +346,37 @@ RenderContext *Context::renderContext() const
 Error Context::renderError() const
 {
     Q_D(const Context);
-    return d->renderOutcome.code;
+    return d->renderErrorState.code;
 }
 
 QString Context::renderErrorString() const
 {
     Q_D(const Context);
-    return d->renderOutcome.message;
+    return d->renderErrorState.message;
 }
 
-void Context::setRenderOutcome(const TemplateOutcome &outcome)
+QString Context::renderErrorDescription() const
+{
+    Q_D(const Context);
+    return d->renderErrorState.description;
+}
+
+SourceLocation Context::renderErrorLocation() const
+{
+    Q_D(const Context);
+    return d->renderErrorState.trace.value(0);
+}
+
+QList<SourceLocation> Context::renderErrorTrace() const
+{
+    Q_D(const Context);
+    return d->renderErrorState.trace;
+}
+
+void Context::setRenderErrorState(const ErrorState &state)
 {
     Q_D(Context);
-    d->renderOutcome = outcome;
+    d->renderErrorState = state;
 }
 
 QSharedPointer<AbstractLocalizer> Context::localizer() const

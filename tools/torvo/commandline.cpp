@@ -13,6 +13,7 @@ namespace {
 
 const QString renderCommand = QStringLiteral("render");
 const QString checkCommand = QStringLiteral("check");
+const QString extractCommand = QStringLiteral("extract");
 
 QString overview()
 {
@@ -25,6 +26,9 @@ QString overview()
             "  render [options] --tree SRC_DIR --out OUT_DIR\n"
             "                              render every file of a directory tree\n"
             "  check [options] TEMPLATE... compile only; report every error\n"
+            "  extract [options] TEMPLATE_OR_DIR...\n"
+            "                              write the translatable strings to a Qt\n"
+            "                              Linguist .ts file\n"
             "\n"
             "Options:\n"
             "  -h, --help                  show this help\n"
@@ -120,11 +124,11 @@ Definition definition(const QString &argument)
 }
 
 /// A locale name QLocale knows; QLocale turns unknown names into "C".
-QString checkedLocale(const QString &name)
+QString checkedLocale(const QString &name, const QString &command)
 {
     const bool isC = name == QLatin1String("C") || name == QLatin1String("POSIX");
     if (!isC && QLocale(name).language() == QLocale::C)
-        throw usageError(QStringLiteral("unknown locale '%1'").arg(name), renderCommand);
+        throw usageError(QStringLiteral("unknown locale '%1'").arg(name), command);
     return name;
 }
 
@@ -150,11 +154,15 @@ CommandLine parseRender(const QStringList &arguments)
                                     QStringLiteral("Format and translate for the locale NAME "
                                                    "(such as de_DE)."),
                                     QStringLiteral("NAME"));
+    const QCommandLineOption catalog(QStringLiteral("catalog"),
+                                     QStringLiteral("Translate with the catalog FILE.qm too, for "
+                                                    "the --locale (repeatable)."),
+                                     QStringLiteral("FILE.qm"));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Write to FILE, only when rendering "
                                                    "succeeds."),
                                     QStringLiteral("FILE"));
-    parser.addOptions({context, define, noAutoescape, locale, output});
+    parser.addOptions({context, define, noAutoescape, locale, catalog, output});
     const RenderExtraOptionSet extraOptions;
     extraOptions.addTo(parser);
     const EngineOptionSet engineOptions;
@@ -197,7 +205,10 @@ CommandLine parseRender(const QStringList &arguments)
         options.definitions.append(definition(argument));
     options.autoescape = !parser.isSet(noAutoescape);
     if (parser.isSet(locale))
-        options.locale = checkedLocale(parser.value(locale));
+        options.locale = checkedLocale(parser.value(locale), renderCommand);
+    options.catalogs = parser.values(catalog);
+    if (!options.catalogs.isEmpty() && options.locale.isEmpty())
+        throw usageError(QStringLiteral("--catalog needs a --locale"), renderCommand);
     options.outputPath = parser.value(output);
 
     if (options.templatePath == standardStreamName() && options.contextPath == standardStreamName())
@@ -239,6 +250,56 @@ CommandLine parseCheck(const QStringList &arguments)
     return commandLine;
 }
 
+CommandLine parseExtract(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const QCommandLineOption help = helpOption();
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("Write to FILE.ts, updating it when it "
+                                                   "exists."),
+                                    QStringLiteral("FILE.ts"));
+    const QCommandLineOption locale(QStringLiteral("locale"),
+                                    QStringLiteral("The language NAME (such as de_DE) that the "
+                                                   ".ts file is translated into."),
+                                    QStringLiteral("NAME"));
+    const QCommandLineOption smartTrim(QStringLiteral("smart-trim"),
+                                       QStringLiteral("Read the templates as an engine with smart "
+                                                      "trimming does."));
+    const QCommandLineOption trimBlocks(QStringLiteral("trim-blocks"),
+                                        QStringLiteral("Read the templates as an engine that trims "
+                                                       "blocks does."));
+    parser.addOptions({help, output, locale, smartTrim, trimBlocks});
+    parser.addPositionalArgument(QStringLiteral("TEMPLATE_OR_DIR..."),
+                                 QStringLiteral("Template files, and directories to search."));
+
+    if (!parser.parse(arguments))
+        throw usageError(parser.errorText(), extractCommand);
+    CommandLine commandLine;
+    if (parser.isSet(help)) {
+        commandLine.text =
+                commandHelp(parser, QStringLiteral("extract [options] TEMPLATE_OR_DIR..."));
+        return commandLine;
+    }
+    ExtractOptions &options = commandLine.extract;
+    options.paths = parser.positionalArguments();
+    if (options.paths.isEmpty())
+        throw usageError(QStringLiteral("extract needs at least one TEMPLATE_OR_DIR"),
+                         extractCommand);
+    options.outputPath = parser.value(output);
+    if (parser.isSet(locale))
+        options.locale = checkedLocale(parser.value(locale), extractCommand);
+    if (parser.isSet(smartTrim) && parser.isSet(trimBlocks))
+        throw usageError(QStringLiteral("--smart-trim and --trim-blocks cannot be combined"),
+                         extractCommand);
+    if (parser.isSet(smartTrim))
+        options.trimming = Torvo::Trimming::SmartTrim;
+    else if (parser.isSet(trimBlocks))
+        options.trimming = Torvo::Trimming::TrimBlocks;
+    commandLine.action = CommandLine::Extract;
+    return commandLine;
+}
+
 } // namespace
 
 CommandLine parseCommandLine(const QStringList &arguments)
@@ -255,6 +316,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return parseRender(rest);
     if (command == checkCommand)
         return parseCheck(rest);
+    if (command == extractCommand)
+        return parseExtract(rest);
 
     CommandLine commandLine;
     if (command == QLatin1String("-h") || command == QLatin1String("--help")

@@ -3,6 +3,7 @@
 #define TORVO_TOOL_COMMANDLINE_H
 
 #include "definitions.h"
+#include "extract.h"
 #include "tree.h"
 
 #include <QtCore/qlist.h>
@@ -40,6 +41,7 @@ struct RenderOptions
     TreeOptions tree; ///< --tree instead of TEMPLATE when its sourceDir is set
     bool autoescape = true;
     QString locale; ///< empty for none
+    QStringList catalogs; ///< --catalog FILE.qm, for the locale
     QString outputPath; ///< empty or "-" for standard output
 };
 
@@ -55,13 +57,15 @@ struct CommandLine
     enum Action {
         ShowText, ///< print text (help, version) and succeed
         Render,
-        Check
+        Check,
+        Extract
     };
 
     Action action = ShowText;
     QString text;
     RenderOptions render;
     CheckOptions check;
+    ExtractOptions extract;
 };
 
 /*
@@ -69,6 +73,7 @@ struct CommandLine
  *
  *     torvo render [options] TEMPLATE
  *     torvo check [options] TEMPLATE...
+ *     torvo extract [options] TEMPLATE_OR_DIR...
  *     torvo --help | --version | COMMAND --help
  *
  * Throws ToolError with UsageFailed for anything it cannot accept.
