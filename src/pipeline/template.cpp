@@ -20,6 +20,13 @@ Q_LOGGING_CATEGORY(lcTorvo, "vx.torvo")
 
 namespace Torvo {
 
+namespace {
+
+// The state of every successful compile and render.
+const ErrorState noError;
+
+} // namespace
+
 class TemplateImplPrivate
 {
 public:
@@ -57,13 +64,13 @@ public:
      * records its outcome here. A success while the state already says
      * NoError, the usual case, changes nothing and so takes no lock.
      */
-    void record(ErrorState state) const
+    void record(const ErrorState &state) const
     {
         if (state.code == NoError && !failed.load(std::memory_order_relaxed))
             return;
         const std::lock_guard<std::mutex> lock(errorMutex);
         failed.store(state.code != NoError, std::memory_order_relaxed);
-        errorState = std::move(state);
+        errorState = state;
     }
 
     // Includes ask every template they load for its error: while there is
@@ -132,7 +139,7 @@ void TemplateImpl::setContent(const QString &templateString)
         QStringList dependencies;
         d->nodeList = d->compile(templateString, &dependencies);
         d->templateDependencies = dependencies;
-        d->record(ErrorState());
+        d->record(noError);
     } catch (const Exception &e) {
         d->record(d->fail(e));
     }
@@ -170,14 +177,16 @@ OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
     renderContext->push();
     // The level is popped whatever leaves the render.
     const auto popLevel = qScopeGuard([renderContext] { renderContext->pop(); });
-    ErrorState outcome;
     try {
         d->nodeList.render(stream, c);
     } catch (const Exception &e) {
-        outcome = d->fail(e);
+        const ErrorState failure = d->fail(e);
+        c->setRenderErrorState(failure);
+        d->record(failure);
+        return stream;
     }
-    c->setRenderErrorState(outcome);
-    d->record(std::move(outcome));
+    c->setRenderErrorState(noError);
+    d->record(noError);
     return stream;
 }
 

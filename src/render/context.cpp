@@ -10,22 +10,33 @@
 
 #include <QtCore/qvarlengtharray.h>
 
+#include <cstring>
+
 namespace Torvo {
 
 namespace {
 
-// Names are short: comparing them unit by unit costs less than a call.
+// Names are short: comparing them here, four units at a time, costs less
+// than a call to memcmp.
 bool sameName(const QString &a, const QString &b)
 {
-    const qsizetype size = a.size();
+    qsizetype size = a.size();
     if (size != b.size())
         return false;
     const QChar *x = a.constData();
     const QChar *y = b.constData();
     if (x == y)
         return true;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (x[i] != y[i])
+    for (; size >= 4; size -= 4, x += 4, y += 4) {
+        quint64 left;
+        quint64 right;
+        std::memcpy(&left, x, sizeof left);
+        std::memcpy(&right, y, sizeof right);
+        if (left != right)
+            return false;
+    }
+    for (; size > 0; --size) {
+        if (*x++ != *y++)
             return false;
     }
     return true;
@@ -373,9 +384,12 @@ QList<SourceLocation> Context::renderErrorTrace() const
     return d->renderErrorState.trace;
 }
 
+// A success after a success, the usual case, has nothing to change.
 void Context::setRenderErrorState(const ErrorState &state)
 {
     Q_D(Context);
+    if (state.code == NoError && d->renderErrorState.code == NoError)
+        return;
     d->renderErrorState = state;
 }
 
