@@ -12,6 +12,7 @@
 #include <QtTest/QtTest>
 
 #include <thread>
+#include <tuple>
 
 using namespace Torvo;
 
@@ -276,7 +277,8 @@ void tst_FilterExpression::contextDuringCallOnly()
     QVERIFY(!probe->context());
 
     const QSharedPointer<Filter> boom = m_parser->getFilter(QStringLiteral("boom"));
-    QVERIFY_THROWS_EXCEPTION(Exception, (void)expression(QStringLiteral("a|boom")).resolve(&c));
+    QVERIFY_THROWS_EXCEPTION(Exception,
+                             std::ignore = expression(QStringLiteral("a|boom")).resolve(&c));
     QVERIFY(!boom->context());
 }
 

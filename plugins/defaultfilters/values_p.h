@@ -67,6 +67,10 @@ using PluginSupport::isNumber;
 
 /// The number of characters as Python counts them (code points).
 [[nodiscard]] qsizetype characterCount(const QString &text);
+
+// text in the normalization form, the same as QString::normalized() gives,
+// in time linear in its length (see the definition).
+[[nodiscard]] QString normalized(const QString &text, QString::NormalizationForm form);
 using PluginSupport::characters;
 
 /// Python's idea of whitespace (str.isspace()).

@@ -8,6 +8,7 @@
 #include <QtCore/qhash.h>
 #include <QtCore/qsharedpointer.h>
 
+#include <atomic>
 #include <mutex>
 
 QT_BEGIN_NAMESPACE
@@ -88,6 +89,8 @@ public:
     bool smartTrim = false;
     bool trimBlocks = false;
     bool strictVariables = false;
+    // Read by renders on any thread.
+    std::atomic<qsizetype> outputLimit {0};
 };
 
 } // namespace Torvo

@@ -80,12 +80,24 @@ Context *Filter::context() const
     return frame ? frame->m_context : nullptr;
 }
 
-// Every read of the stream to escape with comes here.
-const OutputStream &Filter::currentStream() const
+// Every read of the stream of the call comes here.
+const OutputStream *Filter::callStream() const
 {
     if (const CallFrame *frame = CallFrame::of(this); frame && frame->m_stream)
-        return *frame->m_stream;
-    return d_ptr && d_ptr->stream ? *d_ptr->stream : plainStream();
+        return frame->m_stream;
+    return d_ptr ? d_ptr->stream : nullptr;
+}
+
+const OutputStream &Filter::currentStream() const
+{
+    const OutputStream *stream = callStream();
+    return stream ? *stream : plainStream();
+}
+
+void Filter::checkOutputSize(qsizetype size) const
+{
+    if (const OutputStream *stream = callStream())
+        stream->checkOutputSize(size);
 }
 
 SafeString Filter::escape(const QString &input) const

@@ -184,7 +184,9 @@ QVariant FilterExpressionPrivate::resolveSubject(Context *c) const
 QVariant FilterExpressionPrivate::evaluate(OutputStream *stream, Context *c) const
 {
     QVariant value = resolveSubject(c);
-    for (const auto &[filter, argumentVariable] : filters) {
+    for (const auto &entry : filters) {
+        const QSharedPointer<Filter> &filter = entry.first;
+        const Variable &argumentVariable = entry.second;
         const QVariant argument = argumentVariable.isValid() ? filterArgument(argumentVariable, c)
                                                              : QVariant();
         // The filter sees the stream and the context only while it runs on

@@ -160,6 +160,9 @@ void NodeList::append(const QList<Node *> &nodeList)
 
 void NodeList::render(OutputStream *stream, Context *c) const
 {
+    // Tags render their bodies through here, so each level of nesting
+    // (of tags, included templates, blocks) passes this check.
+    checkNestingDepth(QStringLiteral("Template"));
     for (qsizetype i = 0; i < size(); ++i) {
         const Node *node = at(i);
         try {

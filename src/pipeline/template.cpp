@@ -8,6 +8,7 @@
 #include <torvo/tokenizer.h>
 
 #include "values/errorstate_p.h"
+#include "values/outputlimit_p.h"
 
 #include <QtCore/qloggingcategory.h>
 #include <QtCore/qpointer.h>
@@ -177,6 +178,7 @@ OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
     renderContext->push();
     // The level is popped whatever leaves the render.
     const auto popLevel = qScopeGuard([renderContext] { renderContext->pop(); });
+    const OutputLimitScope limit(stream, d->engine ? d->engine->outputLimit() : 0);
     try {
         d->nodeList.render(stream, c);
     } catch (const Exception &e) {

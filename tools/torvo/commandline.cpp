@@ -7,6 +7,8 @@
 #include <QtCore/qcommandlineparser.h>
 #include <QtCore/qlocale.h>
 
+#include <limits>
+
 namespace TorvoTool {
 
 namespace {
@@ -132,6 +134,29 @@ QString checkedLocale(const QString &name, const QString &command)
     return name;
 }
 
+/// A size with an optional K, M or G suffix (powers of 1024), at least 1.
+qsizetype outputSize(const QString &argument)
+{
+    static const QString suffixes = QStringLiteral("KMG");
+    QString digits = argument.trimmed();
+    int shift = 0;
+    if (!digits.isEmpty()) {
+        const qsizetype suffix = suffixes.indexOf(digits.back().toUpper());
+        if (suffix >= 0) {
+            shift = 10 * int(suffix + 1);
+            digits.chop(1);
+        }
+    }
+    bool ok = false;
+    const qlonglong number = digits.toLongLong(&ok);
+    if (!ok || number < 1 || number > (std::numeric_limits<qsizetype>::max() >> shift)
+        || digits.startsWith(QLatin1Char('+')))
+        throw usageError(QStringLiteral("--max-output needs a size such as 5000, 64K or 2M, "
+                                        "not '%1'").arg(argument),
+                         renderCommand);
+    return qsizetype(number) << shift;
+}
+
 CommandLine parseRender(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -162,7 +187,11 @@ CommandLine parseRender(const QStringList &arguments)
                                     QStringLiteral("Write to FILE, only when rendering "
                                                    "succeeds."),
                                     QStringLiteral("FILE"));
-    parser.addOptions({context, define, noAutoescape, locale, catalog, output});
+    const QCommandLineOption maxOutput(QStringLiteral("max-output"),
+                                       QStringLiteral("Fail when the output would pass SIZE "
+                                                      "characters (K, M, G: units of 1024)."),
+                                       QStringLiteral("SIZE"));
+    parser.addOptions({context, define, noAutoescape, locale, catalog, output, maxOutput});
     const RenderExtraOptionSet extraOptions;
     extraOptions.addTo(parser);
     const EngineOptionSet engineOptions;
@@ -210,6 +239,8 @@ CommandLine parseRender(const QStringList &arguments)
     if (!options.catalogs.isEmpty() && options.locale.isEmpty())
         throw usageError(QStringLiteral("--catalog needs a --locale"), renderCommand);
     options.outputPath = parser.value(output);
+    if (parser.isSet(maxOutput))
+        options.maxOutput = outputSize(parser.value(maxOutput));
 
     if (options.templatePath == standardStreamName() && options.contextPath == standardStreamName())
         throw usageError(QStringLiteral("the template and the context cannot both come from "

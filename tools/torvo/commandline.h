@@ -43,6 +43,7 @@ struct RenderOptions
     QString locale; ///< empty for none
     QStringList catalogs; ///< --catalog FILE.qm, for the locale
     QString outputPath; ///< empty or "-" for standard output
+    qsizetype maxOutput = 0; ///< --max-output in characters; 0 for no limit
 };
 
 struct CheckOptions
