@@ -162,15 +162,14 @@ Node *ParserPrivate::variableNode(const Token &token, QObject *parent)
         const QString next = tokens.isEmpty() ? QString() : tokens.takeLast().content.left(20);
         fail(EmptyVariableError, QStringLiteral("Empty variable before \"%1\"").arg(next), token);
     }
-    FilterExpression expression;
     try {
-        expression = FilterExpression(token.content, q);
+        FilterExpression expression(token.content, q);
+        expression.setStrict(q->strictVariables());
+        return new VariableNode(expression, parent);
     } catch (Exception &e) {
         decorate(e, token);
         throw;
     }
-    expression.setStrict(q->strictVariables());
-    return new VariableNode(expression, parent);
 }
 
 Node *ParserPrivate::blockNode(const Token &token, const QString &command, QObject *parent,
@@ -223,7 +222,8 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
             extendNodeList(nodeList, variableNode(token, parent), token);
             break;
         default: {
-            const QString command = token.content.section(QLatin1Char(' '), 0, 0);
+            // The tag's first word; left() of the whole content shares it.
+            const QString command = token.content.left(token.content.indexOf(QLatin1Char(' ')));
             if (stopAt.contains(command)) {
                 tokens.append(token);
                 return nodeList;
