@@ -55,11 +55,18 @@ public:
     [[noreturn]] void fail(Error code, const QString &description, const Token &token) const;
     void decorate(Exception &e, const Token &token) const;
 
+    [[nodiscard]] bool hasNextToken() const { return next < tokens.size(); }
+    // Moves the next token out of its slot, which the token list alone
+    // holds once the lexer's list is gone.
+    Token takeNextToken() { return std::move(tokens[next++]); }
+    void putBack(const Token &token);
+
     Q_DECLARE_PUBLIC(Parser)
     Parser *const q_ptr;
-    // The tokens still to parse, the next one last, so that taking and
-    // putting back work at the end of the list.
+    // The tokens in text order, those from next on still to parse. The
+    // list shares the lexer's; a token put back takes the slot before next.
     QList<Token> tokens;
+    qsizetype next = 0;
     QHash<QString, AbstractNodeFactory *> nodeFactories;
     // Every factory received, also those replaced by a later library.
     QSet<AbstractNodeFactory *> ownedFactories;
@@ -140,6 +147,14 @@ void ParserPrivate::decorate(Exception &e, const Token &token) const
     e.setLocation(location);
 }
 
+void ParserPrivate::putBack(const Token &token)
+{
+    if (next > 0)
+        tokens[--next] = token;
+    else
+        tokens.prepend(token);
+}
+
 // Appends the node made for token, which from then on knows where it stands.
 void ParserPrivate::extendNodeList(NodeList &list, Node *node, const Token &token) const
 {
@@ -159,8 +174,9 @@ Node *ParserPrivate::variableNode(const Token &token, QObject *parent)
     const auto restoreLine = qScopeGuard([this, line = currentLine] { currentLine = line; });
     currentLine = token.lineNumber;
     if (token.content.isEmpty()) {
-        const QString next = tokens.isEmpty() ? QString() : tokens.takeLast().content.left(20);
-        fail(EmptyVariableError, QStringLiteral("Empty variable before \"%1\"").arg(next), token);
+        const QString following = hasNextToken() ? tokens.at(next).content.left(20) : QString();
+        fail(EmptyVariableError, QStringLiteral("Empty variable before \"%1\"").arg(following),
+             token);
     }
     try {
         FilterExpression expression(token.content, q);
@@ -177,8 +193,9 @@ Node *ParserPrivate::blockNode(const Token &token, const QString &command, QObje
 {
     Q_Q(Parser);
     if (command.isEmpty()) {
-        const QString next = tokens.isEmpty() ? QString() : tokens.constLast().content.left(20);
-        fail(EmptyBlockTagError, QStringLiteral("Empty block tag before \"%1\"").arg(next), token);
+        const QString following = hasNextToken() ? tokens.at(next).content.left(20) : QString();
+        fail(EmptyBlockTagError, QStringLiteral("Empty block tag before \"%1\"").arg(following),
+             token);
     }
     const AbstractNodeFactory *factory = nodeFactories.value(command);
     if (!factory)
@@ -212,8 +229,8 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
     const auto leave = qScopeGuard([this] { --depth; });
 
     NodeList nodeList;
-    while (!tokens.isEmpty()) {
-        const Token token = tokens.takeLast();
+    while (hasNextToken()) {
+        const Token token = takeNextToken();
         switch (token.type) {
         case TextToken:
             extendNodeList(nodeList, new TextNode(token.content, parent), token);
@@ -225,7 +242,7 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
             // The tag's first word; left() of the whole content shares it.
             const QString command = token.content.left(token.content.indexOf(QLatin1Char(' ')));
             if (stopAt.contains(command)) {
-                tokens.append(token);
+                putBack(token);
                 return nodeList;
             }
             extendNodeList(nodeList, blockNode(token, command, parent, stopAt), token);
@@ -249,8 +266,7 @@ Parser::Parser(const QList<Token> &tokenList, QObject *parent)
     , d_ptr(std::make_unique<ParserPrivate>(this))
 {
     Q_D(Parser);
-    d->tokens.reserve(tokenList.size());
-    std::copy(tokenList.crbegin(), tokenList.crend(), std::back_inserter(d->tokens));
+    d->tokens = tokenList;
 
     Engine *engine = d->engine();
     if (!engine)
@@ -282,33 +298,33 @@ NodeList Parser::parse(Node *parent, const QString &stopAt)
 
 bool Parser::hasNextToken() const
 {
-    return !d_func()->tokens.isEmpty();
+    return d_func()->hasNextToken();
 }
 
 // Taking from an empty list gives an empty text token.
 Token Parser::takeNextToken()
 {
     Q_D(Parser);
-    return d->tokens.isEmpty() ? Token{TextToken, 0, QString()} : d->tokens.takeLast();
+    return d->hasNextToken() ? d->takeNextToken() : Token{TextToken, 0, QString()};
 }
 
 void Parser::removeNextToken()
 {
     Q_D(Parser);
-    if (!d->tokens.isEmpty())
-        d->tokens.removeLast();
+    if (d->hasNextToken())
+        ++d->next;
 }
 
 void Parser::prependToken(const Token &token)
 {
-    d_func()->tokens.append(token);
+    d_func()->putBack(token);
 }
 
 void Parser::skipPast(const QString &tag)
 {
     Q_D(Parser);
-    while (!d->tokens.isEmpty()) {
-        const Token token = d->tokens.takeLast();
+    while (d->hasNextToken()) {
+        const Token token = d->takeNextToken();
         if (token.type == BlockToken && token.content == tag)
             return;
     }
