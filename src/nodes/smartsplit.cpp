@@ -66,6 +66,8 @@ qsizetype wordEnd(QStringView text, qsizetype p)
 QStringList smartSplit(const QString &text)
 {
     QStringList words;
+    // Words mostly stand between single spaces; this fits most lists at once.
+    words.reserve(QStringView(text).count(u' ') + 1);
     for (qsizetype p = 0; p < text.size();) {
         if (isSpace(text[p].unicode())) {
             ++p;
