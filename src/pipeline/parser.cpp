@@ -13,6 +13,7 @@
 
 #include <QtCore/qscopeguard.h>
 #include <QtCore/qset.h>
+#include <QtCore/qvarlengtharray.h>
 
 #include <limits>
 
@@ -28,6 +29,18 @@ constexpr int maxNestingDepth = 256;
 int countedFromOne(int zeroBased)
 {
     return zeroBased < std::numeric_limits<int>::max() ? zeroBased + 1 : zeroBased;
+}
+
+/*
+ * The nodes of one list while it is parsed. The list is made once they are
+ * all there, at its final size: most bodies hold a few nodes, and a list
+ * grown node by node costs more allocations than its nodes' pointers.
+ */
+using PendingNodes = QVarLengthArray<Node *, 16>;
+
+NodeList toNodeList(const PendingNodes &nodes)
+{
+    return NodeList(QList<Node *>(nodes.cbegin(), nodes.cend()));
 }
 
 } // namespace
@@ -48,7 +61,7 @@ public:
     void openLibrary(TagLibraryInterface *library);
 
     NodeList parse(QObject *parent, const QStringList &stopAt);
-    void extendNodeList(NodeList &list, Node *node, const Token &token) const;
+    void extendNodeList(PendingNodes &list, Node *node, const Token &token) const;
     Node *blockNode(const Token &token, const QString &command, QObject *parent,
                     const QStringList &stopAt);
     Node *variableNode(const Token &token, QObject *parent);
@@ -156,10 +169,10 @@ void ParserPrivate::putBack(const Token &token)
 }
 
 // Appends the node made for token, which from then on knows where it stands.
-void ParserPrivate::extendNodeList(NodeList &list, Node *node, const Token &token) const
+void ParserPrivate::extendNodeList(PendingNodes &list, Node *node, const Token &token) const
 {
     node->setSourcePosition(countedFromOne(token.lineNumber), countedFromOne(token.column));
-    if (node->requiresLeadingPosition() && list.containsNonText()) {
+    if (node->requiresLeadingPosition() && toNodeList(list).containsNonText()) {
         Exception e(SyntaxError, QStringLiteral("Node appeared twice in template: %1")
                                          .arg(QLatin1String(node->metaObject()->className())));
         e.setLocation(locationOf(token));
@@ -228,7 +241,7 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
     ++depth;
     const auto leave = qScopeGuard([this] { --depth; });
 
-    NodeList nodeList;
+    PendingNodes nodeList;
     while (hasNextToken()) {
         const Token token = takeNextToken();
         switch (token.type) {
@@ -243,7 +256,7 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
             const QString command = token.content.left(token.content.indexOf(QLatin1Char(' ')));
             if (stopAt.contains(command)) {
                 putBack(token);
-                return nodeList;
+                return toNodeList(nodeList);
             }
             extendNodeList(nodeList, blockNode(token, command, parent, stopAt), token);
         }
@@ -253,7 +266,7 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
         throw Exception(UnclosedBlockTagError,
                         QStringLiteral("Unclosed tag in template %1. Expected one of: (%2)")
                                 .arg(templateName(), stopAt.join(QLatin1Char(' '))));
-    return nodeList;
+    return toNodeList(nodeList);
 }
 
 /*
