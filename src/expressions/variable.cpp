@@ -59,7 +59,7 @@ bool mayBeReal(QChar first)
 QStringList splitName(const QString &name)
 {
     QStringList parts;
-    parts.reserve(QStringView(name).count(u'.') + 1);
+    parts.reserve(std::count(name.cbegin(), name.cend(), u'.') + 1);
     qsizetype start = 0;
     for (qsizetype dot = name.indexOf(QLatin1Char('.')); dot >= 0;
          dot = name.indexOf(QLatin1Char('.'), start)) {
