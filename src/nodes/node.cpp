@@ -54,10 +54,11 @@ void Node::streamValueInContext(OutputStream *stream, const QVariant &input, Con
         streamValueInContext(stream, c->localizer()->localizeValue(input), c);
         return;
     }
+    const int type = input.typeId();
     // Integers are written without a detour through a string: their text
     // never changes by markup escaping.
     if (!c->autoEscape() || stream->escapesAsMarkup()) {
-        switch (input.typeId()) {
+        switch (type) {
         case QMetaType::Int:
             stream->writeNumber(qlonglong(*static_cast<const int *>(input.constData())));
             return;
@@ -75,19 +76,25 @@ void Node::streamValueInContext(OutputStream *stream, const QVariant &input, Con
         }
     }
 
-    SafeString str;
-    if (input.typeId() == QMetaType::QVariantList) {
-        str = toString(input.value<QVariantList>());
-    } else if (input.typeId() == qMetaTypeId<MetaEnumVariable>()) {
+    // Strings are written from where the value holds them, without a copy.
+    if (type == QMetaType::QString) {
+        stream->writeString(*static_cast<const QString *>(input.constData()), c->autoEscape());
+        return;
+    }
+    if (type == qMetaTypeId<SafeString>()) {
+        stream->writeString(*static_cast<const SafeString *>(input.constData()), c->autoEscape());
+        return;
+    }
+    if (type == qMetaTypeId<MetaEnumVariable>()) {
         const int value = static_cast<const MetaEnumVariable *>(input.constData())->value;
         if (value >= 0)
             *stream << QString::number(value);
-    } else {
-        str = getSafeString(input);
+        return;
     }
-    if (c->autoEscape() && !str.isSafe())
-        str.setNeedsEscape(true);
-    *stream << str;
+    const SafeString str = type == QMetaType::QVariantList
+            ? toString(*static_cast<const QVariantList *>(input.constData()))
+            : getSafeString(input);
+    stream->writeString(str, c->autoEscape());
 }
 
 TemplateImpl *Node::containerTemplate() const
