@@ -6,6 +6,7 @@
 #include <torvo/metatype.h>
 #include <torvo/node.h>
 #include <torvo/outputstream.h>
+#include <torvo/safestring.h>
 #include <torvo/template.h>
 #include <torvo/textnode.h>
 #include <torvo/util.h>
@@ -238,9 +239,9 @@ void VariableNode::renderLookup(OutputStream *stream, Context *c) const
 VariableNode::~VariableNode() = default;
 
 /*
- * The filters of the expression escape as the template's stream does: a
- * stream of another output format lends them a copy of itself that writes
- * nowhere. The value itself is written below, once.
+ * The filters of the expression escape as the template's stream does, into
+ * a stream that writes nowhere: a stream of another output format lends
+ * them a copy of itself. The value itself is written below, once.
  */
 void VariableNode::render(OutputStream *stream, Context *c) const
 {
@@ -248,14 +249,16 @@ void VariableNode::render(OutputStream *stream, Context *c) const
         renderLookup(stream, c);
         return;
     }
+    OutputStream silent;
+    QSharedPointer<OutputStream> silentClone;
+    if (!stream->escapesAsMarkup())
+        silentClone = stream->clone(nullptr);
     QVariant value;
-    if (stream->escapesAsMarkup()) {
-        value = m_filterExpression.resolve(c);
-    } else {
-        const QSharedPointer<OutputStream> silent = stream->clone(nullptr);
-        value = m_filterExpression.resolve(silent.data(), c);
-    }
-    if (value.isValid())
+    SafeString text;
+    if (m_filterExpression.resolveForOutput(silentClone ? silentClone.data() : &silent, c, &value,
+                                            &text))
+        stream->writeString(text, c->autoEscape());
+    else if (value.isValid())
         streamValueInContext(stream, value, c);
 }
 
