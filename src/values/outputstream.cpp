@@ -211,18 +211,31 @@ inline char16_t *writeEntity(char16_t *out, char16_t c)
     return out + block.length;
 }
 
-// The room that escapeInto() needs for size units of text.
+// The room escapeInto() needs past the end of the escaped text.
+constexpr qsizetype EscapeSlack = 4;
+
+// Room enough for size units of text escaped, whatever they are: an entity
+// is at most six units long.
 constexpr qsizetype escapeRoom(qsizetype size)
 {
-    return 6 * size + 2;
+    return 6 * size + EscapeSlack;
+}
+
+// The length of the text from p to end once escaped.
+qsizetype escapedLength(const char16_t *p, const char16_t *const end)
+{
+    qsizetype length = end - p;
+    for (p = findEntityCharacter(p, end); p != end; p = findEntityCharacter(p + 1, end))
+        length += entityTable[*p - u'"'].length - 1;
+    return length;
 }
 
 /*
- * Escapes text into out, which has room for escapeRoom(text.size())
- * units. Blocks of eight units (the text's, and each entity's) are stored
- * whole: units past the end of a piece are written over by the next one,
- * and the six units of room per unit of text (the longest entity) plus two
- * keep every block store inside the buffer.
+ * Escapes text into out, which has room for the escaped text plus
+ * EscapeSlack units. Blocks of eight units (the text's, and each entity's)
+ * are stored whole: units past the end of a piece are written over by the
+ * next one, and a store runs at most four units (eight minus the shortest
+ * entity) past the end of the escaped text.
  */
 char16_t *escapeInto(char16_t *out, QStringView text)
 {
@@ -276,15 +289,15 @@ QString OutputStream::escape(const QString &input) const
 {
     const char16_t *const begin = reinterpret_cast<const char16_t *>(input.constData());
     const char16_t *const end = begin + input.size();
-    if (findEntityCharacter(begin, end) == end)
+    const char16_t *const first = findEntityCharacter(begin, end);
+    if (first == end)
         return input;
 
-    QString result;
-    result.reserve(qMax<qsizetype>(0, qsizetype(double(input.size()) * 1.1)));
-    forEachEscapedPiece(QStringView(begin, end), [&result](QStringView piece) {
-        result.append(piece);
-    });
-    result.squeeze();
+    // Sized once, exactly, so that the result needs no reallocation.
+    const qsizetype length = (first - begin) + escapedLength(first, end);
+    QString result(length + EscapeSlack, Qt::Uninitialized);
+    escapeInto(reinterpret_cast<char16_t *>(result.data()), QStringView(begin, end));
+    result.truncate(length);
     return result;
 }
 
