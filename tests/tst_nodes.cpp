@@ -42,32 +42,15 @@ public:
     }
 };
 
-// Markup escaping one character at a time, to compare the stream with.
-QString escapedByCharacter(const QString &text)
+// Markup escaping by plain replacement, to compare the stream with: & first,
+// so that no entity is escaped again.
+QString escapedByReplacing(QString text)
 {
-    QString escaped;
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'<':
-            escaped += QLatin1String("&lt;");
-            break;
-        case u'>':
-            escaped += QLatin1String("&gt;");
-            break;
-        case u'&':
-            escaped += QLatin1String("&amp;");
-            break;
-        case u'"':
-            escaped += QLatin1String("&quot;");
-            break;
-        case u'\'':
-            escaped += QLatin1String("&#39;");
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
+    return text.replace(QLatin1Char('&'), QLatin1String("&amp;"))
+            .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+            .replace(QLatin1Char('>'), QLatin1String("&gt;"))
+            .replace(QLatin1Char('"'), QLatin1String("&quot;"))
+            .replace(QLatin1Char('\''), QLatin1String("&#39;"));
 }
 
 SafeString marked(const char *text, bool safe, bool needsEscape)
@@ -214,7 +197,7 @@ void tst_Nodes::escapesEveryPlace()
             text[place] = specials.at(place % specials.size());
             text[length - 1 - place / 2] = specials.at(length % specials.size());
             text[(place + length / 2) % length] = QChar(0x00fc);
-            const QString expected = escapedByCharacter(text);
+            const QString expected = escapedByReplacing(text);
             Context c(QVariantHash{{QStringLiteral("s"), text}});
             QCOMPARE(t->render(&c), expected);
             QString output;
