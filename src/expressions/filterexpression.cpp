@@ -196,13 +196,10 @@ QVariant FilterExpressionPrivate::evaluate(OutputStream *stream, Context *c, Saf
         const Variable &argumentVariable = filters.at(i).second;
         const QVariant argument = argumentVariable.isValid() ? filterArgument(argumentVariable, c)
                                                              : QVariant();
-        QVariant result;
-        {
-            // The filter sees the stream and the context only while it runs
-            // on this thread, also when it throws.
-            const Filter::CallFrame frame(filter.data(), stream, c);
-            result = filter->apply(value, argument, c->autoEscape());
-        }
+        // The filter sees the stream and the context only while it runs on
+        // this thread, also when it throws.
+        const Filter::CallFrame frame(filter.data(), stream, c);
+        QVariant result = filter->apply(value, argument, c->autoEscape());
         if (!isSafeString(result)) {
             value = std::move(result);
         } else if (finalText && i == filters.size() - 1) {
