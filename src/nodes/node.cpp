@@ -238,17 +238,21 @@ void VariableNode::renderLookup(OutputStream *stream, Context *c) const
 
 VariableNode::~VariableNode() = default;
 
+void VariableNode::render(OutputStream *stream, Context *c) const
+{
+    if (!m_lookups.isEmpty())
+        renderLookup(stream, c);
+    else
+        renderExpression(stream, c);
+}
+
 /*
  * The filters of the expression escape as the template's stream does, into
  * a stream that writes nowhere: a stream of another output format lends
  * them a copy of itself. The value itself is written below, once.
  */
-void VariableNode::render(OutputStream *stream, Context *c) const
+void VariableNode::renderExpression(OutputStream *stream, Context *c) const
 {
-    if (!m_lookups.isEmpty()) {
-        renderLookup(stream, c);
-        return;
-    }
     OutputStream silent;
     QSharedPointer<OutputStream> silentClone;
     if (!stream->escapesAsMarkup())
