@@ -398,10 +398,16 @@ bool OutputStream::escapesAsMarkup() const
 void OutputStream::writeEscaped(QStringView text)
 {
     if (m_cursor && escapesAsMarkup()) {
-        // An entity is at most six units long: with room for the worst
-        // case, the escaped text goes into the buffer without checks.
-        if (m_limit - m_cursor < escapeRoom(text.size()))
-            growBuffer(escapeRoom(text.size()));
+        // The escaped text goes into the buffer without checks, given room
+        // for the worst case (an entity is at most six units long) or, short
+        // of that, for its exact escaped length: a buffer reserved for the
+        // size of the output grows only when the text does not fit.
+        if (m_limit - m_cursor < escapeRoom(text.size())) {
+            const qsizetype needed = escapedLength(text.utf16(), text.utf16() + text.size())
+                    + EscapeSlack;
+            if (m_limit - m_cursor < needed)
+                growBuffer(needed);
+        }
         char16_t *const out = escapeInto(m_cursor, text);
         // Counted once its escaped length is known; past the limit, the
         // cursor stays where it was and the text is not written.
