@@ -59,7 +59,10 @@ quint64 nextLoopRun()
  *
  * The scope and the `forloop` record are made once per run and updated in
  * place on every iteration: the record's counter and one insertion per loop
- * variable, which replaces the previous value without allocating.
+ * variable, which replaces the previous value without allocating. A single
+ * loop variable is a binding that the context reads in place: moving it to
+ * the next item of the list of values, which lasts as long as the scope,
+ * involves neither a copy nor a call.
  */
 class ForNode : public Node
 {
@@ -80,6 +83,8 @@ public:
 
     void render(OutputStream *stream, Context *c) const override
     {
+        // The binding outlives the scope, which reads it until popped.
+        Context::Binding current;
         const QVariant parentLoop = c->lookup(forloopName());
         ScopeGuard scope(c);
         const QVariantList values = iterationValues(m_values.resolve(c));
@@ -98,10 +103,15 @@ public:
         for (qsizetype i = 0; i < count; ++i) {
             loop->counter0 = i;
             const QVariant &item = values.at(m_reversed ? count - 1 - i : i);
-            if (m_loopVariables.size() == 1)
-                c->insert(m_loopVariables.first(), item);
-            else
+            if (m_loopVariables.size() == 1) {
+                current.value = &item;
+                // Bound once a run, unless a tag of the body stored
+                // another value under the name.
+                if (!current.bound)
+                    c->bind(m_loopVariables.first(), &current);
+            } else {
                 unpack(item, c);
+            }
             m_loop.render(stream, c);
         }
     }

@@ -162,7 +162,8 @@ void NodeList::render(OutputStream *stream, Context *c) const
 {
     // Tags render their bodies through here, so each level of nesting
     // (of tags, included templates, blocks) passes this check.
-    checkNestingDepth(QStringLiteral("Template"));
+    if (c->nestedTooDeeply())
+        throw Exception(SyntaxError, QStringLiteral("Template nested too deeply"));
     for (qsizetype i = 0; i < size(); ++i) {
         const Node *node = at(i);
         try {

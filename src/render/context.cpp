@@ -4,9 +4,11 @@
 #include <torvo/abstractlocalizer.h>
 #include <torvo/rendercontext.h>
 #include <torvo/safestring.h>
+#include <torvo/util.h>
 
 #include "l10n/nulllocalizer_p.h"
 #include "values/errorstate_p.h"
+#include "values/stackfloor_p.h"
 
 #include <QtCore/qvarlengtharray.h>
 
@@ -70,7 +72,76 @@ public:
 
 private:
     static constexpr qsizetype MaxNames = 32;
-    QVarLengthArray<QString, 4> m_names;
+    QVarLengthArray<QString, 2> m_names;
+};
+
+/*
+ * A name and its value in a short scope. The value is the entry's own, or,
+ * while a binding is attached, the one the binding points at: the entry
+ * then tells the binding when it stops reading it. A copy of an entry owns
+ * a copy of the value, so that no copy depends on the binding's owner.
+ */
+class Entry
+{
+public:
+    Entry() = default;
+    explicit Entry(const QString &name)
+        : m_name(name)
+    {
+    }
+    Entry(const Entry &other)
+        : m_name(other.m_name)
+    {
+        if (const QVariant *value = other.get())
+            m_value = *value;
+    }
+    Entry(Entry &&other) noexcept
+        : m_name(std::move(other.m_name))
+        , m_value(std::move(other.m_value))
+        , m_binding(std::exchange(other.m_binding, nullptr))
+    {
+    }
+    Entry &operator=(Entry other) noexcept
+    {
+        detach();
+        m_name.swap(other.m_name);
+        m_value.swap(other.m_value);
+        std::swap(m_binding, other.m_binding);
+        return *this;
+    }
+    ~Entry() { detach(); }
+
+    [[nodiscard]] const QString &name() const { return m_name; }
+    [[nodiscard]] const QVariant *get() const { return m_binding ? m_binding->value : &m_value; }
+
+    void set(const QVariant &value)
+    {
+        detach();
+        m_value = value;
+    }
+
+    void attach(Context::Binding *binding)
+    {
+        if (binding == m_binding)
+            return;
+        if (m_binding)
+            detach();
+        else
+            m_value = QVariant();
+        m_binding = binding;
+        m_binding->bound = true;
+    }
+
+private:
+    void detach()
+    {
+        if (m_binding)
+            std::exchange(m_binding, nullptr)->bound = false;
+    }
+
+    QString m_name;
+    QVariant m_value;
+    Context::Binding *m_binding = nullptr;
 };
 
 /*
@@ -96,9 +167,9 @@ public:
             const auto found = m_hash.constFind(name);
             return found == m_hash.cend() ? nullptr : &*found;
         }
-        for (const auto &[key, value] : m_entries) {
-            if (sameName(key, name))
-                return &value;
+        for (const Entry &entry : m_entries) {
+            if (sameName(entry.name(), name))
+                return entry.get();
         }
         return nullptr;
     }
@@ -106,22 +177,20 @@ public:
     // A new name is stored as names gives it.
     void insert(const QString &name, const QVariant &value, NamePool &names)
     {
-        if (!m_isHash) {
-            for (auto &[key, stored] : m_entries) {
-                if (sameName(key, name)) {
-                    stored = value;
-                    return;
-                }
-            }
-            if (m_entries.size() < ShortListSize) {
-                m_entries.append({names.own(name), value});
-                return;
-            }
-            m_hash = toHash();
-            m_entries.clear();
-            m_isHash = true;
-        }
-        m_hash.insert(names.own(name), value);
+        if (Entry *entry = shortListEntry(name, names))
+            entry->set(value);
+        else
+            m_hash.insert(names.own(name), value);
+    }
+
+    // The short list reads the binding in place; a hash stores a copy of
+    // its value and leaves it unbound.
+    void bind(const QString &name, Context::Binding *binding, NamePool &names)
+    {
+        if (Entry *entry = shortListEntry(name, names))
+            entry->attach(binding);
+        else if (binding->value)
+            m_hash.insert(names.own(name), *binding->value);
     }
 
     [[nodiscard]] QVariantHash toHash() const
@@ -130,15 +199,38 @@ public:
             return m_hash;
         QVariantHash hash;
         hash.reserve(m_entries.size());
-        for (const auto &[key, value] : m_entries)
-            hash.insert(key, value);
+        for (const Entry &entry : m_entries) {
+            const QVariant *value = entry.get();
+            hash.insert(entry.name(), value ? *value : QVariant());
+        }
         return hash;
     }
 
 private:
     static constexpr qsizetype ShortListSize = 8;
 
-    QVarLengthArray<std::pair<QString, QVariant>, 4> m_entries;
+    // The short-list entry for name, added when missing; null when the
+    // scope is a hash, or becomes one because the list is full.
+    Entry *shortListEntry(const QString &name, NamePool &names)
+    {
+        if (m_isHash)
+            return nullptr;
+        for (Entry &entry : m_entries) {
+            if (sameName(entry.name(), name))
+                return &entry;
+        }
+        if (m_entries.size() < ShortListSize) {
+            m_entries.append(Entry(names.own(name)));
+            return &m_entries.last();
+        }
+        m_hash = toHash();
+        m_entries.clear();
+        m_isHash = true;
+        return nullptr;
+    }
+
+    // Room for forloop and two loop variables without allocating.
+    QVarLengthArray<Entry, 3> m_entries;
     QVariantHash m_hash;
     bool m_isHash = false;
 };
@@ -168,8 +260,10 @@ public:
 
     // The innermost scope is the last one, so push() and pop() work at the
     // end of the list; public scope indices count from that end. Templates
-    // rarely nest scopes deeply, so the first few live inside the context.
-    QVarLengthArray<Scope, 4> scopes;
+    // rarely nest scopes deeply, so the first few live inside the context;
+    // few enough that the context stays a small allocation, which the
+    // allocator serves from its per-thread cache.
+    QVarLengthArray<Scope, 3> scopes;
     bool autoEscape = true;
     bool autoLocalize = false;
     bool mutating = false;
@@ -182,6 +276,7 @@ public:
     QSharedPointer<AbstractLocalizer> localizer;
     ErrorState renderErrorState;
     NamePool names;
+    quintptr stackFloor = 0;
 };
 
 Context::Context()
@@ -255,6 +350,14 @@ void Context::insert(const QString &name, const QVariant &value)
     if (d->scopes.isEmpty())
         d->scopes.append(Scope());
     d->scopes.last().insert(name, value, d->names);
+}
+
+void Context::bind(const QString &name, Binding *binding)
+{
+    Q_D(Context);
+    if (d->scopes.isEmpty())
+        d->scopes.append(Scope());
+    d->scopes.last().bind(name, binding, d->names);
 }
 
 void Context::insert(const QString &name, QObject *object)
@@ -391,6 +494,18 @@ void Context::setRenderErrorState(const ErrorState &state)
     if (state.code == NoError && d->renderErrorState.code == NoError)
         return;
     d->renderErrorState = state;
+}
+
+quintptr Context::setStackFloor(quintptr floor)
+{
+    Q_D(Context);
+    return std::exchange(d->stackFloor, floor);
+}
+
+bool Context::nestedTooDeeply() const
+{
+    Q_D(const Context);
+    return d->stackFloor ? currentFrameAddress() < d->stackFloor : stackNearlyExhausted();
 }
 
 QSharedPointer<AbstractLocalizer> Context::localizer() const
