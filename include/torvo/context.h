@@ -168,6 +168,7 @@ private:
     [[nodiscard]] const QVariant *find(const QString &name) const;
     friend class VariableNode;
     friend class Variable;
+    friend class VariablePrivate;
 
     void setRenderErrorState(const ErrorState &state);
     // While a template renders, the lowest stack address its nodes may
@@ -175,7 +176,7 @@ private:
     // one comparison. Returns the floor that was set before.
     quintptr setStackFloor(quintptr floor);
     friend class TemplateImpl;
-    [[nodiscard]] bool nestedTooDeeply() const;
+    // Node lists check the nesting of a render against the floor.
     friend class NodeList;
 
     Q_DECLARE_PRIVATE(Context)

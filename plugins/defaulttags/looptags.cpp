@@ -83,9 +83,12 @@ public:
 
     void render(OutputStream *stream, Context *c) const override
     {
-        // The binding outlives the scope, which reads it until popped.
+        // The record of the run and the bindings outlive the scope, which
+        // reads them until it is popped.
+        QVariant record;
+        Context::Binding forloop;
         Context::Binding current;
-        const QVariant parentLoop = c->lookup(forloopName());
+        QVariant parentLoop = c->lookup(forloopName());
         ScopeGuard scope(c);
         const QVariantList values = iterationValues(m_values.resolve(c));
         if (values.isEmpty()) {
@@ -93,11 +96,12 @@ public:
             return;
         }
 
-        const auto loop = std::make_shared<ForLoop>();
+        ForLoop *loop = newRecord(&record);
         loop->length = values.size();
-        loop->parentloop = parentLoop.isValid() ? parentLoop : QVariant(QVariantHash());
+        loop->parentloop = parentLoop.isValid() ? std::move(parentLoop) : QVariant(QVariantHash());
         loop->run = nextLoopRun();
-        c->insert(forloopName(), QVariant::fromValue(ForLoopHandle{loop}));
+        forloop.value = &record;
+        c->bind(forloopName(), &forloop);
 
         const qsizetype count = values.size();
         for (qsizetype i = 0; i < count; ++i) {
@@ -117,6 +121,16 @@ public:
     }
 
 private:
+    // A new record in a variant of its own, made in place: setting up a run
+    // counts no references.
+    static ForLoop *newRecord(QVariant *record)
+    {
+        *record = QVariant::fromValue(ForLoopHandle{});
+        auto *handle = static_cast<ForLoopHandle *>(record->data());
+        handle->loop = std::make_shared<ForLoop>();
+        return handle->loop.get();
+    }
+
     void unpack(const QVariant &item, Context *c) const
     {
         if (item.typeId() == QMetaType::QVariantList) {

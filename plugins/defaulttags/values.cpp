@@ -325,6 +325,13 @@ bool isIterable(const QVariant &value)
                                              QMetaType::fromType<QVariantHash>())));
 }
 
+QVariantList iterationValues(QVariant &&value)
+{
+    if (value.typeId() == QMetaType::QVariantList)
+        return std::move(*static_cast<QVariantList *>(value.data()));
+    return iterationValues(std::as_const(value));
+}
+
 QVariantList iterationValues(const QVariant &value)
 {
     const int type = value.typeId();

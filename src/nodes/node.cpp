@@ -11,6 +11,8 @@
 #include <torvo/util.h>
 #include <torvo/variablenode.h>
 
+#include "render/context_p.h"
+
 namespace Torvo {
 
 class NodePrivate
@@ -162,7 +164,7 @@ void NodeList::render(OutputStream *stream, Context *c) const
 {
     // Tags render their bodies through here, so each level of nesting
     // (of tags, included templates, blocks) passes this check.
-    if (c->nestedTooDeeply())
+    if (c->d_func()->nestedTooDeeply())
         throw Exception(SyntaxError, QStringLiteral("Template nested too deeply"));
     for (qsizetype i = 0; i < size(); ++i) {
         const Node *node = at(i);
@@ -210,7 +212,7 @@ VariableNode::VariableNode(const FilterExpression &filterExpression, QObject *pa
  */
 void VariableNode::renderLookup(OutputStream *stream, Context *c) const
 {
-    const QVariant *found = c->find(m_lookups.constFirst());
+    const QVariant *found = c->d_func()->find(m_lookups.constFirst());
     if (!found)
         return;
     if (m_lookups.size() == 1) {
@@ -218,13 +220,16 @@ void VariableNode::renderLookup(OutputStream *stream, Context *c) const
             streamValueInContext(stream, *found, c);
         return;
     }
+    // The first step reads the context's value where it is stored.
     QVariant value = found->typeId() == QMetaType::QString
             ? QVariant::fromValue(getSafeString(*found))
-            : *found;
+            : QVariant();
+    const QVariant *current = value.isValid() ? &value : found;
     for (qsizetype i = 1; i < m_lookups.size(); ++i) {
-        value = MetaType::lookup(value, m_lookups.at(i));
+        value = MetaType::lookup(*current, m_lookups.at(i));
         if (!value.isValid())
             return;
+        current = &value;
     }
     streamValueInContext(stream, value, c);
 }
