@@ -210,7 +210,7 @@ VariableNode::VariableNode(const FilterExpression &filterExpression, QObject *pa
  * way, but reads the context's value in place: a string found there is only
  * wrapped into a SafeString when a further part is looked up in it.
  */
-void VariableNode::renderLookup(OutputStream *stream, Context *c) const
+Q_ALWAYS_INLINE void VariableNode::renderLookup(OutputStream *stream, Context *c) const
 {
     const QVariant *found = c->d_func()->find(m_lookups.constFirst());
     if (!found)
