@@ -28,10 +28,15 @@ Argument::Argument(const QString &text, Parser *parser)
         m_builtin = false;
     else if (text == QLatin1String("None"))
         m_builtin = QVariant::fromValue(nullptr);
+    const Variable subject = m_expression.variable();
+    if (m_expression.filters().isEmpty() && subject.isConstant() && !subject.isLocalized())
+        m_constant = subject.literal();
 }
 
 QVariant Argument::resolve(Context *c) const
 {
+    if (m_constant)
+        return *m_constant;
     QVariant value = m_expression.resolve(c);
     if (!value.isValid() && m_builtin.isValid())
         return m_builtin;

@@ -61,6 +61,8 @@ public:
 private:
     FilterExpression m_expression;
     QVariant m_builtin; ///< what True, False and None stand for; invalid for other words
+    // The value of a literal without filters, which no context changes.
+    std::optional<QVariant> m_constant;
 };
 
 [[nodiscard]] QList<Argument> argumentList(const QStringList &texts, Parser *parser);

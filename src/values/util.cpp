@@ -3,6 +3,8 @@
 #include <torvo/metaenumvariable.h>
 #include <torvo/util.h>
 
+#include "values/stackfloor_p.h"
+
 #include <QtCore/qassociativeiterable.h>
 #include <QtCore/qdatetime.h>
 #include <QtCore/qdebug.h>
@@ -107,13 +109,17 @@ StackBounds threadStack()
 
 } // namespace
 
-bool stackNearlyExhausted()
+quintptr stackFloor()
 {
     static thread_local const StackBounds stack = threadStack();
     static thread_local const quintptr reserve
             = std::clamp<quintptr>(stack.size / 4, 64 * 1024, 256 * 1024);
-    const quintptr here = stackPosition();
-    return here < stack.lowest + reserve;
+    return stack.lowest + reserve;
+}
+
+bool stackNearlyExhausted()
+{
+    return stackPosition() < stackFloor();
 }
 
 void checkNestingDepth(const QString &what)
