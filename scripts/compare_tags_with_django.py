@@ -6,23 +6,38 @@ variable TORVO_DJANGO_CASES set to a file name) through Django's template
 engine and prints every row whose output differs from Torvo's. Needs
 Debian's python3-django (Django 3.2):
 
-    TORVO_DJANGO_CASES=/tmp/tags.jsonl build/bin/tst_defaulttags render
+    TORVO_DJANGO_CASES=/tmp/tags.jsonl build/bin/tst_defaulttags
     /usr/bin/python3 scripts/compare_tags_with_django.py /tmp/tags.jsonl
 
 Values are decoded as for the filter comparison (compare_with_django.py),
-which also sets Django up.
+which also sets Django up. A row may bring the templates that its template
+includes. Errors compare by their messages.
 """
 import json
 import sys
 
-from compare_with_django import decode
-from django.template import Context, Template
+from compare_with_django import comparable, decode_context
+from django.template import Context, Engine, Template
+
+# Rows where Torvo deliberately differs, with the reason.
+KNOWN = {
+    'widthratio-beyond-integers': 'a ratio beyond the 64-bit integers gives nothing '
+    '(Django prints the whole Python integer)',
+}
+
+
+def template(row):
+    """The row's template; one that includes others finds them in memory."""
+    if 'templates' not in row:
+        return Template(row['template'])
+    engine = Engine(loaders=[('django.template.loaders.locmem.Loader', row['templates'])])
+    return engine.from_string(row['template'])
 
 
 def render(row):
-    context = {key: decode(value) for key, value in row['context'].items()}
+    context = decode_context(row['context'])
     try:
-        output = Template(row['template']).render(Context(context, autoescape=row['autoescape']))
+        output = template(row).render(Context(context, autoescape=row['autoescape']))
         return output.replace('&#x27;', '&#39;')
     except Exception as e:  # noqa: BLE001
         return '<%s: %s>' % (type(e).__name__, e)
@@ -34,11 +49,15 @@ def main():
     differences = 0
     for row in rows:
         django = render(row)
-        if django != row['output']:
+        if comparable(django) != comparable(row['output']):
+            known = KNOWN.get(row['name'])
+            if known:
+                print('%s: known difference: %s' % (row['name'], known))
+                continue
             differences += 1
             print('%s: %s' % (row['name'], row['template']))
             print('  django: %r\n  torvo : %r' % (django, row['output']))
-    print('%d rows, %d differ' % (len(rows), differences))
+    print('%d rows, %d differ unexpectedly' % (len(rows), differences))
 
 
 if __name__ == '__main__':

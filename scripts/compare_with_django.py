@@ -9,6 +9,9 @@ differs from Torvo's. Needs Debian's python3-django (Django 3.2):
     TORVO_DJANGO_CASES=/tmp/cases.jsonl build/bin/tst_defaultfilters
     /usr/bin/python3 scripts/compare_with_django.py /tmp/cases.jsonl
 
+Rows with a "compile" outcome are only compiled, in both, and compare whether
+the filter's argument is accepted (errors by their message).
+
 Torvo's escaping writes an apostrophe as &#39; where Django writes &#x27;;
 Django's outputs are compared with that replaced. Booleans and None print in
 Qt's forms in Torvo (true, false, nothing); --qt-forms applies that to whole
@@ -17,6 +20,7 @@ outputs of Django before comparing.
 """
 import datetime
 import json
+import re
 import sys
 import types
 
@@ -28,7 +32,7 @@ settings.configure(
     USE_TZ=False, TIME_ZONE='UTC', USE_L10N=True, LANGUAGE_CODE='en-us')
 django.setup()
 
-from django.template import Context, Template  # noqa: E402
+from django.template import Context, Template, TemplateSyntaxError  # noqa: E402
 from django.utils.safestring import mark_safe  # noqa: E402
 
 
@@ -52,11 +56,17 @@ KNOWN = {
     'date-iso-date-string': 'ISO 8601 strings are dates (an extension)',
     'timesince-iso-string': 'ISO 8601 strings are dates (an extension)',
 }
+# Django's filters that take auto-escaping as a keyword argument accept a
+# template argument in its place when they compile, and fail when they render.
+KNOWN.update({
+    '%s with argument' % name: 'an argument is refused when the template compiles (Django: '
+    'TypeError when it renders)'
+    for name in ('linebreaks', 'linebreaksbr', 'linenumbers', 'unordered_list', 'urlize')})
 
 
 def decode(value):
     kind, v = value['t'], value.get('v')
-    if kind == 'none':
+    if kind in ('none', 'missing'):
         return None
     if kind == 'str':
         return v
@@ -80,10 +90,15 @@ def decode(value):
     if kind == 'list':
         return [decode(item) for item in v]
     if kind == 'dict':
-        return {key: decode(item) for key, item in v.items()}
+        return decode_context(v)
     if kind == 'object':
         return types.SimpleNamespace(**{key: decode(item) for key, item in v.items()})
     raise ValueError(kind)
+
+
+def decode_context(values):
+    """Variables from tagged values; missing ones are left out."""
+    return {key: decode(item) for key, item in values.items() if item['t'] != 'missing'}
 
 
 def render(expression, context, autoescape):
@@ -94,6 +109,42 @@ def render(expression, context, autoescape):
         return Template(text).render(Context(context)).replace('&#x27;', '&#39;')
     except Exception as e:  # noqa: BLE001
         return '<%s: %s>' % (type(e).__name__, e)
+
+
+def compile_outcome(expression):
+    """Whether {{ expression }} compiles: ok, or the error's message."""
+    try:
+        Template('{{ %s }}' % expression)
+        return 'ok'
+    except TemplateSyntaxError as e:
+        return 'error: %s' % e
+
+
+def comparable(output):
+    """An error as the message alone: without Torvo's place decoration
+    (", line N, template", once for each tag it passed) and without the
+    forms that the scripts give errors."""
+    torvo = re.match(r'(?:(?:compile|render) )?error: (.*)$', output, re.S)
+    if torvo:
+        return 'error: ' + re.sub(r'(, line \d+, \w*)+$', '', torvo.group(1))
+    django = re.match(r'<TemplateSyntaxError: (.*)>$', output, re.S)
+    if django:
+        return 'error: ' + django.group(1)
+    return output
+
+
+def compare_compile(row):
+    """A compile-only row: the number of differences it makes."""
+    django = compile_outcome(row['expression'])
+    if comparable(django) == comparable(row['compile']):
+        return 0
+    known = KNOWN.get(row['name'])
+    if known:
+        print('%s: known difference: %s' % (row['name'], known))
+        return 0
+    print('%s: {{ %s }}' % (row['name'], row['expression']))
+    print('  django: %r\n  torvo : %r' % (django, row['compile']))
+    return 1
 
 
 def qt_form(text):
@@ -110,9 +161,13 @@ def main():
     emit = '--emit' in sys.argv
     with open(args[0], encoding='utf-8') as f:
         lines = [json.loads(line) for line in f]
-    context = {key: decode(value) for key, value in lines[0]['context'].items()}
+    context = decode_context(lines[0]['context'])
     differences = 0
     for row in lines[1:]:
+        if 'compile' in row:
+            if not emit:
+                differences += compare_compile(row)
+            continue
         on = render(row['expression'], context, True)
         off = render(row['expression'], context, False)
         if qt_forms:

@@ -13,7 +13,9 @@
 #include <QtCore/qmetaobject.h>
 #include <QtCore/qobject.h>
 
-// A value as JSON tagged with its type, as the scripts decode it.
+// A value as JSON tagged with its type, as the scripts decode it. An invalid
+// QVariant is a missing value, which the scripts leave out of the context; a
+// null one is None.
 inline QJsonValue encodeForDjango(const QVariant &value)
 {
     const auto tagged = [](const char *type, const QJsonValue &v) {
@@ -25,6 +27,8 @@ inline QJsonValue encodeForDjango(const QVariant &value)
     }
     switch (value.typeId()) {
     case QMetaType::UnknownType:
+        return tagged("missing", QJsonValue());
+    case QMetaType::Nullptr:
         return tagged("none", QJsonValue());
     case QMetaType::QString:
         return tagged("str", value.toString());

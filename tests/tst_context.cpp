@@ -70,6 +70,7 @@ private slots:
     void lookup_data();
     void lookup();
     void scopes();
+    void insertUpward();
     void stackHash_data();
     void stackHash();
     void insertObject();
@@ -179,6 +180,29 @@ void tst_Context::scopes()
     context.pop();
     QCOMPARE(context.lookup(QStringLiteral("name")), QVariant(1));
     QCOMPARE(context.stackHash(0).value(QStringLiteral("name")), QVariant(1));
+}
+
+// An update reaches the innermost scope that has the name, past scopes
+// pushed since; a new name goes into the innermost scope.
+void tst_Context::insertUpward()
+{
+    Context context(QVariantHash{{QStringLiteral("name"), 1}});
+    context.push();
+    context.insert(QStringLiteral("middle"), 1);
+    context.push();
+
+    context.insertUpward(QStringLiteral("name"), 2);
+    context.insertUpward(QStringLiteral("middle"), 2);
+    context.insertUpward(QStringLiteral("new"), 2);
+    QCOMPARE(context.stackHash(0), (QVariantHash{{QStringLiteral("new"), 2}}));
+    QCOMPARE(context.stackHash(1), (QVariantHash{{QStringLiteral("middle"), 2}}));
+    QCOMPARE(context.stackHash(2), (QVariantHash{{QStringLiteral("name"), 2}}));
+
+    context.pop();
+    context.pop();
+    context.pop();
+    context.insertUpward(QStringLiteral("name"), 3);
+    QCOMPARE(context.lookup(QStringLiteral("name")), QVariant(3));
 }
 
 void tst_Context::stackHash_data()

@@ -5,6 +5,7 @@
 #include <torvo/filterexpression.h>
 #include <torvo/outputstream.h>
 #include <torvo/parser.h>
+#include <torvo/qtlocalizer.h>
 #include <torvo/taglibraryinterface.h>
 #include <torvo/template.h>
 
@@ -29,7 +30,7 @@ using namespace Torvo;
  *
  * The expected texts are Django 3.2's output for the same expressions and
  * values, except where a row says otherwise: booleans print in their Qt
- * form (true, false), None (an invalid QVariant) prints as nothing, and
+ * form (true, false), None (a null value) prints as nothing, and
  * the library escapes an apostrophe as &#39; where Django writes &#x27;.
  * Setting TORVO_DJANGO_CASES to a file name makes the test write its
  * context and rows there as JSON, for scripts/compare_with_django.py.
@@ -89,6 +90,8 @@ private slots:
     void initTestCase();
     void init();
     void library();
+    void arguments_data();
+    void arguments();
     void strings_data();
     void strings() { check(); }
     void html_data();
@@ -110,6 +113,8 @@ private slots:
     void valuesNestedTooDeeply();
     void random();
     void timesinceNow();
+    void localizedNames_data();
+    void localizedNames();
 
 private:
     void check();
@@ -145,7 +150,7 @@ void tst_DefaultFilters::initTestCase()
             {QStringLiteral("accented"),
              QStringLiteral(" Jack & Jill: Caf\u00e9 -- na\u00efve__ ")},
             {QStringLiteral("empty"), QString()},
-            {QStringLiteral("none"), QVariant()},
+            {QStringLiteral("none"), QVariant::fromValue(nullptr)},
             {QStringLiteral("lt"), QStringLiteral("<")},
             {QStringLiteral("num"), 42},
             {QStringLiteral("neg"), -7},
@@ -297,6 +302,67 @@ void tst_DefaultFilters::library()
     for (auto it = again.cbegin(); it != again.cend(); ++it) {
         QVERIFY(it.value() != m_filters.value(it.key()).data());
         delete it.value();
+    }
+}
+
+/*
+ * Each filter written with and without an argument compiles or fails as
+ * Django's does: filters without a parameter take no argument, those with
+ * one need it unless it has a default. The rows are written for
+ * compare_with_django.py as compile-only rows.
+ */
+void tst_DefaultFilters::arguments_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("error");
+
+    const QStringList never = QStringLiteral(
+            "addslashes capfirst escape escapejs filesizeformat first force_escape iriencode last "
+            "length linebreaks linebreaksbr linenumbers lower make_list phone2numeric pprint "
+            "random safe safeseq slugify striptags title unordered_list upper urlize wordcount")
+                                      .split(QLatin1Char(' '));
+    const QStringList optional
+            = QStringLiteral("date floatformat pluralize time timesince timeuntil urlencode yesno")
+                      .split(QLatin1Char(' '));
+    QStringList all = m_filters.keys();
+    all.sort();
+    for (const QString &name : std::as_const(all)) {
+        const QByteArray tag = name.toUtf8();
+        const bool required = !never.contains(name) && !optional.contains(name);
+        QTest::addRow("%s without argument", tag.constData())
+                << QStringLiteral("s|%1").arg(name)
+                << (required ? QStringLiteral("%1 requires 2 arguments, 1 provided").arg(name)
+                             : QString());
+        QTest::addRow("%s with argument", tag.constData())
+                << QStringLiteral("s|%1:\"1\"").arg(name)
+                << (never.contains(name)
+                            ? QStringLiteral("%1 requires 1 arguments, 2 provided").arg(name)
+                            : QString());
+    }
+}
+
+void tst_DefaultFilters::arguments()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, error);
+
+    if (!error.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("requires")));
+    const Template t = m_engine.newTemplate(QStringLiteral("{{ %1 }}").arg(expression),
+                                            QStringLiteral("page"));
+    if (m_dump.isOpen()) {
+        const QString outcome = t->error() == NoError ? QStringLiteral("ok")
+                                                      : QStringLiteral("error: ") + t->errorString();
+        const QJsonObject row {{QStringLiteral("name"), QLatin1String(QTest::currentDataTag())},
+                               {QStringLiteral("expression"), expression},
+                               {QStringLiteral("compile"), outcome}};
+        m_dump.write(QJsonDocument(row).toJson(QJsonDocument::Compact) + '\n');
+    }
+    if (error.isEmpty()) {
+        QCOMPARE(t->errorString(), QString());
+    } else {
+        QCOMPARE(t->error(), SyntaxError);
+        QCOMPARE(t->errorString(), error + QStringLiteral(", line 0, page"));
     }
 }
 
@@ -727,6 +793,14 @@ void tst_DefaultFilters::logic_data()
     ROW("default_if_none", "none|default_if_none:\"x\"", "x", "x");
     ROW("default_if_none-empty", "empty|default_if_none:\"x\"", "", "");
     ROW("default_if_none-zero", "zero|default_if_none:\"x\"", "0", "0");
+    // A missing value is not None: Django hands filters an empty string.
+    ROW("default_if_none-missing", "missing|default_if_none:\"x\"", "", "");
+    ROW("default-missing", "missing|default:\"x\"", "x", "x");
+    ROW("yesno-missing", "missing|yesno", "no", "no");
+    ROW("add-missing", "missing|add:\"1\"", "1", "1");
+    ROW("pprint-missing", "missing|pprint", "&#39;&#39;", "''");
+    ROW("length_is-missing", "missing|length_is:0", "true", "true");
+    ROW("make_list-missing", "missing|make_list", "[]", "[]");
     ROW("pluralize", "num|pluralize", "s", "s");
     ROW("pluralize-one-string", "\"1\"|pluralize", "", "");
     ROW("pluralize-one-float", "\"1.0\"|pluralize", "", "");
@@ -840,8 +914,9 @@ QVariantList nestedItems(int depth)
 QVariant nestedLists(int depth)
 {
     QVariantList list;
+    // Wrapped in a QVariant: clang reads braces around a lone list as a copy.
     for (int i = 1; i < depth; ++i)
-        list = QVariantList{list};
+        list = QVariantList{QVariant(list)};
     return list;
 }
 
@@ -972,6 +1047,44 @@ void tst_DefaultFilters::timesinceNow()
     QCOMPARE(render(QStringLiteral("coming_utc|timeuntil"), true),
              QStringLiteral("1\u00a0week, 3\u00a0days"));
     QCOMPARE(render(QStringLiteral("coming|timesince"), true), QStringLiteral("0\u00a0minutes"));
+}
+
+/*
+ * Names of months and days, and a.m. and p.m., come from the locale of the
+ * context's localizer (Qt's names); English locales and none keep Django's
+ * English.
+ */
+void tst_DefaultFilters::localizedNames_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("German names") << "de_DE" << "d|date:\"l, j. F Y; D M b N\""
+                                  << "Mittwoch, 2. Januar 2008; Mi. Jan jan Jan.";
+    QTest::newRow("German a.m. and p.m.") << "de_DE" << "dt|time:\"a A\"" << "AM AM";
+    QTest::newRow("German noon") << "de_DE" << "noon|time" << "12 PM";
+    QTest::newRow("Russian month alone and after a day")
+            << "ru_RU" << "d|date:\"F, j E\"" << QStringLiteral("\u044f\u043d\u0432\u0430\u0440\u044c, 2 "
+                                                           "\u044f\u043d\u0432\u0430\u0440\u044f");
+    QTest::newRow("RFC 5322 stays English") << "de_DE" << "utc|date:\"r\""
+                                            << "Thu, 21 Dec 2000 16:01:07 +0000";
+    QTest::newRow("English locale") << "en_US" << "noon|date:\"N j, P a\"" << "Oct. 7, noon p.m.";
+    QTest::newRow("no locale") << "" << "d|date:\"F\"" << "January";
+}
+
+void tst_DefaultFilters::localizedNames()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, expression);
+    QFETCH(QString, output);
+
+    const Template t = m_engine.newTemplate(QStringLiteral("{{ %1 }}").arg(expression),
+                                            QStringLiteral("page"));
+    Context c(m_context);
+    if (!locale.isEmpty())
+        c.setLocalizer(QSharedPointer<QtLocalizer>::create(QLocale(locale)));
+    QCOMPARE(t->render(&c), output);
 }
 
 QTEST_GUILESS_MAIN(tst_DefaultFilters)

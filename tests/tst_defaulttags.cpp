@@ -6,6 +6,9 @@
 #include <torvo/context.h>
 #include <torvo/engine.h>
 #include <torvo/inmemorytemplateloader.h>
+#include <torvo/outputstream.h>
+#include <torvo/parser.h>
+#include <torvo/qtlocalizer.h>
 #include <torvo/rendercontext.h>
 #include <torvo/safestring.h>
 #include <torvo/taglibraryinterface.h>
@@ -28,6 +31,8 @@ private slots:
     void initTestCase();
     void render_data();
     void render();
+    void allLibraries_data();
+    void allLibraries();
     void qtValues_data();
     void qtValues();
     void differences_data();
@@ -37,6 +42,8 @@ private slots:
     void renderErrors_data();
     void renderErrors();
     void now();
+    void verbatimSmartTrim();
+    void verbatimWithoutText();
     void outputLimit_data();
     void outputLimit();
     void stateLastsOneRender();
@@ -52,8 +59,15 @@ private:
     static void configure(Engine &engine, const QStringList &libraries);
     [[nodiscard]] QString renderTemplate(const QString &content, const QVariantHash &values,
                                          bool autoescape = true);
+    [[nodiscard]] static QString outcome(const Template &t, Context *c);
+    // Writes a row for the comparison with Django, when asked to.
+    void dump(const QString &content, const QVariantHash &values, bool autoescape,
+              const QString &output, const QVariantHash &templates = {});
 
     Engine m_engine;
+    // The three standard libraries, with templates to include from memory.
+    Engine m_standard;
+    QSharedPointer<InMemoryTemplateLoader> m_templates;
     QFile m_dump;
 };
 
@@ -77,6 +91,10 @@ void tst_DefaultTags::initTestCase()
     // Opened later, this library's load wins over the test library's.
     configure(m_engine, {QStringLiteral("torvo_testtags"), QStringLiteral("torvo_defaulttags")});
 
+    m_standard.setPluginPaths({QStringLiteral(TORVO_PLUGIN_PATH)});
+    m_templates = QSharedPointer<InMemoryTemplateLoader>::create();
+    m_standard.addTemplateLoader(m_templates);
+
     const QString dumpPath = qEnvironmentVariable("TORVO_DJANGO_CASES");
     if (!dumpPath.isEmpty()) {
         m_dump.setFileName(dumpPath);
@@ -88,14 +106,38 @@ QString tst_DefaultTags::renderTemplate(const QString &content, const QVariantHa
                                         bool autoescape)
 {
     const Template t = m_engine.newTemplate(content, QStringLiteral("page"));
-    if (t->error() != NoError)
-        return QStringLiteral("compile error: ") + t->errorString();
     Context c(values);
     c.setAutoEscape(autoescape);
-    const QString output = t->render(&c);
+    return outcome(t, &c);
+}
+
+// The output of a render, or the error of its compile or render.
+QString tst_DefaultTags::outcome(const Template &t, Context *c)
+{
+    if (t->error() != NoError)
+        return QStringLiteral("compile error: ") + t->errorString();
+    const QString output = t->render(c);
     if (t->error() != NoError)
         return QStringLiteral("render error: ") + t->errorString();
     return output;
+}
+
+void tst_DefaultTags::dump(const QString &content, const QVariantHash &values, bool autoescape,
+                           const QString &output, const QVariantHash &templates)
+{
+    if (!m_dump.isOpen())
+        return;
+    QJsonObject context;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        context.insert(it.key(), encodeForDjango(it.value()));
+    QJsonObject row{{QStringLiteral("name"), QLatin1String(QTest::currentDataTag())},
+                    {QStringLiteral("template"), content},
+                    {QStringLiteral("context"), context},
+                    {QStringLiteral("autoescape"), autoescape},
+                    {QStringLiteral("output"), output}};
+    if (!templates.isEmpty())
+        row.insert(QStringLiteral("templates"), QJsonObject::fromVariantHash(templates));
+    m_dump.write(QJsonDocument(row).toJson(QJsonDocument::Compact) + '\n');
 }
 
 /*
@@ -175,6 +217,10 @@ void tst_DefaultTags::render_data()
         << true << "yes";
     QTest::newRow("if-is-none-value") << "{% if x is None %}yes{% else %}no{% endif %}" << QVariantHash{{"x", QVariant()}}
         << true << "yes";
+    QTest::newRow("if-is-none-null") << "{% if x is None %}yes{% else %}no{% endif %}{% if x %}!{% endif %}" << QVariantHash{{"x", QVariant::fromValue(nullptr)}}
+        << true << "yes";
+    QTest::newRow("if-null-is-missing") << "{% if x is m %}yes{% else %}no{% endif %}" << QVariantHash{{"x", QVariant::fromValue(nullptr)}}
+        << true << "yes";
     QTest::newRow("if-is-not-none") << "{% if x is not None %}yes{% else %}no{% endif %}" << QVariantHash{{"x", 0}}
         << true << "yes";
     QTest::newRow("if-is-true") << "{% if x is True %}yes{% else %}no{% endif %}" << QVariantHash{{"x", true}}
@@ -198,6 +244,10 @@ void tst_DefaultTags::render_data()
     QTest::newRow("if-ne") << "{% if s != 'abc' %}yes{% else %}no{% endif %}" << QVariantHash{{"s", "abd"}}
         << true << "yes";
     QTest::newRow("if-eq-missing-none") << "{% if m == None %}yes{% else %}no{% endif %}" << QVariantHash{}
+        << true << "yes";
+    QTest::newRow("if-eq-null-none") << "{% if n == None %}yes{% else %}no{% endif %}{% ifequal n m %}={% endifequal %}{% if n != 0 %}!{% endif %}" << QVariantHash{{"n", QVariant::fromValue(nullptr)}}
+        << true << "yes=!";
+    QTest::newRow("if-none-in-list") << "{% if None in l %}yes{% else %}no{% endif %}" << QVariantHash{{"l", QVariantList{1, QVariant::fromValue(nullptr)}}}
         << true << "yes";
     QTest::newRow("if-eq-lists") << "{% if a == b %}yes{% else %}no{% endif %}" << QVariantHash{{"a", QVariantList{1, "x"}}, {"b", QVariantList{1, "x"}}}
         << true << "yes";
@@ -347,6 +397,14 @@ void tst_DefaultTags::render_data()
         << true << "<";
     QTest::newRow("cycle-nested-loops") << "{% for a in l %}{% for b in l %}{% cycle 'x' 'y' 'z' %}{% endfor %}|{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2}}}
         << true << "xy|zx|";
+    QTest::newRow("cycle-name-updated-in-with") << "{% cycle 'a' 'b' as c silent %}{% with x=1 %}{% cycle c %}{% endwith %}{{ c }}" << QVariantHash{}
+        << true << "b";
+    QTest::newRow("cycle-name-updated-in-loop") << "{% cycle 'a' 'b' as c %}{% for x in l %}{% cycle c %}{% endfor %}[{{ c }}]" << QVariantHash{{"l", QVariantList{1}}}
+        << true << "ab[b]";
+    QTest::newRow("cycle-name-new-in-loop") << "{% for x in l %}{{ z }}{% cycle 1 2 as z silent %}{% endfor %}[{{ z }}]" << QVariantHash{{"l", QVariantList{1, 2}}}
+        << true << "1[]";
+    QTest::newRow("cycle-name-in-unpacking-loop") << "{% for a, b in l %}{{ z }}{% cycle 1 2 as z silent %}{% endfor %}" << QVariantHash{{"l", QVariantList{QVariantList{1, 2}, QVariantList{3, 4}}}}
+        << true << "";
     QTest::newRow("cycle-two-nodes-independent") << "{% cycle 'a' 'b' %}{% cycle 'a' 'b' %}" << QVariantHash{}
         << true << "aa";
     QTest::newRow("cycle-four-words-are-values") << "{% for x in l %}{% cycle 'a' as b %}{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2, 3}}, {"b", "B"}}
@@ -435,6 +493,14 @@ void tst_DefaultTags::render_data()
         << true << "{{ x }} {% if a %}b{% endif %}";
     QTest::newRow("verbatim-named") << "{% verbatim b %}{% endverbatim %}{% endverbatim b %}" << QVariantHash{}
         << true << "{% endverbatim %}";
+    QTest::newRow("verbatim-exact-source") << "{% verbatim %}{{bare   }}{# c #}{%  if  %} {% endverbatim %}" << QVariantHash{}
+        << true << "{{bare   }}{# c #}{%  if  %} ";
+    QTest::newRow("verbatim-lines") << "{% verbatim %}\n{# c #}\n  {{ x }}\n{% endverbatim %}\n" << QVariantHash{}
+        << true << "\n{# c #}\n  {{ x }}\n\n";
+    QTest::newRow("verbatim-nested") << "{% verbatim %}{% verbatim %}{% endverbatim %}" << QVariantHash{}
+        << true << "{% verbatim %}";
+    QTest::newRow("verbatim-empty") << "a{% verbatim %}{% endverbatim %}b" << QVariantHash{}
+        << true << "ab";
     QTest::newRow("widthratio") << "{% widthratio v m 100 %}" << QVariantHash{{"v", 175}, {"m", 200}}
         << true << "88";
     QTest::newRow("widthratio-half-even-down") << "{% widthratio 1 8 20 %}" << QVariantHash{}
@@ -491,17 +557,76 @@ void tst_DefaultTags::render()
     QFETCH(QString, output);
 
     const QString rendered = renderTemplate(content, values, autoescape);
-    if (m_dump.isOpen()) {
-        QJsonObject context;
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            context.insert(it.key(), encodeForDjango(it.value()));
-        const QJsonObject row{{QStringLiteral("name"), QLatin1String(QTest::currentDataTag())},
-                              {QStringLiteral("template"), content},
-                              {QStringLiteral("context"), context},
-                              {QStringLiteral("autoescape"), autoescape},
-                              {QStringLiteral("output"), rendered}};
-        m_dump.write(QJsonDocument(row).toJson(QJsonDocument::Compact) + '\n');
-    }
+    dump(content, values, autoescape, rendered);
+    QCOMPARE(rendered, output);
+}
+
+/*
+ * Templates with the three standard libraries, some including others, as
+ * Django 3.2 renders them; written for the comparison script as the rows of
+ * render() are, with the templates they include.
+ */
+void tst_DefaultTags::allLibraries_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QVariantHash>("templates");
+    QTest::addColumn<QVariantHash>("values");
+    QTest::addColumn<QString>("output");
+
+    const QVariantHash values{{"l", QVariantList{1, 2, 3}}};
+    // None is a null value, which a missing one is not, except in conditions.
+    QTest::newRow("none-literal-is-null")
+            << "{% with y=None %}{{ y|default_if_none:'d' }}{% endwith %}" << QVariantHash()
+            << QVariantHash() << "d";
+    QTest::newRow("null-and-missing")
+            << "{{ n|default_if_none:'d' }}|{{ m|default_if_none:'d' }}|{% if n == m %}={% endif %}"
+            << QVariantHash() << QVariantHash{{"n", QVariant::fromValue(nullptr)}} << "d||=";
+    QTest::newRow("cycle-in-include-starts-afresh")
+            << "{% for x in l %}{% include 'c' %}{% endfor %}"
+            << QVariantHash{{"c", "{% cycle 'a' 'b' %}"}} << values << "aaa";
+    QTest::newRow("cycle-around-include-continues")
+            << "{% for x in l %}{% cycle 'a' 'b' %}{% include 'c' %}{% endfor %}"
+            << QVariantHash{{"c", "{% cycle 'x' 'y' %}"}} << values << "axbxax";
+    // In a loop, ifchanged remembers in the loop, which included templates share.
+    QTest::newRow("ifchanged-in-include-shares-the-loop")
+            << "{% for x in l %}{% include 'c' %}{% endfor %}"
+            << QVariantHash{{"c", "{% ifchanged %}same{% endifchanged %}"}} << values << "same";
+    QTest::newRow("ifchanged-in-include-starts-afresh")
+            << "{% include 'c' %}{% include 'c' %}"
+            << QVariantHash{{"c", "{% ifchanged %}same{% endifchanged %}"}} << values
+            << "samesame";
+    QTest::newRow("block-super-in-chain")
+            << "{% extends 'base' %}{% block x %}({{ block.super }}){% endblock %}"
+            << QVariantHash{{"base", "[{% block x %}b{{ block.super }}{% endblock %}]"}}
+            << QVariantHash() << "[(b)]";
+    QTest::newRow("block-super-in-included-template")
+            << "{% extends 'base' %}{% block x %}({% include 'inc' %}){% endblock %}"
+            << QVariantHash{{"base", "{% block x %}b{% endblock %}"},
+                            {"inc", "[{{ block.name }}{{ block.super }}]"}}
+            << QVariantHash() << "([x])";
+    QTest::newRow("block-super-without-extends")
+            << "[{% block x %}x{{ block.super }}y{% endblock %}]" << QVariantHash()
+            << QVariantHash()
+            << "render error: 'BlockNode' object has no attribute 'context'. Did you use "
+               "{{ block.super }} in a base template?";
+    QTest::newRow("named-cycle-in-include-updates-outer")
+            << "{% cycle 'a' 'b' as v silent %}{% include 'c' %}{{ v }}"
+            << QVariantHash{{"c", "{% cycle 'x' 'y' as v silent %}"}} << QVariantHash() << "x";
+}
+
+void tst_DefaultTags::allLibraries()
+{
+    QFETCH(QString, content);
+    QFETCH(QVariantHash, templates);
+    QFETCH(QVariantHash, values);
+    QFETCH(QString, output);
+
+    for (auto it = templates.cbegin(); it != templates.cend(); ++it)
+        m_templates->setTemplate(it.key(), it.value().toString());
+    Context c(values);
+    const QString rendered
+            = outcome(m_standard.newTemplate(content, QStringLiteral("page")), &c);
+    dump(content, values, true, rendered, templates);
     QCOMPARE(rendered, output);
 }
 
@@ -590,8 +715,8 @@ void tst_DefaultTags::qtValues()
 }
 
 /*
- * Where the library deliberately differs from Django 3.2; Django's output
- * is in the comment above each row.
+ * Where the library deliberately differs from Django 3.2, with the three
+ * standard libraries; Django's output is in the comment above each row.
  */
 void tst_DefaultTags::differences_data()
 {
@@ -605,20 +730,10 @@ void tst_DefaultTags::differences_data()
     // TypeError: what cannot be iterated has no items, as a missing value.
     QTest::newRow("for-over-number") << "{% for x in n %}{{ x }}{% empty %}none{% endfor %}"
                                      << QVariantHash{{"n", 5}} << "none";
-    // "{{x}}{%  if  %}{# c #}": the body is rebuilt from tokens, which keep
-    // neither the spacing inside delimiters nor comments.
-    QTest::newRow("verbatim-rebuilt") << "{% verbatim %}{{x}}{%  if  %}{# c #}{% endverbatim %}"
-                                      << QVariantHash{} << "{{ x }}{% if %}";
-    // "ab[b]": a named cycle stores its value in the innermost scope, where
-    // Django updates the scope that already has the name.
-    QTest::newRow("cycle-name-innermost")
-            << "{% cycle 'a' 'b' as c %}{% for x in l %}{% cycle c %}{% endfor %}[{{ c }}]"
-            << QVariantHash{{"l", QVariantList{1}}} << "ab[a]";
-    // "": with unpacking, Django gives every iteration a scope of its own;
-    // here all loops keep their variables in the loop's one scope.
-    QTest::newRow("unpacking-scope")
-            << "{% for a, b in l %}{{ z }}{% cycle 1 2 as z silent %}{% endfor %}"
-            << QVariantHash{{"l", QVariantList{QVariantList{1, 2}, QVariantList{3, 4}}}} << "1";
+    // "yes": in conditions Django hands filters None for a missing value;
+    // here filters see an empty string for it wherever they are.
+    QTest::newRow("missing-through-filters-in-if")
+            << "{% if m|default_if_none:'x' %}yes{% else %}no{% endif %}" << QVariantHash() << "no";
 }
 
 void tst_DefaultTags::differences()
@@ -627,7 +742,8 @@ void tst_DefaultTags::differences()
     QFETCH(QVariantHash, values);
     QFETCH(QString, output);
 
-    QCOMPARE(renderTemplate(content, values), output);
+    Context c(values);
+    QCOMPARE(outcome(m_standard.newTemplate(content, QStringLiteral("page")), &c), output);
 }
 
 /*
@@ -819,7 +935,7 @@ void tst_DefaultTags::renderErrors_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("unpack-too-many") << "{% for a, b in l %}{{ a }}{% endfor %}"
-                                     << QVariantHash{{"l", QVariantList{QVariantList{1, 2, 3}}}}
+                                     << QVariantHash{{"l", QVariantList{QVariant(QVariantList{1, 2, 3})}}}
                                      << "Need 2 values to unpack in for loop; got 3.";
     QTest::newRow("unpack-scalar") << "{% for a, b in l %}{{ a }}{% endfor %}"
                                    << QVariantHash{{"l", QVariantList{1}}}
@@ -989,6 +1105,56 @@ void tst_DefaultTags::now()
     // Stripping the quotes leaves «now Y» without a format: DATE_FORMAT.
     QCOMPARE(renderTemplate(QStringLiteral("{% now Y %}"), {}),
              renderTemplate(QStringLiteral("{% now \"DATE_FORMAT\" %}"), {}));
+
+    // The names are the context's locale's.
+    const QLocale german(QStringLiteral("de_DE"));
+    const Template t = m_engine.newTemplate(QStringLiteral("{% now \"l F\" %}"),
+                                            QStringLiteral("page"));
+    Context c;
+    c.setLocalizer(QSharedPointer<QtLocalizer>::create(german));
+    const auto names = [&german](const QDate &d) {
+        return german.dayName(d.dayOfWeek()) + QLatin1Char(' ')
+                + german.standaloneMonthName(d.month());
+    };
+    const QDate start = QDate::currentDate();
+    const QString localized = t->render(&c);
+    QVERIFY2(localized == names(start) || localized == names(QDate::currentDate()),
+             qPrintable(localized));
+}
+
+// Inside verbatim nothing is a tag, so only the closing tag is trimmed.
+void tst_DefaultTags::verbatimSmartTrim()
+{
+    Engine engine;
+    configure(engine, {QStringLiteral("torvo_defaulttags")});
+    engine.setSmartTrimEnabled(true);
+    const Template t = engine.newTemplate(
+            QStringLiteral("a\n{% verbatim %}\n  {{ x }}\n{# c #}\n{% endverbatim %}\nb"),
+            QStringLiteral("page"));
+    Context c;
+    QCOMPARE(t->render(&c), QStringLiteral("a\n  {{ x }}\n{# c #}\nb"));
+}
+
+// Tokens a parser was given without their text are put together again.
+void tst_DefaultTags::verbatimWithoutText()
+{
+    const auto token = [](int type, const char *content) {
+        Token t;
+        t.type = type;
+        t.content = QLatin1String(content);
+        return t;
+    };
+    TemplateImpl t(&m_engine);
+    Parser parser({token(TextToken, ""), token(BlockToken, "verbatim"),
+                   token(VariableToken, "x"), token(TextToken, " "), token(BlockToken, "if a"),
+                   token(BlockToken, "endverbatim")},
+                  &t);
+    const NodeList nodes = parser.parse(&t);
+    QString output;
+    OutputStream stream(&output);
+    Context c;
+    nodes.render(&stream, &c);
+    QCOMPARE(output, QStringLiteral("{{ x }} {% if a %}"));
 }
 
 // The random forms of lorem: how many words and paragraphs, and their shape.

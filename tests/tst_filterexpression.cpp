@@ -124,6 +124,11 @@ void tst_FilterExpression::grammar_data()
                                          << "5" << none;
     QTest::newRow("signed number after number") << "5-3"
                                                 << "-3" << none;
+    // Filters that declare how they take an argument, written that way; and
+    // one that declares nothing, either way.
+    QTest::newRow("declared arguments")
+            << "a|noarg|needarg:1|maybearg|maybearg:2|arg|arg:3"
+            << "a" << QStringList{"noarg", "needarg", "maybearg", "maybearg", "arg", "arg"};
 }
 
 void tst_FilterExpression::grammar()
@@ -172,6 +177,14 @@ void tst_FilterExpression::errors_data()
                                       << "Could not parse the remainder, -a from -a";
     QTest::newRow("unknown filter") << "a|nosuch" << int(UnknownFilterError)
                                     << "Unknown filter: nosuch";
+    QTest::newRow("argument refused") << "a|noarg:1" << syntax
+                                      << "noarg requires 1 arguments, 2 provided";
+    QTest::newRow("argument required") << "a|needarg" << syntax
+                                       << "needarg requires 2 arguments, 1 provided";
+    // The filter is checked before what follows it is read.
+    QTest::newRow("argument required before a later fault") << "a|needarg|nosuch" << syntax
+                                                            << "needarg requires 2 arguments, 1 "
+                                                               "provided";
     QTest::newRow("trailing dot") << "a." << syntax << "Variable may not end with a dot: a.";
     QTest::newRow("underscore attribute") << "a._b|upper" << syntax
                                           << "Variables and attributes may not begin with "

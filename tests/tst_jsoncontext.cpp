@@ -35,7 +35,7 @@ void tst_JsonContext::values_data()
     QTest::newRow("beyond 64 bits") << QByteArray("1e300") << QVariant(1e300);
     QTest::newRow("true") << QByteArray("true") << QVariant(true);
     QTest::newRow("false") << QByteArray("false") << QVariant(false);
-    QTest::newRow("null") << QByteArray("null") << QVariant();
+    QTest::newRow("null") << QByteArray("null") << QVariant::fromValue(nullptr);
 }
 
 void tst_JsonContext::values()
@@ -62,7 +62,8 @@ void tst_JsonContext::nesting()
     QCOMPARE(variables.value(QStringLiteral("o")).typeId(), QMetaType::QVariantHash);
     const QVariant list = object.value(QStringLiteral("list"));
     QCOMPARE(list.typeId(), QMetaType::QVariantList);
-    QCOMPARE(list.toList(), (QVariantList{1, QStringLiteral("two"), QVariantList{QVariant()},
+    QCOMPARE(list.toList(), (QVariantList{1, QStringLiteral("two"),
+                                          QVariantList{QVariant::fromValue(nullptr)},
                                           QVariantHash()}));
     QCOMPARE(variables.value(QStringLiteral("e")), QVariant(QVariantList()));
 }

@@ -116,6 +116,8 @@ private slots:
     void tokenize_data();
     void tokenize();
     void tokenizeAgain();
+    void sourceSpans_data();
+    void sourceSpans();
     void columns_data();
     void columns();
     void longRunOfBraces_data();
@@ -288,6 +290,40 @@ void tst_Lexer::tokenizeAgain()
     QCOMPARE(describe(lexer.tokenize(Lexer::SmartTrim)), smart);
 }
 
+/*
+ * Where each token stands in the text, «position+length»: text as far as it
+ * was kept, constructs with their delimiters. Dropped comments and trimmed
+ * white space lie between the spans.
+ */
+void tst_Lexer::sourceSpans_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<Lexer::TrimMode>("mode");
+    QTest::addColumn<QStringList>("spans");
+
+    QTest::newRow("variable in text") << QStringLiteral("a{{ x }}b") << Lexer::NoSmartTrim
+                                      << QStringList{"0+1", "1+7", "8+1"};
+    QTest::newRow("comment dropped") << QStringLiteral("a{# c #}b") << Lexer::NoSmartTrim
+                                     << QStringList{"0+1", "8+1"};
+    QTest::newRow("tag alone, trimmed") << QStringLiteral("a\n  {% t %}\nb") << Lexer::SmartTrim
+                                        << QStringList{"0+1", "4+7", "11+2"};
+    QTest::newRow("tags on a line, trimmed")
+            << QStringLiteral("{% a %}\n{% b %}") << Lexer::SmartTrim
+            << QStringList{"0+0", "0+7", "7+0", "8+7"};
+}
+
+void tst_Lexer::sourceSpans()
+{
+    QFETCH(QString, input);
+    QFETCH(Lexer::TrimMode, mode);
+    QFETCH(QStringList, spans);
+
+    QStringList actual;
+    for (const Token &t : Lexer(input).tokenize(mode))
+        actual << QStringLiteral("%1+%2").arg(t.position).arg(t.length);
+    QCOMPARE(actual, spans);
+}
+
 void tst_Lexer::columns_data()
 {
     QTest::addColumn<QString>("input");
@@ -396,6 +432,8 @@ void tst_Lexer::randomText_data()
 /*
  * Random texts made of delimiter characters, white space and lone
  * surrogates. Whatever the input, the tokens start with text, never put two
+ * constructs side by side, appear in the text in order where their spans
+ * say, keep constructs on one line, and count every newline once.
  * constructs side by side, appear in the text in order, keep constructs on
  * one line, count every newline once, and place every construct at its
  * opening delimiter.
@@ -437,9 +475,16 @@ void tst_Lexer::randomText()
                 QCOMPARE(line.mid(t.column, 2),
                          QLatin1String(t.type == Torvo::VariableToken ? "{{" : "{%"));
             }
-            const qsizetype found = input.indexOf(t.content, cursor);
-            QVERIFY(found >= 0);
-            cursor = found + t.content.size();
+            // Each token's span follows the one before, and holds what the
+            // token was cut from.
+            QVERIFY(t.position >= cursor);
+            QVERIFY(t.length >= 0 && t.position + t.length <= input.size());
+            const QString span = input.mid(t.position, t.length);
+            if (t.type == Torvo::TextToken)
+                QCOMPARE(span, t.content);
+            else
+                QCOMPARE(QStringView(span).mid(2, span.size() - 4).trimmed(), t.content);
+            cursor = t.position + t.length;
         }
     }
 }

@@ -224,9 +224,16 @@ void tst_LoaderTags::render_data()
                              {base, baseText}}
                 << QVariantHash() << "B[x]";
         QTest::addRow("%s, block of a template rendered alone", kind) << loader
-                << Templates{{page, QStringLiteral("{% block x %}[{{ block.name }}{{ block.super }}]"
+                << Templates{{page, QStringLiteral("{% block x %}[{{ block.name }}]"
                                                    "{% endblock x %}")}}
                 << QVariantHash() << "[x]";
+        // Where no chain renders, in a template included in a block, block.super is empty.
+        QTest::addRow("%s, super asked for in an included template", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}"
+                                                   "({% include \"inc\" %}){% endblock %}")},
+                             {base, QStringLiteral("{% block x %}b{% endblock %}")},
+                             {inc, QStringLiteral("[{{ block.name }}{{ block.super }}]")}}
+                << QVariantHash() << "([x])";
         QTest::addRow("%s, block variable ends with the block", kind) << loader
                 << Templates{{page, QStringLiteral("{% block x %}{% endblock %}{{ block.name }}")}}
                 << QVariantHash() << "";
@@ -442,6 +449,23 @@ void tst_LoaderTags::renderErrors_data()
                 << QVariantHash() << "[<" << int(SyntaxError)
                 << "Template base cannot include nope: Template not found, nope"
                 << "base:1:15, page:1:1";
+
+        // A block that renders outside any chain has no super, as in Django.
+        QTest::addRow("%s, super in a template that extends nothing", kind) << loader
+                << Templates{{page, QStringLiteral("[{% block x %}x{{ block.super }}y{% endblock %}]")}}
+                << QVariantHash() << "[x" << int(SyntaxError)
+                << "'BlockNode' object has no attribute 'context'. Did you use {{ block.super }} "
+                   "in a base template?"
+                << "page:1:16";
+        QTest::addRow("%s, super in an included block", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}"
+                                                   "{% include \"inc\" %}{% endblock %}")},
+                             {base, QStringLiteral("{% block x %}b{% endblock %}")},
+                             {inc, QStringLiteral("{% block y %}{{ block.super }}{% endblock %}")}}
+                << QVariantHash() << "" << int(SyntaxError)
+                << "'BlockNode' object has no attribute 'context'. Did you use {{ block.super }} "
+                   "in a base template?"
+                << "inc:1:14, page:1:34";
 
         QTest::addRow("%s, template extends itself", kind) << loader
                 << Templates{{page, QStringLiteral("x{% extends \"page\" %}")}} << QVariantHash()

@@ -22,6 +22,9 @@ private slots:
     void missingDefaultLibrary();
     void deepNesting();
     void tokenStream();
+    void tagName_data();
+    void tagName();
+    void sourceText();
 
 private:
     Template compile(const QString &content, bool smartTrim = false);
@@ -123,6 +126,12 @@ void tst_Parser::errors_data()
     QTest::newRow("expression syntax") << "{{ a b }}" << false << int(SyntaxError)
                                        << "Could not parse the remainder,  b from a b, line 0, "
                                           "page";
+    QTest::newRow("filter argument") << "\n{{ a|needarg }}" << false << int(SyntaxError)
+                                     << "needarg requires 2 arguments, 1 provided, line 1, page";
+    QTest::newRow("filter argument in a tag") << "{% echo a|noarg:1 %}" << false
+                                              << int(SyntaxError)
+                                              << "noarg requires 1 arguments, 2 provided, line 0, "
+                                                 "page";
     QTest::newRow("variable syntax") << "{{ a. }}" << false << int(SyntaxError)
                                      << "Variable may not end with a dot: a., line 0, page";
     QTest::newRow("tag argument syntax") << "{% echo a|nosuch %}" << false
@@ -202,7 +211,6 @@ void tst_Parser::deepNesting()
              qPrintable(t->errorString().left(100)));
 }
 
-QTEST_GUILESS_MAIN(tst_Parser)
 /*
  * The tags' view of the tokens: taken in text order, put back in front,
  * also before the first one, while the caller's list stays as it was.
@@ -227,5 +235,48 @@ void tst_Parser::tokenStream()
     QCOMPARE(past.content, QString());
     QCOMPARE(tokens.at(1).content, QStringLiteral("b"));
 }
+
+// The name a tag is dispatched by: up to the first space, and only a space.
+void tst_Parser::tagName_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("with arguments") << "if a and b"
+                                    << "if";
+    QTest::newRow("alone") << "endif"
+                           << "endif";
+    QTest::newRow("tab") << "block\tname x"
+                         << "block\tname";
+    QTest::newRow("leading space") << " x"
+                                   << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void tst_Parser::tagName()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, name);
+
+    QCOMPARE(Parser::tagName(content), name);
+}
+
+// Spans of the template text; outside it, or without a text, nothing.
+void tst_Parser::sourceText()
+{
+    const Parser parser(QStringLiteral("a{{ b }}c"), {}, nullptr);
+    QCOMPARE(parser.sourceText(1, 7), QStringLiteral("{{ b }}"));
+    QVERIFY(parser.sourceText(9, 0).isEmpty());
+    QVERIFY(!parser.sourceText(9, 0).isNull());
+    QVERIFY(parser.sourceText(8, 2).isNull());
+    QVERIFY(parser.sourceText(-1, 1).isNull());
+    QVERIFY(parser.sourceText(1, -1).isNull());
+
+    const Parser withoutText({}, nullptr);
+    QVERIFY(withoutText.sourceText(0, 1).isNull());
+}
+
+QTEST_GUILESS_MAIN(tst_Parser)
 
 #include "tst_parser.moc"

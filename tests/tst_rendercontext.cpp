@@ -26,6 +26,7 @@ private slots:
     void levels_data();
     void levels();
     void withoutLevel();
+    void isolatedLevels();
 };
 
 void tst_RenderContext::dataWithinOneLevel()
@@ -91,6 +92,41 @@ void tst_RenderContext::levels()
     context.push();
     QVERIFY(!context.contains(nodes.at(0)));
     QVERIFY(!context.data(nodes.at(0)).isValid());
+}
+
+// An isolated level keeps its own data until it is popped; plain levels
+// pushed above it share it, as they share the bottom level otherwise.
+void tst_RenderContext::isolatedLevels()
+{
+    const Nodes nodes;
+    RenderContext context;
+    context.push();
+    context.data(nodes.at(0)) = 1;
+
+    context.pushIsolated();
+    QVERIFY(!context.contains(nodes.at(0)));
+    context.data(nodes.at(0)) = 2;
+    context.push();
+    QCOMPARE(context.data(nodes.at(0)), QVariant(2));
+    context.pushIsolated();
+    QVERIFY(!context.data(nodes.at(0)).isValid());
+    context.pop();
+    context.pop();
+    QCOMPARE(context.data(nodes.at(0)), QVariant(2));
+
+    context.pop();
+    QCOMPARE(context.data(nodes.at(0)), QVariant(1));
+    QVERIFY(!context.contains(nodes.at(1)));
+
+    // As the first level, an isolated one is the bottom level.
+    RenderContext fresh;
+    fresh.pushIsolated();
+    fresh.data(nodes.at(0)) = 3;
+    fresh.push();
+    QCOMPARE(fresh.data(nodes.at(0)), QVariant(3));
+    fresh.pop();
+    fresh.pop();
+    QVERIFY(!fresh.contains(nodes.at(0)));
 }
 
 // Caller errors: with no level, nothing is kept and nothing breaks.

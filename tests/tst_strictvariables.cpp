@@ -121,7 +121,11 @@ void tst_StrictVariables::render_data()
         "Undefined variable: Qt.NoSuchThing (Qt has no NoSuchThing), line 0, page");
     same("literal", "{{ 'x' }}{{ 5 }}", none, "x5");
     same("default", "{{ missing|default:'x' }}", none, "x");
-    same("default_if_none", "[{{ missing|default_if_none:'x' }}]", none, "[x]");
+    // default_if_none supplies a value for None, which a missing name is not.
+    row("default_if_none", "[{{ missing|default_if_none:'x' }}]", none, "[]", "[",
+        "Undefined variable: missing, line 0, page");
+    same("default_if_none of null", "[{{ z|default_if_none:'x' }}]",
+         QVariantHash{{QStringLiteral("z"), QVariant::fromValue(nullptr)}}, "[x]");
     row("default later in the chain", "{{ missing|upper|default:'x' }}", none, "x", "",
         "Undefined variable: missing, line 0, page");
     same("filter argument", "{{ user.name|default:missing }}", ada, "Ada");

@@ -108,6 +108,10 @@ void tst_Tool::render_data()
     QTest::newRow("null renders nothing")
             << QByteArray("[{{ nothing }}]") << QByteArray(R"({"nothing": null})")
             << QStringList() << QByteArray("[]");
+    // null is None, which a missing value is not.
+    QTest::newRow("null is None")
+            << QByteArray("{{ nothing|default_if_none:'none' }}|{{ missing|default_if_none:'none' }}")
+            << QByteArray(R"({"nothing": null})") << QStringList() << QByteArray("none|");
     QTest::newRow("escaped") << QByteArray("{{ html }}") << QByteArray(R"({"html": "<b>&</b>"})")
                              << QStringList() << QByteArray("&lt;b&gt;&amp;&lt;/b&gt;");
     QTest::newRow("no-autoescape") << QByteArray("{{ html }}")

@@ -44,9 +44,9 @@ void tst_YamlContext::values_data()
     QTest::newRow("False") << QByteArray("False") << QVariant(false);
     // YAML 1.1's yes and no are words in the core schema.
     QTest::newRow("yes") << QByteArray("yes") << QVariant(QStringLiteral("yes"));
-    QTest::newRow("null") << QByteArray("null") << QVariant();
-    QTest::newRow("tilde") << QByteArray("~") << QVariant();
-    QTest::newRow("empty") << QByteArray("") << QVariant();
+    QTest::newRow("null") << QByteArray("null") << QVariant::fromValue(nullptr);
+    QTest::newRow("tilde") << QByteArray("~") << QVariant::fromValue(nullptr);
+    QTest::newRow("empty") << QByteArray("") << QVariant::fromValue(nullptr);
     QTest::newRow("utf-8") << QByteArray("\xc3\xa9t\xc3\xa9") << QVariant(QStringLiteral("\u00e9t\u00e9"));
 }
 
@@ -75,7 +75,8 @@ void tst_YamlContext::nesting()
     const QVariantHash object = variables.value(QStringLiteral("o")).toHash();
     QCOMPARE(variables.value(QStringLiteral("o")).typeId(), QMetaType::QVariantHash);
     QCOMPARE(object.value(QStringLiteral("list")).toList(),
-             (QVariantList{1, QStringLiteral("two"), QVariantList{QVariant()}, QVariantHash()}));
+             (QVariantList{1, QStringLiteral("two"), QVariantList{QVariant::fromValue(nullptr)},
+                           QVariantHash()}));
     QCOMPARE(variables.value(QStringLiteral("copy")),
              QVariant(QVariantHash{{QStringLiteral("k"), QStringLiteral("v")}}));
     QCOMPARE(variables.value(QStringLiteral("e")), QVariant(QVariantList()));

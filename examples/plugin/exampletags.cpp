@@ -76,6 +76,8 @@ public:
     }
 
     bool isSafe() const override { return true; }
+    // {{ text|shout:"x" }} fails to compile.
+    ArgumentUse argumentUse() const override { return ArgumentUse::Never; }
 };
 
 } // namespace

@@ -84,6 +84,12 @@ public:
     /// Stores the value in the innermost scope (one is opened first when
     /// pop() has left none).
     void insert(const QString &name, const QVariant &value);
+    /*
+     * Stores the value in the innermost scope that already holds the name,
+     * else as insert() does. A tag that updates a variable it made before
+     * (a named cycle) reaches it this way from inside nested scopes.
+     */
+    void insertUpward(const QString &name, const QVariant &value);
     /// Stores the object pointer, not owned, as a QVariant of type QObject*.
     void insert(const QString &name, QObject *object);
 

@@ -24,7 +24,9 @@ class FilterPrivate;
  * While apply() runs, escape() and conditionalEscape() escape as the output
  * stream of the rendering does, and context() is the rendering context.
  * A filter whose isSafe() is true keeps a safe input safe; the filter
- * expression applies that rule, so apply() need not mark its result.
+ * expression applies that rule, so apply() need not mark its result. A
+ * filter that declares its argumentUse() has it checked when templates
+ * compile.
  *
  * Threads: one filter object serves every render of the template that
  * holds it, on any number of threads at once, so apply() must not change
@@ -46,6 +48,20 @@ public:
                                          bool autoescape = false) const = 0;
     /// Whether a safe input stays safe through this filter; false by default.
     [[nodiscard]] virtual bool isSafe() const;
+
+    /// How a filter is written with an argument («x|f:arg»).
+    enum class ArgumentUse {
+        Undeclared, ///< not said: a template may write it either way
+        Never,      ///< never with an argument
+        Optional,   ///< with or without one
+        Required    ///< always with one
+    };
+    /*
+     * How this filter takes its argument. A template that writes a filter
+     * otherwise than it declares fails to compile, with an error naming the
+     * filter. The default declares nothing, and nothing is checked.
+     */
+    [[nodiscard]] virtual ArgumentUse argumentUse() const;
 
     /// The stream to escape with outside a call from a filter expression.
     void setStream(OutputStream *stream);

@@ -47,7 +47,7 @@ public:
      * A strict expression fails to resolve, throwing Exception
      * (UndefinedVariableError), when its subject names something the
      * context lacks (Variable::resolveStrictly), unless its filter chain
-     * begins with default or default_if_none. The message names the
+     * begins with default. The message names the
      * subject, and the line and template the expression was parsed in.
      * Tags make the expressions strict that must find their subject, when
      * the template has strict variables (Parser::strictVariables()).

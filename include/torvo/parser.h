@@ -35,6 +35,8 @@ class TORVO_EXPORT Parser : public QObject
 public:
     /// Opens the engine's default libraries; throws Exception when one is missing.
     Parser(const QList<Token> &tokenList, QObject *parent);
+    /// As above, for tokens cut from templateText, which sourceText() gives out.
+    Parser(const QString &templateText, const QList<Token> &tokenList, QObject *parent);
     ~Parser() override;
 
     /// Parses until a block tag whose name is in stopAt (put back for the
@@ -47,6 +49,14 @@ public:
     Token takeNextToken();
     void removeNextToken();
     void prependToken(const Token &token);
+
+    /*
+     * The template text as written from position for length UTF-16 units,
+     * such as the span of tokens (Token::position, Token::length): what a
+     * tag that outputs its body unparsed writes. A null string when the
+     * parser has no text or the span lies outside it.
+     */
+    [[nodiscard]] QString sourceText(qsizetype position, qsizetype length) const;
 
     /// Drops tokens up to and including the block tag whose content is tag.
     void skipPast(const QString &tag);
@@ -70,6 +80,13 @@ public:
      */
     void addTemplateDependency(const QString &name);
     [[nodiscard]] QStringList templateDependencies() const;
+
+    /*
+     * The name of a block tag, by which the parser finds its factory: the
+     * tag's content up to the first space. Only a space ends it; a tab
+     * belongs to the name.
+     */
+    [[nodiscard]] static QString tagName(const QString &tagContent);
 
     /// Throws the error for a tag that no library provides.
     [[noreturn]] void invalidBlockTag(const Token &token, const QString &command,

@@ -21,10 +21,13 @@ class RenderContextPrivate;
  * starts without it.
  *
  * Rendering a template pushes a level before its nodes render and pops it
- * afterwards. data() and contains() always work on the bottom level, the one
+ * afterwards. data() and contains() work on the bottom level, the one
  * pushed first: a template rendered inside another with the same context
  * shares the outer render's node data, which lasts until the outer render
- * pops its level.
+ * pops its level. A level pushed with pushIsolated() keeps data of its own:
+ * while it is there, data() and contains() work on the last such level, so
+ * that the nodes rendered meanwhile (those of an included template) start
+ * without data and leave the outer render's data alone.
  */
 class TORVO_EXPORT RenderContext
 {
@@ -33,6 +36,8 @@ public:
     ~RenderContext();
 
     void push();
+    /// Pushes a level that keeps node data of its own; pop() removes it.
+    void pushIsolated();
     /// Removes the level pushed last with all its values; nothing without a level.
     void pop();
 

@@ -30,6 +30,11 @@ enum TokenType {
  *             for a variable or tag the column of its opening "{{" or "{%";
  *             for text where it starts on that line, 0 when it began on an
  *             earlier one
+ * position    where the token stands in the template text: the index of its
+ *             first UTF-16 unit, the opening delimiter for variables and
+ *             tags; -1 for a token that was not cut from a text
+ * length      how many units of the template text it spans, delimiters
+ *             included; for text the units its content was taken from
  */
 struct Token
 {
@@ -37,6 +42,8 @@ struct Token
     int lineNumber = 0;
     QString content;
     int column = 0;
+    qsizetype position = -1;
+    qsizetype length = 0;
 };
 
 } // namespace Torvo

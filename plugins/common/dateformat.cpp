@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "dateformat.h"
 
+#include <torvo/abstractlocalizer.h>
+#include <torvo/context.h>
+
 #include <QtCore/qtimezone.h>
 
 #include <array>
@@ -30,12 +33,12 @@ const QLatin1String timeCharacters("aAefgGhHiOPsTuZ");
 // Time characters that only ask for the time zone, which a date lacks.
 const QLatin1String timeZoneCharacters("eOTZ");
 
-QString month(int m)
+QString englishMonth(int m)
 {
     return QLatin1String(monthNames.at(m - 1));
 }
 
-QString day(int dayOfWeek)
+QString englishDay(int dayOfWeek)
 {
     return QLatin1String(dayNames.at(dayOfWeek - 1));
 }
@@ -91,6 +94,76 @@ QVariant parseIso(const QString &input)
 }
 
 } // namespace
+
+DateNames::DateNames(const QLocale &locale)
+{
+    if (locale.language() != QLocale::C && locale.language() != QLocale::English)
+        m_locale = locale;
+}
+
+DateNames DateNames::of(const Context *c)
+{
+    const QString name = c ? c->localizer()->currentLocale() : QString();
+    return name.isEmpty() ? DateNames() : DateNames(QLocale(name));
+}
+
+QString DateNames::month(int month) const
+{
+    return m_locale ? m_locale->standaloneMonthName(month) : englishMonth(month);
+}
+
+QString DateNames::monthAfterDay(int month) const
+{
+    return m_locale ? m_locale->monthName(month) : englishMonth(month);
+}
+
+QString DateNames::shortMonth(int month) const
+{
+    return m_locale ? m_locale->standaloneMonthName(month, QLocale::ShortFormat)
+                    : englishMonth(month).left(3);
+}
+
+QString DateNames::apMonth(int month) const
+{
+    return m_locale ? m_locale->monthName(month, QLocale::ShortFormat)
+                    : QLatin1String(monthNamesAp.at(month - 1));
+}
+
+QString DateNames::day(int dayOfWeek) const
+{
+    return m_locale ? m_locale->dayName(dayOfWeek) : englishDay(dayOfWeek);
+}
+
+QString DateNames::shortDay(int dayOfWeek) const
+{
+    return m_locale ? m_locale->dayName(dayOfWeek, QLocale::ShortFormat)
+                    : englishDay(dayOfWeek).left(3);
+}
+
+QString DateNames::amPm(int hour) const
+{
+    if (m_locale)
+        return hour > 11 ? m_locale->pmText() : m_locale->amText();
+    return hour > 11 ? QStringLiteral("p.m.") : QStringLiteral("a.m.");
+}
+
+QString DateNames::upperAmPm(int hour) const
+{
+    if (m_locale)
+        return hour > 11 ? m_locale->pmText() : m_locale->amText();
+    return hour > 11 ? QStringLiteral("PM") : QStringLiteral("AM");
+}
+
+std::optional<QString> DateNames::hourName(const QTime &time) const
+{
+    if (m_locale || time.minute() != 0)
+        return std::nullopt;
+    if (time.hour() == 0)
+        return QStringLiteral("midnight");
+    if (time.hour() == 12)
+        return QStringLiteral("noon");
+    return std::nullopt;
+}
 
 DateFormat::DateFormat(const QVariant &value)
 {
@@ -149,14 +222,14 @@ QString DateFormat::namedFormat(const QString &name)
     return formats.value(name, name);
 }
 
-std::optional<QString> DateFormat::format(const QString &format) const
+std::optional<QString> DateFormat::format(const QString &format, const DateNames &names) const
 {
-    return formatWith(format, Mode::DateFormat);
+    return formatWith(format, Mode::DateFormat, names);
 }
 
-std::optional<QString> DateFormat::formatTime(const QString &format) const
+std::optional<QString> DateFormat::formatTime(const QString &format, const DateNames &names) const
 {
-    return formatWith(format, Mode::TimeFormat);
+    return formatWith(format, Mode::TimeFormat, names);
 }
 
 /*
@@ -165,7 +238,8 @@ std::optional<QString> DateFormat::formatTime(const QString &format) const
  * after it kept, so "\\d" gives a backslash and a "d", and a trailing
  * backslash stays.
  */
-std::optional<QString> DateFormat::formatWith(const QString &format, Mode mode) const
+std::optional<QString> DateFormat::formatWith(const QString &format, Mode mode,
+                                              const DateNames &names) const
 {
     if (m_kind == Invalid)
         return std::nullopt;
@@ -188,7 +262,7 @@ std::optional<QString> DateFormat::formatWith(const QString &format, Mode mode) 
             continue;
         }
         flushLiteral();
-        const std::optional<QString> piece = character(c, mode);
+        const std::optional<QString> piece = character(c, mode, names);
         if (!piece)
             return std::nullopt;
         result += *piece;
@@ -202,7 +276,7 @@ bool DateFormat::hasTimeZone() const
     return m_kind == DateAndTime;
 }
 
-std::optional<QString> DateFormat::character(QChar c, Mode mode) const
+std::optional<QString> DateFormat::character(QChar c, Mode mode, const DateNames &names) const
 {
     const bool isTimeCharacter = timeCharacters.contains(c);
     if (mode == Mode::TimeFormat && !isTimeCharacter)
@@ -219,8 +293,6 @@ std::optional<QString> DateFormat::character(QChar c, Mode mode) const
 
     const int hour = m_time.hour();
     const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
-    const auto amPm
-            = [hour] { return hour > 11 ? QStringLiteral("p.m.") : QStringLiteral("a.m."); };
     const auto hourAndMinutes = [&] {
         return m_time.minute() == 0
                 ? QString::number(hour12)
@@ -230,9 +302,9 @@ std::optional<QString> DateFormat::character(QChar c, Mode mode) const
     switch (c.unicode()) {
     // Time
     case 'a':
-        return amPm();
+        return names.amPm(hour);
     case 'A':
-        return hour > 11 ? QStringLiteral("PM") : QStringLiteral("AM");
+        return names.upperAmPm(hour);
     case 'e':
         if (!hasTimeZone() || m_dateTime.timeSpec() == Qt::LocalTime)
             return QString();
@@ -252,11 +324,9 @@ std::optional<QString> DateFormat::character(QChar c, Mode mode) const
     case 'O':
         return hasTimeZone() ? utcOffset(m_dateTime.offsetFromUtc(), true) : QString();
     case 'P':
-        if (m_time.minute() == 0 && hour == 0)
-            return QStringLiteral("midnight");
-        if (m_time.minute() == 0 && hour == 12)
-            return QStringLiteral("noon");
-        return hourAndMinutes() + QLatin1Char(' ') + amPm();
+        if (const std::optional<QString> name = names.hourName(m_time))
+            return name;
+        return hourAndMinutes() + QLatin1Char(' ') + names.amPm(hour);
     case 's':
         return twoDigits(m_time.second());
     case 'T':
@@ -268,7 +338,7 @@ std::optional<QString> DateFormat::character(QChar c, Mode mode) const
 
     // Date
     case 'b':
-        return month(m_date.month()).left(3).toLower();
+        return names.shortMonth(m_date.month()).toLower();
     case 'c':
         switch (m_kind) {
         case DateOnly:
@@ -284,10 +354,11 @@ std::optional<QString> DateFormat::character(QChar c, Mode mode) const
     case 'd':
         return twoDigits(m_date.day());
     case 'D':
-        return day(m_date.dayOfWeek()).left(3);
+        return names.shortDay(m_date.dayOfWeek());
     case 'E':
+        return names.monthAfterDay(m_date.month());
     case 'F':
-        return month(m_date.month());
+        return names.month(m_date.month());
     case 'I':
         if (!hasTimeZone())
             return QString();
@@ -295,17 +366,17 @@ std::optional<QString> DateFormat::character(QChar c, Mode mode) const
     case 'j':
         return QString::number(m_date.day());
     case 'l':
-        return day(m_date.dayOfWeek());
+        return names.day(m_date.dayOfWeek());
     case 'L':
         return QDate::isLeapYear(m_date.year()) ? QStringLiteral("true") : QStringLiteral("false");
     case 'm':
         return twoDigits(m_date.month());
     case 'M':
-        return month(m_date.month()).left(3);
+        return names.shortMonth(m_date.month());
     case 'n':
         return QString::number(m_date.month());
     case 'N':
-        return QLatin1String(monthNamesAp.at(m_date.month() - 1));
+        return names.apMonth(m_date.month());
     case 'o': {
         int year = 0;
         m_date.weekNumber(&year);
@@ -315,8 +386,8 @@ std::optional<QString> DateFormat::character(QChar c, Mode mode) const
         if (m_kind != DateAndTime)
             return std::nullopt;
         return QStringLiteral("%1, %2 %3 %4 %5:%6:%7 %8")
-                .arg(day(m_date.dayOfWeek()).left(3), twoDigits(m_date.day()),
-                     month(m_date.month()).left(3))
+                .arg(englishDay(m_date.dayOfWeek()).left(3), twoDigits(m_date.day()),
+                     englishMonth(m_date.month()).left(3))
                 .arg(m_date.year(), 4, 10, QLatin1Char('0'))
                 .arg(twoDigits(hour), twoDigits(m_time.minute()), twoDigits(m_time.second()),
                      utcOffset(m_dateTime.offsetFromUtc(), true));

@@ -3,17 +3,58 @@
 #define TORVO_PLUGINSUPPORT_DATEFORMAT_H
 
 #include <QtCore/qdatetime.h>
+#include <QtCore/qlocale.h>
 #include <QtCore/qstring.h>
 #include <QtCore/qvariant.h>
 
 #include <optional>
 
+namespace Torvo {
+class Context;
+}
+
 namespace Torvo::PluginSupport {
 
 /*
+ * The words that date formats write: names of months and days, and a.m.
+ * and p.m. They are Django's English, or the names of a locale (QLocale's),
+ * which then also stand in where Django has English words without a
+ * counterpart in QLocale: "midnight" and "noon" become the hour with the
+ * locale's a.m. or p.m. An English locale, or Qt's C locale, keeps
+ * Django's English.
+ */
+class DateNames
+{
+public:
+    /// Django's English.
+    DateNames() = default;
+    explicit DateNames(const QLocale &locale);
+    /// The names of the locale of c's localizer, when it has one; else English.
+    [[nodiscard]] static DateNames of(const Context *c);
+
+    /// "January" (F), "January" as after a day (E), "Jan" (M), "Jan." (N).
+    [[nodiscard]] QString month(int month) const;
+    [[nodiscard]] QString monthAfterDay(int month) const;
+    [[nodiscard]] QString shortMonth(int month) const;
+    [[nodiscard]] QString apMonth(int month) const;
+    /// "Friday" (l), "Fri" (D); dayOfWeek counts from Monday, 1.
+    [[nodiscard]] QString day(int dayOfWeek) const;
+    [[nodiscard]] QString shortDay(int dayOfWeek) const;
+    /// "a.m." and "p.m." (a), "AM" and "PM" (A).
+    [[nodiscard]] QString amPm(int hour) const;
+    [[nodiscard]] QString upperAmPm(int hour) const;
+    /// "midnight" and "noon" (P); nothing for other times.
+    [[nodiscard]] std::optional<QString> hourName(const QTime &time) const;
+
+private:
+    std::optional<QLocale> m_locale;
+};
+
+/*
  * A date, a time or a date and time, formatted with Django's date format
- * characters ("jS F Y H:i") and English month and day names. Shared by the
- * date filters and the now tag.
+ * characters ("jS F Y H:i"), with the names of a DateNames. Shared by the
+ * date filters and the now tag. RFC 5322 dates ("r") and the English
+ * ordinal suffixes ("S") are English whatever the names.
  *
  * The value is a QDate, a QTime or a QDateTime, or a string holding one in
  * ISO 8601 form ("2008-01-02", "10:30", "2008-01-02T10:30:00+02:00"). A
@@ -38,9 +79,11 @@ public:
     [[nodiscard]] QDateTime dateTime() const;
 
     /// All format characters: the rules of the date filter and the now tag.
-    [[nodiscard]] std::optional<QString> format(const QString &format) const;
+    [[nodiscard]] std::optional<QString> format(const QString &format,
+                                                const DateNames &names = DateNames()) const;
     /// Time characters only: the rules of the time filter.
-    [[nodiscard]] std::optional<QString> formatTime(const QString &format) const;
+    [[nodiscard]] std::optional<QString> formatTime(const QString &format,
+                                                    const DateNames &names = DateNames()) const;
 
     /// The format behind a name such as "DATE_FORMAT" or "SHORT_DATE_FORMAT";
     /// any other text is a format itself and comes back unchanged.
@@ -48,8 +91,10 @@ public:
 
 private:
     enum class Mode { DateFormat, TimeFormat };
-    [[nodiscard]] std::optional<QString> formatWith(const QString &format, Mode mode) const;
-    [[nodiscard]] std::optional<QString> character(QChar c, Mode mode) const;
+    [[nodiscard]] std::optional<QString> formatWith(const QString &format, Mode mode,
+                                                    const DateNames &names) const;
+    [[nodiscard]] std::optional<QString> character(QChar c, Mode mode,
+                                                   const DateNames &names) const;
     [[nodiscard]] bool hasTimeZone() const;
 
     Kind m_kind = Invalid;

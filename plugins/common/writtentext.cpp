@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "writtentext.h"
 
+#include <torvo/node.h>
 #include <torvo/outputstream.h>
 
 #include <QtCore/qtextstream.h>
@@ -15,6 +16,11 @@ QString writtenText(const OutputStream *stream, const std::function<void(OutputS
     write(into.data());
     textStream.flush();
     return text;
+}
+
+QString renderToString(const NodeList &nodes, const OutputStream *stream, Context *c)
+{
+    return writtenText(stream, [&nodes, c](OutputStream *into) { nodes.render(into, c); });
 }
 
 } // namespace Torvo::PluginSupport

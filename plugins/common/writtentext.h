@@ -7,6 +7,8 @@
 #include <functional>
 
 namespace Torvo {
+class Context;
+class NodeList;
 class OutputStream;
 } // namespace Torvo
 
@@ -16,6 +18,10 @@ namespace Torvo::PluginSupport {
 /// as it does), as text.
 [[nodiscard]] QString writtenText(const OutputStream *stream,
                                   const std::function<void(OutputStream *)> &write);
+
+/// What nodes render, as text escaped as stream escapes.
+[[nodiscard]] QString renderToString(const NodeList &nodes, const OutputStream *stream,
+                                     Context *c);
 
 } // namespace Torvo::PluginSupport
 

@@ -12,6 +12,7 @@
 namespace Torvo::DefaultFilters {
 
 using PluginSupport::DateFormat;
+using PluginSupport::DateNames;
 
 namespace {
 
@@ -31,21 +32,27 @@ QString formatArgument(const QVariant &argument, const QString &fallback)
 
 /*
  * Formats with Django's date format characters; without an argument in
- * DATE_FORMAT ("N j, Y"). A value that is not a date, and a format that
- * asks a date for its time or a time for its date, give an empty string.
+ * DATE_FORMAT ("N j, Y"). Names of months and days are those of the
+ * context's locale, when its localizer has one. A value that is not a
+ * date, and a format that asks a date for its time or a time for its date,
+ * give an empty string.
  */
-QVariant date(const Filter &, const QVariant &input, const QVariant &argument, bool)
+QVariant date(const Filter &filter, const QVariant &input, const QVariant &argument, bool)
 {
     const DateFormat value = dateValue(input);
-    return value.format(formatArgument(argument, QStringLiteral("DATE_FORMAT")))
+    return value
+            .format(formatArgument(argument, QStringLiteral("DATE_FORMAT")),
+                    DateNames::of(filter.context()))
             .value_or(QString());
 }
 
 // As date, with time characters only; TIME_FORMAT ("P") by default.
-QVariant time(const Filter &, const QVariant &input, const QVariant &argument, bool)
+QVariant time(const Filter &filter, const QVariant &input, const QVariant &argument, bool)
 {
     const DateFormat value = dateValue(input);
-    return value.formatTime(formatArgument(argument, QStringLiteral("TIME_FORMAT")))
+    return value
+            .formatTime(formatArgument(argument, QStringLiteral("TIME_FORMAT")),
+                        DateNames::of(filter.context()))
             .value_or(QString());
 }
 
@@ -132,14 +139,14 @@ QString timeSince(QDateTime d, QDateTime now, bool reversed)
 
 QVariant timeDistance(const QVariant &input, const QVariant &argument, bool reversed)
 {
-    if (!isTrue(input))
+    if (!pythonTruth(input))
         return QString();
     const DateFormat value = dateValue(input);
     const QDateTime d = value.dateTime();
     if (!d.isValid())
         return QString();
     QDateTime now;
-    if (isTrue(argument)) {
+    if (pythonTruth(argument)) {
         now = dateValue(argument).dateTime();
         if (!now.isValid())
             return QString();

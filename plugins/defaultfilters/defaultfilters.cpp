@@ -9,26 +9,33 @@ namespace Torvo::DefaultFilters {
 
 namespace {
 
-// One filter of the table: its function and whether it keeps safe input
-// safe. The filter expression applies that rule to the result.
+// One filter of the table: its function, whether it keeps safe input safe
+// (the filter expression applies that rule to the result) and how it takes
+// its argument (the parser checks that).
 class TableFilter final : public Filter
 {
 public:
-    TableFilter(FilterFunction function, bool safe)
+    TableFilter(FilterFunction function, bool safe, ArgumentUse argumentUse)
         : m_function(function)
         , m_safe(safe)
+        , m_argumentUse(argumentUse)
     { }
 
+    // A missing value reaches Django's filters as the empty string (its
+    // string_if_invalid), so it reaches these as one too: it is not None.
     QVariant apply(const QVariant &input, const QVariant &argument, bool autoescape) const override
     {
-        return m_function(*this, input, argument, autoescape);
+        return m_function(*this, input.isValid() ? input : QVariant(QString()), argument,
+                          autoescape);
     }
 
     bool isSafe() const override { return m_safe; }
+    ArgumentUse argumentUse() const override { return m_argumentUse; }
 
 private:
     FilterFunction m_function;
     bool m_safe;
+    ArgumentUse m_argumentUse;
 };
 
 struct FilterEntry
@@ -36,75 +43,82 @@ struct FilterEntry
     const char *name;
     FilterFunction function;
     bool isSafe;
+    Filter::ArgumentUse argumentUse;
 };
 
 constexpr bool Safe = true;
 constexpr bool NotSafe = false;
+constexpr Filter::ArgumentUse Never = Filter::ArgumentUse::Never;
+constexpr Filter::ArgumentUse Optional = Filter::ArgumentUse::Optional;
+constexpr Filter::ArgumentUse Required = Filter::ArgumentUse::Required;
 
 /*
- * Every filter of the library with its safety, as Django registers them.
+ * Every filter of the library with its safety and its argument, as Django
+ * registers and declares them (an argument with a default is optional).
  * The filters that also depend on auto-escaping (join, linebreaks,
  * linebreaksbr, linenumbers, unordered_list, urlize, urlizetrunc) read the
- * switch from their autoescape argument.
+ * switch from their autoescape argument. Django's take it as a keyword
+ * argument, which a template argument would fill, so that they fail only
+ * when they render; here they take no template argument.
  */
 constexpr std::array<FilterEntry, 57> table = {{
-        {"add", add, NotSafe},
-        {"addslashes", addslashes, Safe},
-        {"capfirst", capfirst, Safe},
-        {"center", center, Safe},
-        {"cut", cut, NotSafe},
-        {"date", date, NotSafe},
-        {"default", defaultValue, NotSafe},
-        {"default_if_none", defaultIfNone, NotSafe},
-        {"dictsort", dictsort, NotSafe},
-        {"dictsortreversed", dictsortreversed, NotSafe},
-        {"divisibleby", divisibleby, NotSafe},
-        {"escape", escape, Safe},
-        {"escapejs", escapejs, NotSafe},
-        {"filesizeformat", filesizeformat, Safe},
-        {"first", first, NotSafe},
-        {"floatformat", floatformat, Safe},
-        {"force_escape", forceEscape, Safe},
-        {"get_digit", getDigit, NotSafe},
-        {"iriencode", iriencode, Safe},
-        {"join", join, Safe},
-        {"json_script", jsonScript, Safe},
-        {"last", last, Safe},
-        {"length", length, NotSafe},
-        {"length_is", lengthIs, NotSafe},
-        {"linebreaks", linebreaks, Safe},
-        {"linebreaksbr", linebreaksbr, Safe},
-        {"linenumbers", linenumbers, Safe},
-        {"ljust", ljust, Safe},
-        {"lower", lower, Safe},
-        {"make_list", makeList, NotSafe},
-        {"phone2numeric", phone2numeric, Safe},
-        {"pluralize", pluralize, NotSafe},
-        {"pprint", pprint, Safe},
-        {"random", random, Safe},
-        {"rjust", rjust, Safe},
-        {"safe", safe, Safe},
-        {"safeseq", safeseq, Safe},
-        {"slice", slice, Safe},
-        {"slugify", slugify, Safe},
-        {"stringformat", stringformat, Safe},
-        {"striptags", striptags, Safe},
-        {"time", time, NotSafe},
-        {"timesince", timesince, NotSafe},
-        {"timeuntil", timeuntil, NotSafe},
-        {"title", title, Safe},
-        {"truncatechars", truncatechars, Safe},
-        {"truncatechars_html", truncatecharsHtml, Safe},
-        {"truncatewords", truncatewords, Safe},
-        {"truncatewords_html", truncatewordsHtml, Safe},
-        {"unordered_list", unorderedList, Safe},
-        {"upper", upper, NotSafe},
-        {"urlencode", urlencode, NotSafe},
-        {"urlize", urlize, Safe},
-        {"urlizetrunc", urlizetrunc, Safe},
-        {"wordcount", wordcount, NotSafe},
-        {"wordwrap", wordwrap, Safe},
-        {"yesno", yesno, NotSafe},
+        {"add", add, NotSafe, Required},
+        {"addslashes", addslashes, Safe, Never},
+        {"capfirst", capfirst, Safe, Never},
+        {"center", center, Safe, Required},
+        {"cut", cut, NotSafe, Required},
+        {"date", date, NotSafe, Optional},
+        {"default", defaultValue, NotSafe, Required},
+        {"default_if_none", defaultIfNone, NotSafe, Required},
+        {"dictsort", dictsort, NotSafe, Required},
+        {"dictsortreversed", dictsortreversed, NotSafe, Required},
+        {"divisibleby", divisibleby, NotSafe, Required},
+        {"escape", escape, Safe, Never},
+        {"escapejs", escapejs, NotSafe, Never},
+        {"filesizeformat", filesizeformat, Safe, Never},
+        {"first", first, NotSafe, Never},
+        {"floatformat", floatformat, Safe, Optional},
+        {"force_escape", forceEscape, Safe, Never},
+        {"get_digit", getDigit, NotSafe, Required},
+        {"iriencode", iriencode, Safe, Never},
+        {"join", join, Safe, Required},
+        {"json_script", jsonScript, Safe, Required},
+        {"last", last, Safe, Never},
+        {"length", length, NotSafe, Never},
+        {"length_is", lengthIs, NotSafe, Required},
+        {"linebreaks", linebreaks, Safe, Never},
+        {"linebreaksbr", linebreaksbr, Safe, Never},
+        {"linenumbers", linenumbers, Safe, Never},
+        {"ljust", ljust, Safe, Required},
+        {"lower", lower, Safe, Never},
+        {"make_list", makeList, NotSafe, Never},
+        {"phone2numeric", phone2numeric, Safe, Never},
+        {"pluralize", pluralize, NotSafe, Optional},
+        {"pprint", pprint, Safe, Never},
+        {"random", random, Safe, Never},
+        {"rjust", rjust, Safe, Required},
+        {"safe", safe, Safe, Never},
+        {"safeseq", safeseq, Safe, Never},
+        {"slice", slice, Safe, Required},
+        {"slugify", slugify, Safe, Never},
+        {"stringformat", stringformat, Safe, Required},
+        {"striptags", striptags, Safe, Never},
+        {"time", time, NotSafe, Optional},
+        {"timesince", timesince, NotSafe, Optional},
+        {"timeuntil", timeuntil, NotSafe, Optional},
+        {"title", title, Safe, Never},
+        {"truncatechars", truncatechars, Safe, Required},
+        {"truncatechars_html", truncatecharsHtml, Safe, Required},
+        {"truncatewords", truncatewords, Safe, Required},
+        {"truncatewords_html", truncatewordsHtml, Safe, Required},
+        {"unordered_list", unorderedList, Safe, Never},
+        {"upper", upper, NotSafe, Never},
+        {"urlencode", urlencode, NotSafe, Optional},
+        {"urlize", urlize, Safe, Never},
+        {"urlizetrunc", urlizetrunc, Safe, Required},
+        {"wordcount", wordcount, NotSafe, Never},
+        {"wordwrap", wordwrap, Safe, Required},
+        {"yesno", yesno, NotSafe, Optional},
 }};
 
 } // namespace
@@ -119,7 +133,8 @@ QHash<QString, Filter *> DefaultFiltersLibrary::filters(const QString &name)
     QHash<QString, Filter *> filters;
     filters.reserve(qsizetype(table.size()));
     for (const FilterEntry &entry : table)
-        filters.insert(QLatin1String(entry.name), new TableFilter(entry.function, entry.isSafe));
+        filters.insert(QLatin1String(entry.name),
+                       new TableFilter(entry.function, entry.isSafe, entry.argumentUse));
     return filters;
 }
 

@@ -413,7 +413,7 @@ QString jsonDateTime(const QDateTime &dateTime)
  */
 QString json(const QVariant &value)
 {
-    if (isNone(value))
+    if (!value.isValid() || isNull(value))
         return QStringLiteral("null");
     if (isString(value))
         return jsonString(plainText(value));

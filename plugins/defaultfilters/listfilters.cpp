@@ -8,7 +8,6 @@
 #include <torvo/util.h>
 
 #include <QtCore/qassociativeiterable.h>
-#include <QtCore/qdatetime.h>
 #include <QtCore/qrandom.h>
 
 #include <algorithm>
@@ -21,53 +20,6 @@ namespace {
 QVariant safeResult(const QString &text)
 {
     return QVariant::fromValue(SafeString(text, SafeString::IsSafe));
-}
-
-template<typename T>
-int order(const T &a, const T &b)
-{
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-/*
- * Ordering of sort keys as Python orders them: numbers with numbers,
- * strings with strings, dates with dates, lists element by element. Any
- * other pair cannot be ordered (no result).
- */
-std::optional<int> compare(const QVariant &a, const QVariant &b)
-{
-    if (isNumber(a) && isNumber(b)) {
-        if (a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double
-            || a.typeId() == QMetaType::Float || b.typeId() == QMetaType::Float)
-            return order(a.toDouble(), b.toDouble());
-        return order(a.toLongLong(), b.toLongLong());
-    }
-    if (isString(a) && isString(b))
-        return order(plainText(a), plainText(b));
-    if (a.typeId() != b.typeId()) {
-        if (!isSequence(a) || !isSequence(b))
-            return std::nullopt;
-    }
-    switch (a.typeId()) {
-    case QMetaType::QDate:
-        return order(a.toDate(), b.toDate());
-    case QMetaType::QTime:
-        return order(a.toTime(), b.toTime());
-    case QMetaType::QDateTime:
-        return order(a.toDateTime(), b.toDateTime());
-    default:
-        break;
-    }
-    if (!isSequence(a) || !isSequence(b))
-        return std::nullopt;
-    const QVariantList left = toList(a);
-    const QVariantList right = toList(b);
-    for (qsizetype i = 0; i < std::min(left.size(), right.size()); ++i) {
-        const std::optional<int> result = compare(left.at(i), right.at(i));
-        if (!result || *result != 0)
-            return result;
-    }
-    return order(left.size(), right.size());
 }
 
 /*
@@ -113,7 +65,7 @@ QVariant sortedBy(const QVariant &input, const QVariant &argument, bool reversed
     }
     bool comparable = true;
     std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
-        const std::optional<int> result = compare(a.first, b.first);
+        const std::optional<int> result = compareValues(a.first, b.first);
         if (!result) {
             comparable = false;
             return false;

@@ -14,13 +14,13 @@ namespace Torvo::DefaultFilters {
 // The argument when the value is false (empty, zero or None).
 QVariant defaultValue(const Filter &, const QVariant &input, const QVariant &argument, bool)
 {
-    return isTrue(input) ? input : argument;
+    return pythonTruth(input) ? input : argument;
 }
 
 // The argument when the value is None.
 QVariant defaultIfNone(const Filter &, const QVariant &input, const QVariant &argument, bool)
 {
-    return isNone(input) ? argument : input;
+    return isNull(input) ? argument : input;
 }
 
 /*
@@ -73,9 +73,9 @@ QVariant yesno(const Filter &, const QVariant &input, const QVariant &argument, 
     // Python unpacks exactly three words; any other count falls back to
     // the second word for None.
     const QString &maybe = bits.size() == 3 ? bits.at(2) : bits.at(1);
-    if (isNone(input))
+    if (isNull(input))
         return maybe;
-    return isTrue(input) ? yes : no;
+    return pythonTruth(input) ? yes : no;
 }
 
 } // namespace Torvo::DefaultFilters

@@ -16,12 +16,6 @@ namespace Torvo::DefaultFilters {
 
 namespace {
 
-int safeStringId()
-{
-    static const int id = qMetaTypeId<SafeString>();
-    return id;
-}
-
 bool isUnreserved(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
@@ -49,177 +43,6 @@ bool isPrintable(char32_t c)
 }
 
 } // namespace
-
-bool isString(const QVariant &value)
-{
-    return value.typeId() == QMetaType::QString || value.typeId() == safeStringId();
-}
-
-bool isSequence(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList:
-        return true;
-    case QMetaType::UnknownType:
-    case QMetaType::QString:
-    case QMetaType::QByteArray:
-        return false;
-    default:
-        return value.typeId() != safeStringId()
-                && QMetaType::canConvert(value.metaType(),
-                                         QMetaType::fromType<QSequentialIterable>());
-    }
-}
-
-bool isMapping(const QVariant &value)
-{
-    return value.isValid()
-            && QMetaType::canConvert(value.metaType(), QMetaType::fromType<QAssociativeIterable>());
-}
-
-QVariantList toList(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::QVariantList)
-        return value.toList();
-    if (!isSequence(value))
-        return {};
-    QVariantList list;
-    const auto iterable = value.value<QSequentialIterable>();
-    for (const QVariant &item : iterable)
-        list.append(item);
-    return list;
-}
-
-bool isNone(const QVariant &value)
-{
-    if (!value.isValid() || value.typeId() == QMetaType::Nullptr)
-        return true;
-    if (value.metaType().flags().testFlag(QMetaType::PointerToQObject))
-        return value.value<QObject *>() == nullptr;
-    return false;
-}
-
-bool isTrue(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::SChar:
-        return value.toLongLong() != 0;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble() != 0.0;
-    default:
-        return variantIsTrue(value);
-    }
-}
-
-SafeString text(const QVariant &value)
-{
-    if (isString(value))
-        return getSafeString(value);
-    if (isNone(value))
-        return SafeString(QString(), SafeString::IsNotSafe);
-    if (isSequence(value))
-        return toString(toList(value));
-    return getSafeString(value);
-}
-
-QString plainText(const QVariant &value)
-{
-    // Strings give their text without a SafeString copied on the way.
-    if (value.typeId() == QMetaType::QString)
-        return *static_cast<const QString *>(value.constData());
-    if (value.typeId() == qMetaTypeId<SafeString>())
-        return static_cast<const SafeString *>(value.constData())->nested();
-    return text(value).nested();
-}
-
-/*
- *   integer   [blanks] [+|-] digit {[_] digit} [blanks]
- */
-std::optional<qlonglong> toInteger(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return value.toLongLong();
-    case QMetaType::ULong:
-    case QMetaType::ULongLong: {
-        const qulonglong n = value.toULongLong();
-        if (n > qulonglong(std::numeric_limits<qlonglong>::max()))
-            return std::nullopt;
-        return qlonglong(n);
-    }
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = std::trunc(value.toDouble());
-        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
-            return std::nullopt;
-        return qlonglong(d);
-    }
-    default:
-        break;
-    }
-    if (!isString(value))
-        return std::nullopt;
-
-    const QString digits = plainText(value).trimmed();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < digits.size() && (digits.at(i) == QLatin1Char('+') || digits.at(i) == QLatin1Char('-')))
-        negative = digits.at(i++) == QLatin1Char('-');
-    if (i == digits.size())
-        return std::nullopt;
-    qulonglong magnitude = 0;
-    bool lastWasDigit = false;
-    for (; i < digits.size(); ++i) {
-        const QChar c = digits.at(i);
-        if (c == QLatin1Char('_') && lastWasDigit && i + 1 < digits.size()) {
-            lastWasDigit = false;
-            continue;
-        }
-        const int digit = c.digitValue();
-        if (digit < 0)
-            return std::nullopt;
-        if (magnitude > (qulonglong(std::numeric_limits<qlonglong>::max()) - digit) / 10)
-            return std::nullopt;
-        magnitude = magnitude * 10 + digit;
-        lastWasDigit = true;
-    }
-    if (!lastWasDigit)
-        return std::nullopt;
-    return negative ? -qlonglong(magnitude) : qlonglong(magnitude);
-}
-
-std::optional<double> toFloat(const QVariant &value)
-{
-    if (isNumber(value))
-        return value.toDouble();
-    if (!isString(value))
-        return std::nullopt;
-    QString number = plainText(value).trimmed().toLower();
-    // Python reads "infinity" as well as "inf".
-    if (number.endsWith(QLatin1String("infinity")))
-        number.chop(5);
-    bool ok = false;
-    const double d = number.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return d;
-}
 
 /*
  * Python writes the shortest digits that read back as the same double, in
@@ -317,7 +140,7 @@ std::optional<QString> printedContainer(const QVariant &value, QString (*printIt
 
 QString repr(const QVariant &value)
 {
-    if (isNone(value))
+    if (isNull(value))
         return QString();
     if (isString(value))
         return stringRepr(plainText(value));
@@ -410,12 +233,6 @@ QString normalized(const QString &text, QString::NormalizationForm form)
     }
     result += text.mid(start).normalized(form);
     return result;
-}
-
-bool isSpace(QChar c)
-{
-    // Python also counts the ASCII information separators as whitespace.
-    return c.isSpace() || (c.unicode() >= 0x1c && c.unicode() <= 0x1f);
 }
 
 QStringList splitWords(const QString &text)

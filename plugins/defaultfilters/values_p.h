@@ -4,8 +4,8 @@
 
 #include <torvo/safestring.h>
 
-#include "numbers.h"
 #include "text.h"
+#include "values.h"
 
 #include <QtCore/qvariant.h>
 
@@ -14,41 +14,27 @@
 /*
  * How the standard filters see template values. The filters follow
  * Django's, so these helpers give Qt values the meaning that Python gives
- * the corresponding objects: int() and float() conversions, str(), repr(),
- * len(), str.split() and URL quoting.
+ * the corresponding objects: repr(), len(), str.split() and URL quoting,
+ * beside the rules shared with the tags (values.h: int(), float(), str(),
+ * truth and order).
  */
 
 namespace Torvo::DefaultFilters {
 
-/// A QString or a SafeString.
-[[nodiscard]] bool isString(const QVariant &value);
-/// A list-like value: QVariantList, QStringList or another sequential
-/// container; strings and byte arrays are not sequences here.
-[[nodiscard]] bool isSequence(const QVariant &value);
-/// A hash-like value: QVariantHash, QVariantMap or another associative container.
-[[nodiscard]] bool isMapping(const QVariant &value);
-/// The elements of a sequence; empty for anything else.
-[[nodiscard]] QVariantList toList(const QVariant &value);
-/// The value that stands for Python's None: an invalid QVariant, a null
-/// pointer or a null QObject pointer.
-[[nodiscard]] bool isNone(const QVariant &value);
-
-/// Python's truth: zero and negative numbers differ here from the library's
-/// variantIsTrue(), which counts negative numbers as false.
-[[nodiscard]] bool isTrue(const QVariant &value);
-
-/// The string form the string filters work on: strings with their marks,
-/// lists in their printed form, nothing for None, else the value's text.
-[[nodiscard]] SafeString text(const QVariant &value);
-/// The plain text of a value, without marks.
-[[nodiscard]] QString plainText(const QVariant &value);
-
-/// Python's int(): integers, bool, doubles truncated, and strings of an
-/// optionally signed decimal integer with blanks around it.
-[[nodiscard]] std::optional<qlonglong> toInteger(const QVariant &value);
+// The rules for values that the tags share (values.h).
+using PluginSupport::compareValues;
+using PluginSupport::isMapping;
+using PluginSupport::isNull;
 using PluginSupport::isNumber;
-/// Python's float(): numbers, bool, and strings of a decimal number, inf or nan.
-[[nodiscard]] std::optional<double> toFloat(const QVariant &value);
+using PluginSupport::isSequence;
+using PluginSupport::isSpace;
+using PluginSupport::isString;
+using PluginSupport::plainText;
+using PluginSupport::pythonTruth;
+using PluginSupport::text;
+using PluginSupport::toFloat;
+using PluginSupport::toInteger;
+using PluginSupport::toList;
 
 /// Python's repr() of a double: the shortest text that reads back as the
 /// same number, "2.0", "1e+16", "1.5e-05", "inf", "nan".
@@ -73,8 +59,6 @@ using PluginSupport::isNumber;
 [[nodiscard]] QString normalized(const QString &text, QString::NormalizationForm form);
 using PluginSupport::characters;
 
-/// Python's idea of whitespace (str.isspace()).
-[[nodiscard]] bool isSpace(QChar c);
 /// Python's str.split() without arguments: the words between runs of whitespace.
 [[nodiscard]] QStringList splitWords(const QString &text);
 

@@ -104,12 +104,12 @@ const Operator operators[] = {
         {"==", 10, false,
          [](const Condition &x, const Condition *y, Context *c) {
              const QVariant left = x.evaluate(c);
-             return QVariant(equals(left, y->evaluate(c)));
+             return QVariant(equalValues(left, y->evaluate(c)));
          }},
         {"!=", 10, false,
          [](const Condition &x, const Condition *y, Context *c) {
              const QVariant left = x.evaluate(c);
-             return QVariant(!equals(left, y->evaluate(c)));
+             return QVariant(!equalValues(left, y->evaluate(c)));
          }},
         {">", 10, false, comparison<isAbove>},
         {">=", 10, false, comparison<isAboveOrEqual>},

@@ -19,11 +19,6 @@ namespace Torvo::DefaultTags {
 
 namespace {
 
-QString tagName(const Token &token)
-{
-    return token.content.left(token.content.indexOf(QLatin1Char(' ')));
-}
-
 // The words of a tag after its name.
 QStringList argumentWords(QStringList words)
 {
@@ -81,7 +76,7 @@ public:
         node->addBranch(std::move(condition), p->parse(node.get(), closers));
         Token token = p->takeNextToken();
 
-        while (tagName(token) == QLatin1String("elif")) {
+        while (Parser::tagName(token.content) == QLatin1String("elif")) {
             condition = Condition::parse(argumentWords(smartSplit(token.content)), p);
             node->addBranch(std::move(condition), p->parse(node.get(), closers));
             token = p->takeNextToken();
@@ -128,7 +123,7 @@ public:
     void render(OutputStream *stream, Context *c) const override
     {
         const QVariant left = m_left.resolve(c);
-        const bool equal = equals(left, m_right.resolve(c));
+        const bool equal = equalValues(left, m_right.resolve(c));
         (equal != m_negate ? m_ifTrue : m_ifFalse).render(stream, c);
     }
 
@@ -178,9 +173,9 @@ private:
  * differ from those of its previous render, else the else branch.
  *
  * Inside a for loop the memory belongs to the current run of the innermost
- * loop, so it starts afresh each time that loop starts; outside loops it
- * lasts the whole render. It is kept in the render context as
- * [run of the loop, last values], run 0 standing for "no loop".
+ * loop, so it starts afresh each time that loop starts, and templates
+ * included in the loop share it, as in Django; outside loops it lasts the
+ * render of its template and is kept in the render context.
  */
 class IfChangedNode : public Node
 {
@@ -199,7 +194,6 @@ public:
 
     void render(OutputStream *stream, Context *c) const override
     {
-        const quint64 run = currentLoopRun(c);
         QString output;
         QVariant current;
         if (m_values.isEmpty()) {
@@ -213,14 +207,12 @@ public:
             current = values;
         }
 
-        // Rendering may add entries to the render context, so the memory is
+        // Rendering may add entries where the memory is kept, so it is
         // fetched only now and assigned at once.
-        QVariant &memory = c->renderContext()->data(this);
-        const QVariantList previous = memory.toList();
-        const bool changed = previous.size() != 2 || previous.at(0).toULongLong() != run
-                || !sameValues(previous.at(1), current);
+        QVariant &memory = memoryIn(c);
+        const bool changed = !memory.isValid() || !sameValues(memory, current);
         if (changed) {
-            memory = QVariantList{run, current};
+            memory = current;
             if (m_values.isEmpty())
                 *stream << output;
             else
@@ -231,25 +223,26 @@ public:
     }
 
 private:
-    static quint64 currentLoopRun(Context *c)
+    QVariant &memoryIn(Context *c) const
     {
         const QVariant loop = c->lookup(QStringLiteral("forloop"));
-        if (loop.typeId() != qMetaTypeId<ForLoopHandle>())
-            return 0;
-        const auto handle = loop.value<ForLoopHandle>();
-        return handle.loop ? handle.loop->run : 0;
+        if (loop.typeId() == qMetaTypeId<ForLoopHandle>()) {
+            if (const std::shared_ptr<ForLoop> record = loop.value<ForLoopHandle>().loop)
+                return record->memories[this];
+        }
+        return c->renderContext()->data(this);
     }
 
     static bool sameValues(const QVariant &left, const QVariant &right)
     {
         if (left.typeId() != QMetaType::QVariantList || right.typeId() != QMetaType::QVariantList)
-            return equals(left, right);
+            return equalValues(left, right);
         const QVariantList l = left.toList();
         const QVariantList r = right.toList();
         if (l.size() != r.size())
             return false;
         for (qsizetype i = 0; i < l.size(); ++i) {
-            if (!equals(l.at(i), r.at(i)))
+            if (!equalValues(l.at(i), r.at(i)))
                 return false;
         }
         return true;

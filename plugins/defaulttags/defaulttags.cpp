@@ -26,6 +26,8 @@ Argument::Argument(const QString &text, Parser *parser)
         m_builtin = true;
     else if (text == QLatin1String("False"))
         m_builtin = false;
+    else if (text == QLatin1String("None"))
+        m_builtin = QVariant::fromValue(nullptr);
     const Variable subject = m_expression.variable();
     if (m_expression.filters().isEmpty() && subject.isConstant() && !subject.isLocalized())
         m_constant = subject.literal();
@@ -36,8 +38,8 @@ QVariant Argument::resolve(Context *c) const
     if (m_constant)
         return *m_constant;
     QVariant value = m_expression.resolve(c);
-    if (!value.isValid() && m_builtin)
-        return *m_builtin;
+    if (!value.isValid() && m_builtin.isValid())
+        return m_builtin;
     return value;
 }
 
@@ -48,11 +50,6 @@ QList<Argument> argumentList(const QStringList &texts, Parser *parser)
     for (const QString &text : texts)
         arguments.append(Argument(text, parser));
     return arguments;
-}
-
-QString renderToString(const NodeList &nodes, const OutputStream *stream, Context *c)
-{
-    return PluginSupport::writtenText(stream, [&](OutputStream *into) { nodes.render(into, c); });
 }
 
 QString valueToString(const Node *node, const QVariant &value, const OutputStream *stream,

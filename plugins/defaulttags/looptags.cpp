@@ -14,7 +14,6 @@
 
 #include <QtCore/qpointer.h>
 
-#include <atomic>
 #include <vector>
 
 namespace Torvo::DefaultTags {
@@ -25,25 +24,6 @@ const QString &forloopName()
 {
     static const QString name = QStringLiteral("forloop");
     return name;
-}
-
-/*
- * A new number for every run of every loop of the process. Each thread
- * takes the numbers from a block of its own, so that loops running on
- * several threads at once do not all count on one shared counter.
- */
-quint64 nextLoopRun()
-{
-    static constexpr quint64 blockSize = 1 << 16;
-    static std::atomic<quint64> nextBlock{0};
-    thread_local quint64 next = 0;
-    thread_local quint64 end = 0;
-    if (next == end) {
-        // Numbers start at 1: 0 stands for "no loop".
-        next = nextBlock.fetch_add(blockSize, std::memory_order_relaxed) + 1;
-        end = next + blockSize;
-    }
-    return next++;
 }
 
 /*
@@ -61,7 +41,9 @@ quint64 nextLoopRun()
  * variable, which replaces the previous value without allocating. A single
  * loop variable is a binding that the context reads in place: moving it to
  * the next item of the list of values, which lasts as long as the scope,
- * involves neither a copy nor a call.
+ * involves neither a copy nor a call. Unpacked variables get a scope of
+ * each iteration's own, as in Django, so what the body stores beside them
+ * ends with the iteration.
  */
 class ForNode : public Node
 {
@@ -98,7 +80,6 @@ public:
         ForLoop *loop = newRecord(&record);
         loop->length = values.size();
         loop->parentloop = parentLoop.isValid() ? std::move(parentLoop) : QVariant(QVariantHash());
-        loop->run = nextLoopRun();
         forloop.value = &record;
         c->bind(forloopName(), &forloop);
 
@@ -112,10 +93,12 @@ public:
                 // another value under the name.
                 if (!current.bound)
                     c->bind(m_loopVariables.first(), &current);
+                m_loop.render(stream, c);
             } else {
+                ScopeGuard iteration(c);
                 unpack(item, c);
+                m_loop.render(stream, c);
             }
-            m_loop.render(stream, c);
         }
     }
 
@@ -234,8 +217,9 @@ public:
  * {% cycle a b c [as name [silent]] %}
  * Each render writes the next of its values, starting again after the
  * last; its position is kept in the render context. With a name the value
- * is also stored under that name in the innermost scope, and later tags
- * {% cycle name %} continue the same cycle; silent suppresses the output.
+ * is also stored under that name, in the scope that already has the name
+ * (else the innermost), and later tags {% cycle name %} continue the same
+ * cycle; silent suppresses the output.
  */
 class CycleNode : public Node
 {
@@ -256,7 +240,7 @@ public:
 
         const QVariant value = m_values.at(current).resolve(c);
         if (!m_name.isEmpty())
-            c->insert(m_name, value);
+            c->insertUpward(m_name, value);
         if (!m_silent)
             streamValueInContext(stream, value, c);
     }
@@ -432,7 +416,7 @@ public:
             for (const QVariant &item : iterationValues(values)) {
                 c->insert(m_name, item);
                 const QVariant key = m_key.resolve(c);
-                if (groups.empty() || !equals(groups.back().grouper, key))
+                if (groups.empty() || !equalValues(groups.back().grouper, key))
                     groups.push_back({key, {}});
                 groups.back().list.append(item);
             }

@@ -2,14 +2,14 @@
 #ifndef TORVO_DEFAULTTAGS_TAGS_P_H
 #define TORVO_DEFAULTTAGS_TAGS_P_H
 
+#include "writtentext.h"
+
 #include <torvo/context.h>
 #include <torvo/filterexpression.h>
 
 #include <QtCore/qhash.h>
 #include <QtCore/qstring.h>
 #include <QtCore/qvariant.h>
-
-#include <optional>
 
 namespace Torvo {
 class AbstractNodeFactory;
@@ -43,9 +43,9 @@ void addTextTags(FactoryHash &factories);
 [[noreturn]] void throwSyntaxError(const QString &message);
 
 /*
- * A tag argument: a filter expression, where the bare words True and False
- * mean the booleans unless the context has a value of that name (None means
- * a missing value either way, which is what an unknown name gives anyway).
+ * A tag argument: a filter expression, where the bare words True, False and
+ * None mean the booleans and a null value unless the context has a value of
+ * that name.
  */
 class Argument
 {
@@ -55,12 +55,12 @@ public:
 
     [[nodiscard]] QVariant resolve(Context *c) const;
     /// Makes a missing subject an error (FilterExpression::setStrict); the
-    /// bare words True and False still mean the booleans.
-    void setStrict(bool strict) { m_expression.setStrict(strict && !m_builtin); }
+    /// bare words True, False and None still mean their values.
+    void setStrict(bool strict) { m_expression.setStrict(strict && !m_builtin.isValid()); }
 
 private:
     FilterExpression m_expression;
-    std::optional<bool> m_builtin;
+    QVariant m_builtin; ///< what True, False and None stand for; invalid for other words
     // The value of a literal without filters, which no context changes.
     std::optional<QVariant> m_constant;
 };
@@ -85,8 +85,7 @@ private:
     Context *m_context;
 };
 
-/// Renders nodes into a string with the escaping of stream.
-[[nodiscard]] QString renderToString(const NodeList &nodes, const OutputStream *stream, Context *c);
+using PluginSupport::renderToString;
 
 /// A value as node would write it with streamValueInContext into stream, as text.
 [[nodiscard]] QString valueToString(const Node *node, const QVariant &value,

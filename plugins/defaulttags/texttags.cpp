@@ -100,11 +100,11 @@ public:
 
 /*
  * {% verbatim [name] %}...{% endverbatim [name] %}
- * The body as written, without interpreting its tags and variables; with a
- * name, only the end tag with the same name ends it. The lexer has already
- * cut the body into tokens, so the text is put together again from them:
- * tags and variables come back with one space inside their delimiters, and
- * comments, which the lexer drops, are lost.
+ * The body exactly as written, without interpreting its tags, variables and
+ * comments; with a name, only the end tag with the same name ends it. The
+ * body is the template text from the end of the opening tag to the end of
+ * the last token before the closing one, so that smart trimming in front of
+ * the closing tag applies as it does to any tag.
  */
 class VerbatimFactory : public AbstractNodeFactory
 {
@@ -113,18 +113,39 @@ public:
     Node *getNode(const QString &tagContent, Parser *p) const override
     {
         const QString endTag = QStringLiteral("end") + tagContent;
-        QString text;
+        QList<Token> body;
         while (p->hasNextToken()) {
             const Token token = p->takeNextToken();
             if (token.type == BlockToken && token.content == endTag)
-                return new TextOutputNode(text);
-            text += written(token);
+                return new TextOutputNode(sourceOf(body, p));
+            body.append(token);
         }
         throw Exception(UnclosedBlockTagError,
                         QStringLiteral("No closing tag found for %1").arg(endTag));
     }
 
 private:
+    static QString sourceOf(const QList<Token> &body, const Parser *p)
+    {
+        if (body.isEmpty())
+            return {};
+        const Token &first = body.constFirst();
+        const Token &last = body.constLast();
+        if (first.position >= 0 && last.position >= first.position) {
+            const QString text
+                    = p->sourceText(first.position, last.position + last.length - first.position);
+            if (!text.isNull())
+                return text;
+        }
+        // Tokens that were not cut from the text (a parser without it) are
+        // put together again: tags and variables with one space inside
+        // their delimiters.
+        QString text;
+        for (const Token &token : body)
+            text += written(token);
+        return text;
+    }
+
     static QString written(const Token &token)
     {
         const auto between = [&token](QLatin1String open, QLatin1String close) {
@@ -137,8 +158,6 @@ private:
             return between(QLatin1String("{{"), QLatin1String("}}"));
         case BlockToken:
             return between(QLatin1String("{%"), QLatin1String("%}"));
-        case CommentToken:
-            return between(QLatin1String("{#"), QLatin1String("#}"));
         default:
             return token.content;
         }
@@ -422,7 +441,8 @@ public:
 /*
  * {% now "format" [as name] %}
  * The current local date and time in Django's date format characters, or
- * in a named format such as "SHORT_DATE_FORMAT"; an empty format means
+ * in a named format such as "SHORT_DATE_FORMAT", with the names of months
+ * and days of the context's locale, if it has one; an empty format means
  * DATE_FORMAT. The text is written as it is; with a name it is stored in
  * the innermost scope instead.
  */
@@ -440,7 +460,7 @@ public:
     void render(OutputStream *stream, Context *c) const override
     {
         const QString now = PluginSupport::DateFormat(QDateTime::currentDateTime())
-                                    .format(m_format)
+                                    .format(m_format, PluginSupport::DateNames::of(c))
                                     .value_or(QString());
         if (m_name.isEmpty())
             *stream << now;

@@ -8,98 +8,21 @@
 #include <torvo/util.h>
 
 #include <QtCore/qassociativeiterable.h>
-#include <QtCore/qdatetime.h>
-#include <QtCore/qlocale.h>
 #include <QtCore/qobject.h>
 
 #include <algorithm>
-#include <cmath>
 #include <mutex>
 
 namespace Torvo::DefaultTags {
 
+using PluginSupport::isMapping;
+using PluginSupport::isNull;
+using PluginSupport::isSequence;
+using PluginSupport::isString;
+using PluginSupport::plainText;
+using PluginSupport::toList;
+
 namespace {
-
-bool isText(const QVariant &value)
-{
-    return isSafeString(value);
-}
-
-QString textOf(const QVariant &value)
-{
-    return getSafeString(value).nested();
-}
-
-enum class NumberKind { NotANumber, Signed, Unsigned, Floating };
-
-// Booleans count as the numbers 0 and 1, as they do in Django.
-NumberKind numberKind(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::Short:
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-        return NumberKind::Signed;
-    case QMetaType::UChar:
-    case QMetaType::UShort:
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        return NumberKind::Unsigned;
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return NumberKind::Floating;
-    default:
-        return NumberKind::NotANumber;
-    }
-}
-
-template<typename T>
-int order(const T &left, const T &right)
-{
-    return left < right ? -1 : (right < left ? 1 : 0);
-}
-
-std::optional<int> compareNumbers(const QVariant &left, NumberKind leftKind, const QVariant &right,
-                                  NumberKind rightKind)
-{
-    if (leftKind == NumberKind::Floating || rightKind == NumberKind::Floating) {
-        const double l = left.toDouble();
-        const double r = right.toDouble();
-        if (std::isnan(l) || std::isnan(r))
-            return std::nullopt;
-        return order(l, r);
-    }
-    if (leftKind == rightKind) {
-        if (leftKind == NumberKind::Signed)
-            return order(left.toLongLong(), right.toLongLong());
-        return order(left.toULongLong(), right.toULongLong());
-    }
-    // One signed, one unsigned: a negative number is below every unsigned one.
-    if (leftKind == NumberKind::Signed) {
-        const qlonglong l = left.toLongLong();
-        return l < 0 ? -1 : order(static_cast<qulonglong>(l), right.toULongLong());
-    }
-    const qlonglong r = right.toLongLong();
-    return r < 0 ? 1 : order(left.toULongLong(), static_cast<qulonglong>(r));
-}
-
-// Lists compare as Python's do: at the first pair of unequal elements, or
-// by length when one is a prefix of the other.
-std::optional<int> compareLists(const QVariantList &left, const QVariantList &right)
-{
-    checkNestingDepth(QStringLiteral("List"));
-    const qsizetype common = std::min(left.size(), right.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        if (!equals(left.at(i), right.at(i)))
-            return compareValues(left.at(i), right.at(i));
-    }
-    return order(left.size(), right.size());
-}
 
 QVariantList keysOf(const QStringList &keys)
 {
@@ -135,7 +58,7 @@ QString describeParent(const QVariant &parent)
         return describe(parent.value<ForLoopHandle>());
     if (parent.typeId() == QMetaType::QVariantHash && parent.toHash().isEmpty())
         return QStringLiteral("{}");
-    return textOf(parent);
+    return plainText(parent);
 }
 
 QString describe(const ForLoopHandle &handle)
@@ -158,7 +81,7 @@ QString describe(const ForLoopHandle &handle)
 QString describeGroup(const GroupedResult &group)
 {
     return QStringLiteral("GroupedResult(grouper=%1, list=%2)")
-            .arg(textOf(group.grouper), toString(group.list).nested());
+            .arg(plainText(group.grouper), toString(group.list).nested());
 }
 
 QVariant forLoopLookup(const QVariant &object, const QString &property)
@@ -201,7 +124,7 @@ QVariant groupLookup(const QVariant &object, const QString &property)
 
 bool GroupedResult::operator==(const GroupedResult &other) const
 {
-    return equals(grouper, other.grouper) && equals(list, other.list);
+    return equalValues(grouper, other.grouper) && equals(list, other.list);
 }
 
 void registerValueTypes()
@@ -216,64 +139,51 @@ void registerValueTypes()
     });
 }
 
-std::optional<int> compareValues(const QVariant &left, const QVariant &right)
-{
-    const NumberKind leftKind = numberKind(left);
-    const NumberKind rightKind = numberKind(right);
-    if (leftKind != NumberKind::NotANumber && rightKind != NumberKind::NotANumber)
-        return compareNumbers(left, leftKind, right, rightKind);
-    if (isText(left) && isText(right))
-        return order(textOf(left).compare(textOf(right)), 0);
-    if (left.typeId() != right.typeId())
-        return std::nullopt;
-    switch (left.typeId()) {
-    case QMetaType::QDate:
-        return order(left.toDate(), right.toDate());
-    case QMetaType::QTime:
-        return order(left.toTime(), right.toTime());
-    case QMetaType::QDateTime:
-        return order(left.toDateTime(), right.toDateTime());
-    case QMetaType::QVariantList:
-        return compareLists(left.toList(), right.toList());
-    default:
-        return std::nullopt;
-    }
-}
-
 std::optional<bool> containsValue(const QVariant &container, const QVariant &item)
 {
-    if (!container.isValid())
+    if (isNone(container))
         return std::nullopt;
-    if (isText(container)) {
-        if (!isText(item))
+    if (isString(container)) {
+        if (!isString(item))
             return std::nullopt;
-        return textOf(container).contains(textOf(item));
+        return plainText(container).contains(plainText(item));
     }
     // Keys of hashes are strings: nothing else is ever one of them.
     if (container.typeId() == QMetaType::QVariantHash)
-        return isText(item) && container.toHash().contains(textOf(item));
+        return isString(item) && container.toHash().contains(plainText(item));
     if (container.typeId() == QMetaType::QVariantMap)
-        return isText(item) && container.toMap().contains(textOf(item));
-    if (container.typeId() == QMetaType::QVariantList
-        || container.typeId() == qMetaTypeId<GroupedResult>()
-        || QMetaType::canConvert(container.metaType(), QMetaType::fromType<QVariantList>())) {
+        return isString(item) && container.toMap().contains(plainText(item));
+    if (isSequence(container) || container.typeId() == qMetaTypeId<GroupedResult>()) {
         const QVariantList elements = iterationValues(container);
-        return std::any_of(elements.cbegin(), elements.cend(),
-                           [&item](const QVariant &element) { return equals(item, element); });
+        return std::any_of(elements.cbegin(), elements.cend(), [&item](const QVariant &element) {
+            return equalValues(item, element);
+        });
     }
-    if (QMetaType::canConvert(container.metaType(), QMetaType::fromType<QVariantHash>())) {
-        if (!isText(item))
+    if (isMapping(container)) {
+        if (!isString(item))
             return false;
         const auto iterable = container.value<QAssociativeIterable>();
-        return iterable.find(QVariant(textOf(item))) != iterable.end();
+        return iterable.find(QVariant(plainText(item))) != iterable.end();
     }
     return std::nullopt;
 }
 
+bool isNone(const QVariant &value)
+{
+    return !value.isValid() || isNull(value);
+}
+
+bool equalValues(const QVariant &left, const QVariant &right)
+{
+    if (isNone(left) || isNone(right))
+        return isNone(left) && isNone(right);
+    return equals(left, right);
+}
+
 bool isSameValue(const QVariant &left, const QVariant &right)
 {
-    if (!left.isValid() || !right.isValid())
-        return !left.isValid() && !right.isValid();
+    if (isNone(left) || isNone(right))
+        return isNone(left) && isNone(right);
     if (left.typeId() == QMetaType::Bool && right.typeId() == QMetaType::Bool)
         return left.toBool() == right.toBool();
     if (isQObject(left) && isQObject(right))
@@ -281,51 +191,10 @@ bool isSameValue(const QVariant &left, const QVariant &right)
     return false;
 }
 
-std::optional<double> toFloat(const QVariant &value)
-{
-    if (numberKind(value) != NumberKind::NotANumber)
-        return value.toDouble();
-    if (!isText(value))
-        return std::nullopt;
-    bool ok = false;
-    const double number = QLocale::c().toDouble(textOf(value).trimmed(), &ok);
-    return ok ? std::optional<double>(number) : std::nullopt;
-}
-
-std::optional<qlonglong> toInteger(const QVariant &value)
-{
-    switch (numberKind(value)) {
-    case NumberKind::Signed:
-    case NumberKind::Unsigned:
-        return value.toLongLong();
-    case NumberKind::Floating: {
-        const double number = std::trunc(value.toDouble());
-        // Beyond the range of qlonglong (or not a number at all) there is no
-        // integer to give.
-        if (!(number >= -9.2e18 && number <= 9.2e18))
-            return std::nullopt;
-        return static_cast<qlonglong>(number);
-    }
-    case NumberKind::NotANumber:
-        break;
-    }
-    if (!isText(value))
-        return std::nullopt;
-    bool ok = false;
-    const qlonglong number = textOf(value).trimmed().toLongLong(&ok);
-    return ok ? std::optional<qlonglong>(number) : std::nullopt;
-}
-
 bool isIterable(const QVariant &value)
 {
-    const int type = value.typeId();
-    return type == QMetaType::QVariantList || type == QMetaType::QVariantHash
-            || type == QMetaType::QVariantMap || type == qMetaTypeId<GroupedResult>()
-            || isText(value)
-            || (value.isValid()
-                && (QMetaType::canConvert(value.metaType(), QMetaType::fromType<QVariantList>())
-                    || QMetaType::canConvert(value.metaType(),
-                                             QMetaType::fromType<QVariantHash>())));
+    return isString(value) || isSequence(value) || isMapping(value)
+            || value.typeId() == qMetaTypeId<GroupedResult>();
 }
 
 QVariantList iterationValues(QVariant &&value)
@@ -340,8 +209,8 @@ QVariantList iterationValues(const QVariant &value)
     const int type = value.typeId();
     if (type == QMetaType::QVariantList)
         return *static_cast<const QVariantList *>(value.constData());
-    if (isText(value))
-        return charactersOf(textOf(value));
+    if (isString(value))
+        return charactersOf(plainText(value));
     if (type == QMetaType::QVariantHash)
         return keysOf(static_cast<const QVariantHash *>(value.constData())->keys());
     if (type == QMetaType::QVariantMap)
@@ -350,11 +219,9 @@ QVariantList iterationValues(const QVariant &value)
         const auto *group = static_cast<const GroupedResult *>(value.constData());
         return {group->grouper, group->list};
     }
-    if (!value.isValid())
-        return {};
-    if (QMetaType::canConvert(value.metaType(), QMetaType::fromType<QVariantList>()))
-        return value.value<QVariantList>();
-    if (QMetaType::canConvert(value.metaType(), QMetaType::fromType<QVariantHash>())) {
+    if (isSequence(value))
+        return toList(value);
+    if (isMapping(value)) {
         QVariantList keys;
         const auto iterable = value.value<QAssociativeIterable>();
         for (auto it = iterable.begin(); it != iterable.end(); ++it)

@@ -2,6 +2,9 @@
 #ifndef TORVO_DEFAULTTAGS_VALUES_P_H
 #define TORVO_DEFAULTTAGS_VALUES_P_H
 
+#include "values.h"
+
+#include <QtCore/qhash.h>
 #include <QtCore/qmetatype.h>
 #include <QtCore/qvariant.h>
 
@@ -10,12 +13,17 @@
 
 /*
  * What the standard tags make of Qt values beyond the library's own truth
- * and equality: ordering, containment, identity, iteration, and the two
- * records the tags put into contexts (the for loop's `forloop` and the
- * groups of regroup).
+ * and equality and the rules shared with the filters (values.h):
+ * containment, identity, iteration, and the two records the tags put into
+ * contexts (the for loop's `forloop` and the groups of regroup).
  */
 
 namespace Torvo::DefaultTags {
+
+// The rules for values that the filters share (values.h).
+using PluginSupport::compareValues;
+using PluginSupport::toFloat;
+using PluginSupport::toInteger;
 
 /*
  * The `forloop` record of one run of a for loop. The loop keeps counter0
@@ -27,15 +35,17 @@ namespace Torvo::DefaultTags {
  *   first        counter0 == 0        last         counter0 == length - 1
  *   parentloop   the enclosing loop's record, or an empty hash
  *
- * run numbers the runs of all loops of the process, so that nodes can tell
- * one run of a loop from the next even when the record's memory is reused.
+ * memories holds what nodes inside the loop remember for the length of
+ * the run, by node (ifchanged's last values), as Django keeps it in its
+ * forloop dict: it is there for every template rendered inside the loop,
+ * an included one as well.
  */
 struct ForLoop
 {
     qsizetype counter0 = 0;
     qsizetype length = 0;
     QVariant parentloop;
-    quint64 run = 0;
+    QHash<const void *, QVariant> memories;
 };
 
 /*
@@ -65,34 +75,25 @@ struct GroupedResult
 /// GroupedResult; safe to call more than once.
 void registerValueTypes();
 
-/*
- * The order of two values: negative, zero or positive, or nothing when the
- * two cannot be ordered. Numbers of any type compare numerically, strings
- * by their text, dates and times of one type chronologically, lists element
- * by element; any other pair, a missing value included, has no order.
- */
-[[nodiscard]] std::optional<int> compareValues(const QVariant &left, const QVariant &right);
+/// None in tags: a null value, and a missing one too, since Django
+/// resolves the arguments of tags to None where a variable is missing.
+[[nodiscard]] bool isNone(const QVariant &value);
+
+/// Equality in tags: the library's equals(), where every None equals every
+/// other None and nothing else.
+[[nodiscard]] bool equalValues(const QVariant &left, const QVariant &right);
 
 /*
- * Whether item is in container: an element of a list (by template
- * equality), a substring of a string, a key of a hash. Nothing when the
+ * Whether item is in container: an element of a list (by
+ * equalValues()), a substring of a string, a key of a hash. Nothing when the
  * question makes no sense, as for a number in a string or anything in a
  * missing value.
  */
 [[nodiscard]] std::optional<bool> containsValue(const QVariant &container, const QVariant &item);
 
-/// Identity as far as values have one: both missing, the same boolean, or
-/// the same QObject.
+/// Identity as far as values have one: both None (null or missing), the
+/// same boolean, or the same QObject.
 [[nodiscard]] bool isSameValue(const QVariant &left, const QVariant &right);
-
-/// The value as a number the way Python's float() reads it: numbers and
-/// booleans, and strings holding a number; nothing for anything else.
-[[nodiscard]] std::optional<double> toFloat(const QVariant &value);
-
-/// The value as an integer the way Python's int() reads it: integers and
-/// booleans, floating-point numbers cut towards zero, strings holding an
-/// integer; nothing for anything else.
-[[nodiscard]] std::optional<qlonglong> toInteger(const QVariant &value);
 
 /// Whether iterationValues() sees the value as a collection (possibly an
 /// empty one) rather than as a single thing.

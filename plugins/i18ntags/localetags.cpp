@@ -197,6 +197,7 @@ public:
     {
         return context()->localizer()->localizeValue(input);
     }
+    ArgumentUse argumentUse() const override { return ArgumentUse::Never; }
 };
 
 /// {{ value|unlocalize }}: numbers, dates and times as text in their plain
@@ -210,6 +211,7 @@ public:
             return input;
         return QString(getSafeString(input).nested());
     }
+    ArgumentUse argumentUse() const override { return ArgumentUse::Never; }
 };
 
 } // namespace

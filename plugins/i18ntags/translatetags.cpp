@@ -2,8 +2,8 @@
 // The tags that translate: translate (trans) and blocktranslate (blocktrans).
 
 #include "i18ntags_p.h"
-#include "numbers.h"
 #include "translation.h"
+#include "values.h"
 #include "writtentext.h"
 
 #include <torvo/abstractlocalizer.h>

@@ -3,6 +3,8 @@
 
 #include "renderstate.h"
 
+#include <writtentext.h>
+
 #include <torvo/context.h>
 #include <torvo/exception.h>
 #include <torvo/metatype.h>
@@ -11,8 +13,8 @@
 #include <torvo/safestring.h>
 
 #include <QtCore/qscopeguard.h>
-#include <QtCore/qtextstream.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Torvo;
@@ -33,8 +35,9 @@ namespace LoaderTags {
 class BlockVariable
 {
 public:
-    BlockVariable(const BlockNode *block, OutputStream *stream, Context *c)
+    BlockVariable(const BlockNode *block, bool inChain, OutputStream *stream, Context *c)
         : m_block(block)
+        , m_inChain(inChain)
         , m_stream(stream)
         , m_context(c)
     {
@@ -45,6 +48,7 @@ public:
 
 private:
     const BlockNode *m_block; ///< the version rendering
+    bool m_inChain; ///< whether it renders as part of an inheritance chain
     OutputStream *m_stream;
     Context *m_context;
 };
@@ -77,7 +81,7 @@ void renderBlock(const QString &name, const BlockNode *fallback, BlockContext *b
 
     c->push();
     const auto popScope = qScopeGuard([c] { c->pop(); });
-    BlockVariable variable(block, stream, c);
+    BlockVariable variable(block, blocks != nullptr, stream, c);
     c->insert(QStringLiteral("block"), QVariant::fromValue(&variable));
     block->nodeList().render(stream, c);
 }
@@ -99,12 +103,17 @@ QVariant blockLookup(const QVariant &object, const QString &property)
 /*
  * The output of the version of the block that this one replaces, rendered
  * where block.super is asked for, with the context as it is there, and
- * safe. Empty when there is none: in a block of a template that extends
- * nothing, or that replaces no version (Django refuses the first of these
- * cases; here a missing value is never an error).
+ * safe. Empty when it replaces none, or when asked for where no chain
+ * renders (in a template included in the block). A block that renders
+ * outside any chain, in a template that extends nothing, has no super at
+ * all: asking for it is an error, with Django's message.
  */
 SafeString BlockVariable::super() const
 {
+    if (!m_inChain)
+        throw Exception(SyntaxError,
+                        QStringLiteral("'BlockNode' object has no attribute 'context'. Did you use "
+                                       "{{ block.super }} in a base template?"));
     const QString name = m_block->name();
     const RenderState *state = currentState(m_context);
     BlockContext *blocks = state ? state->blocks : nullptr;
@@ -115,12 +124,9 @@ SafeString BlockVariable::super() const
     // of its templates may nest its tags deeply as well.
     checkStack(m_block, QStringLiteral("render block.super in block"), name);
 
-    QString output;
-    {
-        QTextStream textStream(&output);
-        const QSharedPointer<OutputStream> stream = m_stream->clone(&textStream);
-        renderBlock(name, nullptr, blocks, stream.data(), m_context);
-    }
+    const QString output = PluginSupport::writtenText(m_stream, [&](OutputStream *stream) {
+        renderBlock(name, nullptr, blocks, stream, m_context);
+    });
     return SafeString(output, SafeString::IsSafe);
 }
 
@@ -151,10 +157,10 @@ void BlockNode::render(OutputStream *stream, Context *c) const
  */
 Node *BlockNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
-    const QStringList bits = tagContent.simplified().split(QLatin1Char(' '));
-    if (bits.size() != 2)
+    const QString name = tagContent.mid(Parser::tagName(tagContent).size()).trimmed();
+    if (name.isEmpty()
+        || std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isSpace(); }))
         throw Exception(SyntaxError, QStringLiteral("'block' tag takes only one argument"));
-    const QString name = bits.at(1);
     if (m_names.contains(name))
         throw Exception(SyntaxError,
                         QStringLiteral("'block' tag with name '%1' appears more than once")

@@ -11,7 +11,8 @@
  * {% block name %}...{% endblock %} or {% endblock name %}: a part of a
  * template that templates extending it may replace. Inside the block,
  * {{ block.name }} is its name and {{ block.super }} the output of the
- * version it replaces (empty where it replaces none).
+ * version it replaces (empty where it replaces none, an error in a template
+ * that extends nothing).
  */
 class BlockNode : public Torvo::Node
 {

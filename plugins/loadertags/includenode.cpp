@@ -86,6 +86,8 @@ void IncludeNode::render(OutputStream *stream, Context *c) const
  * Renders the named template in place, one nesting level deeper and outside
  * any inheritance chain of this template. The values of the assignments are
  * taken from the context as it is before the included template renders.
+ * Its nodes keep their render data (cycle positions, ifchanged memories)
+ * for the length of this include only, as every render of a template does.
  */
 void IncludeNode::renderIncluded(OutputStream *stream, Context *c) const
 {
@@ -106,6 +108,9 @@ void IncludeNode::renderIncluded(OutputStream *stream, Context *c) const
     const auto popScope = qScopeGuard([c] { c->pop(); });
     for (auto it = variables.cbegin(); it != variables.cend(); ++it)
         c->insert(it.key(), it.value());
+    RenderContext *renderContext = c->renderContext();
+    renderContext->pushIsolated();
+    const auto popLevel = qScopeGuard([renderContext] { renderContext->pop(); });
     const StateScope scope(c, &state);
     included->nodeList().render(stream, c);
 }

@@ -62,6 +62,11 @@ bool Filter::isSafe() const
     return false;
 }
 
+Filter::ArgumentUse Filter::argumentUse() const
+{
+    return ArgumentUse::Undeclared;
+}
+
 void Filter::setStream(OutputStream *stream)
 {
     if (!d_ptr)

@@ -19,6 +19,7 @@ public:
 
     void parse(const QString &text, Parser *parser);
     void addArgument(const QString &argument, qsizetype pos, const QString &text);
+    void checkArgumentOfLastFilter() const;
     QVariant evaluate(OutputStream *stream, Context *c, SafeString *finalText = nullptr,
                       bool *isText = nullptr) const;
     QVariant resolveSubject(Context *c) const;
@@ -45,6 +46,7 @@ void FilterExpressionPrivate::parse(const QString &text, Parser *parser)
                                                  .arg(text.mid(pos, match.start - pos)));
         const QStringView token = QStringView(text).mid(match.start, match.length);
         if (token.startsWith(u'|')) {
+            checkArgumentOfLastFilter();
             const QString name = token.mid(1).toString();
             filters.append({parser->getFilter(name), Variable()});
             filterNames.append(name);
@@ -59,6 +61,27 @@ void FilterExpressionPrivate::parse(const QString &text, Parser *parser)
     if (pos < text.size())
         throw Exception(SyntaxError, QStringLiteral("Could not parse the remainder, %1 from %2")
                                              .arg(text.mid(pos), text));
+    checkArgumentOfLastFilter();
+}
+
+/*
+ * A filter written with or without an argument against what it declares
+ * fails as Django's does, counting the input as the first argument: «upper
+ * requires 1 arguments, 2 provided», «cut requires 2 arguments, 1 provided».
+ */
+void FilterExpressionPrivate::checkArgumentOfLastFilter() const
+{
+    if (filters.isEmpty())
+        return;
+    const bool hasArgument = filters.constLast().second.isValid();
+    const Filter::ArgumentUse use = filters.constLast().first->argumentUse();
+    const bool refused = (use == Filter::ArgumentUse::Never && hasArgument)
+            || (use == Filter::ArgumentUse::Required && !hasArgument);
+    if (refused)
+        throw Exception(SyntaxError, QStringLiteral("%1 requires %2 arguments, %3 provided")
+                                             .arg(filterNames.constLast())
+                                             .arg(hasArgument ? 1 : 2)
+                                             .arg(hasArgument ? 2 : 1));
 }
 
 // The argument of the last filter, the token at pos of text.
@@ -112,11 +135,12 @@ bool FilterExpression::isValid() const
 }
 
 // Decided once here rather than on every resolution: whether the chain
-// begins with a filter that supplies a missing value.
+// begins with the filter that supplies a missing value. default_if_none
+// supplies one for None only, which a missing value is not.
 void FilterExpression::setStrict(bool strict)
 {
     const QString first = d_ptr->filterNames.value(0);
-    const bool exempt = first == QLatin1String("default") || first == QLatin1String("default_if_none");
+    const bool exempt = first == QLatin1String("default");
     const bool effective = strict && !exempt;
     if (effective == d_ptr->strict)
         return;

@@ -567,9 +567,8 @@ int Lexer::columnOf(qsizetype position) const
 void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
 {
     Q_ASSERT(nextPosition >= m_processedUpto && nextPosition <= m_templateString.size());
-    m_tokenList.append(Token{TextToken, m_lineCount,
-                             m_templateString.mid(m_processedUpto, nextPosition - m_processedUpto),
-                             columnOf(m_processedUpto)});
+    appendToken(TextToken, m_templateString.mid(m_processedUpto, nextPosition - m_processedUpto),
+                m_processedUpto, nextPosition - m_processedUpto);
     m_processedUpto = nextPosition;
     if (!processSyntax)
         return;
@@ -584,8 +583,20 @@ void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
     const QStringView inner = QStringView(m_templateString)
                                       .mid(m_startSyntaxPosition + 1,
                                            m_endSyntaxPosition - m_startSyntaxPosition - 3);
-    m_tokenList.append(Token{type, m_lineCount, inner.trimmed().toString(),
-                             columnOf(m_startSyntaxPosition - 1)});
+    appendToken(type, inner.trimmed().toString(), m_startSyntaxPosition - 1,
+                m_endSyntaxPosition - m_startSyntaxPosition + 1);
+}
+
+void Lexer::appendToken(int type, const QString &content, qsizetype position, qsizetype length)
+{
+    Token token;
+    token.type = type;
+    token.lineNumber = m_lineCount;
+    token.content = content;
+    token.column = columnOf(position);
+    token.position = position;
+    token.length = length;
+    m_tokenList.append(token);
 }
 
 } // namespace Torvo

@@ -84,6 +84,8 @@ public:
     // Every factory received, also those replaced by a later library.
     QSet<AbstractNodeFactory *> ownedFactories;
     QHash<QString, QSharedPointer<Filter>> filters;
+    // The text the tokens were cut from, if the parser was given it.
+    QString source;
     int depth = 0;
     int currentLine = -1; // of the token being parsed
     QStringList templateDependencies;
@@ -252,8 +254,7 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
             extendNodeList(nodeList, variableNode(token, parent), token);
             break;
         default: {
-            // The tag's first word; left() of the whole content shares it.
-            const QString command = token.content.left(token.content.indexOf(QLatin1Char(' ')));
+            const QString command = Parser::tagName(token.content);
             if (stopAt.contains(command)) {
                 putBack(token);
                 return toNodeList(nodeList);
@@ -275,10 +276,16 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
  * and variables still parse, tags and filters are unknown.
  */
 Parser::Parser(const QList<Token> &tokenList, QObject *parent)
+    : Parser(QString(), tokenList, parent)
+{
+}
+
+Parser::Parser(const QString &templateText, const QList<Token> &tokenList, QObject *parent)
     : QObject(parent)
     , d_ptr(std::make_unique<ParserPrivate>(this))
 {
     Q_D(Parser);
+    d->source = templateText;
     d->tokens = tokenList;
 
     Engine *engine = d->engine();
@@ -344,6 +351,16 @@ void Parser::skipPast(const QString &tag)
     throw Exception(UnclosedBlockTagError, QStringLiteral("No closing tag found for %1").arg(tag));
 }
 
+QString Parser::sourceText(qsizetype position, qsizetype length) const
+{
+    Q_D(const Parser);
+    if (position < 0 || length < 0 || position > d->source.size()
+        || length > d->source.size() - position)
+        return QString();
+    // A span of nothing is an empty text, not "no text".
+    return length == 0 ? QStringLiteral("") : d->source.mid(position, length);
+}
+
 QSharedPointer<Filter> Parser::getFilter(const QString &name) const
 {
     Q_D(const Parser);
@@ -384,6 +401,12 @@ void Parser::addTemplateDependency(const QString &name)
 QStringList Parser::templateDependencies() const
 {
     return d_func()->templateDependencies;
+}
+
+// The first word; left() of a content without a space shares its text.
+QString Parser::tagName(const QString &tagContent)
+{
+    return tagContent.left(tagContent.indexOf(QLatin1Char(' ')));
 }
 
 /*

@@ -109,7 +109,7 @@ public:
 NodeList TemplateImplPrivate::compile(const QString &templateString, QStringList *dependencies)
 {
     Q_Q(TemplateImpl);
-    Parser parser(tokenize(templateString, trimming()), q);
+    Parser parser(templateString, tokenize(templateString, trimming()), q);
     NodeList nodes = parser.parse(q);
     *dependencies = parser.templateDependencies();
     return nodes;

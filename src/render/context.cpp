@@ -82,6 +82,18 @@ void Context::insert(const QString &name, const QVariant &value)
     d->scopes.last().insert(name, value, d->names);
 }
 
+void Context::insertUpward(const QString &name, const QVariant &value)
+{
+    Q_D(Context);
+    for (auto scope = d->scopes.rbegin(); scope != d->scopes.rend(); ++scope) {
+        if (scope->find(name)) {
+            scope->insert(name, value, d->names);
+            return;
+        }
+    }
+    insert(name, value);
+}
+
 void Context::bind(const QString &name, Binding *binding)
 {
     Q_D(Context);

@@ -311,6 +311,14 @@ public:
     }
 };
 
+// ArgFilter declaring how it takes its argument, for the parser to check.
+template<Filter::ArgumentUse use>
+class DeclaredArgFilter : public ArgFilter
+{
+public:
+    ArgumentUse argumentUse() const override { return use; }
+};
+
 // Reports whether it saw a context and the auto-escaping switch.
 class ProbeFilter : public Filter
 {
@@ -406,6 +414,9 @@ public:
         return {{QStringLiteral("upper"), new UpperFilter},
                 {QStringLiteral("safeupper"), new SafeUpperFilter},
                 {QStringLiteral("arg"), new ArgFilter},
+                {QStringLiteral("noarg"), new DeclaredArgFilter<Filter::ArgumentUse::Never>},
+                {QStringLiteral("needarg"), new DeclaredArgFilter<Filter::ArgumentUse::Required>},
+                {QStringLiteral("maybearg"), new DeclaredArgFilter<Filter::ArgumentUse::Optional>},
                 {QStringLiteral("probe"), new ProbeFilter},
                 {QStringLiteral("escape"), new EscapeFilter},
                 {QStringLiteral("witness"), new WitnessFilter},

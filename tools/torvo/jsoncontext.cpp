@@ -92,6 +92,7 @@ QVariant jsonToVariant(const QJsonValue &value)
     case QJsonValue::Bool:
         return value.toBool();
     case QJsonValue::Null:
+        return QVariant::fromValue(nullptr);
     case QJsonValue::Undefined:
         break;
     }

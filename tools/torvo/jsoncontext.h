@@ -26,7 +26,8 @@ struct JsonError
  *     integer         int, or long long when it does not fit an int
  *     other number    double
  *     true, false     bool
- *     null            an invalid QVariant (renders as nothing)
+ *     null            a null value, std::nullptr_t (None to the filters;
+ *                     renders as nothing)
  *
  * Qt's parser keeps a number as an integer when its value is integral and
  * fits 64 bits, so 2.0 and 2e3 arrive as integers too.

@@ -76,7 +76,7 @@ QVariant scalarValue(const YAML::Node &node)
     static const QStringList nulls{QString(), QStringLiteral("~"), QStringLiteral("null"),
                                    QStringLiteral("Null"), QStringLiteral("NULL")};
     if (nulls.contains(text))
-        return {};
+        return QVariant::fromValue(nullptr);
     static const QStringList trues{QStringLiteral("true"), QStringLiteral("True"),
                                    QStringLiteral("TRUE")};
     static const QStringList falses{QStringLiteral("false"), QStringLiteral("False"),
@@ -122,6 +122,7 @@ public:
             return hash;
         }
         case YAML::NodeType::Null:
+            return QVariant::fromValue(nullptr);
         case YAML::NodeType::Undefined:
             return {};
         }

@@ -14,7 +14,7 @@ namespace TorvoTool {
  * variables. Values become what the same data in JSON would (see
  * jsonToVariant); plain scalars are read by YAML's core schema:
  *
- *     ~, null, empty          an invalid QVariant (renders as nothing)
+ *     ~, null, empty          a null value, std::nullptr_t (renders as nothing)
  *     true, false             bool (also True, TRUE, False, FALSE)
  *     42, -7, 0x2a, 0o52      int, or long long when it does not fit an int
  *     3.5, 1e3, .inf, .nan    double
