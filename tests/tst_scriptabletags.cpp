@@ -467,7 +467,9 @@ Library.addFilter("defineLater", function () { Library.addFilter("x", function (
  * Scripts that never end are interrupted after the time limit, set here
  * through the plugin's property, wherever they run: at load, in a call,
  * while their result is read, or inside the body of another tag. The
- * engine is usable afterwards.
+ * engine is usable afterwards. The limit is far above what the other calls
+ * of a row take, also in a sanitizer build on a busy machine, and is set
+ * only once the library has loaded, except for the row that never loads.
  */
 void tst_ScriptableTags::endlessScripts_data()
 {
@@ -485,20 +487,20 @@ Library.addBlockTag("spinafter", "endspinafter", function (body) { body(); for (
 Library.addFilter("fine", function (input) { return input + "!"; });
 )JS");
     QTest::newRow("at load") << "var i = 0; while (true) ++i;" << "{{ 1 }}"
-                             << "Script library failed (%1): interrupted after 50 ms, line 0, t";
+                             << "Script library failed (%1): interrupted after 500 ms, line 0, t";
     QTest::newRow("filter") << calls << "{{ 1|spin }}"
-                            << "Script filter 'spin' failed (%1): interrupted after 50 ms";
+                            << "Script filter 'spin' failed (%1): interrupted after 500 ms";
     QTest::newRow("catching everything") << calls << "{{ 1|stubborn }}"
-                                         << "Script filter 'stubborn' failed (%1): interrupted after 50 ms";
+                                         << "Script filter 'stubborn' failed (%1): interrupted after 500 ms";
     QTest::newRow("getter of the result") << calls << "{{ 1|getter }}"
-                                          << "Script filter 'getter' failed (%1): interrupted after 50 ms";
+                                          << "Script filter 'getter' failed (%1): interrupted after 500 ms";
     QTest::newRow("tag") << calls << "{% spintag %}"
-                         << "Script tag 'spintag' in template t failed (%1): interrupted after 50 ms";
+                         << "Script tag 'spintag' in template t failed (%1): interrupted after 500 ms";
     QTest::newRow("inside a body") << calls << "{% keep %}{{ 1|spin }}{% endkeep %}"
-                                   << "Script filter 'spin' failed (%1): interrupted after 50 ms";
+                                   << "Script filter 'spin' failed (%1): interrupted after 500 ms";
     QTest::newRow("after the body") << calls << "{% spinafter %}{{ 1|fine }}{% endspinafter %}"
                                     << "Script tag 'spinafter' in template t failed (%1): "
-                                       "interrupted after 50 ms";
+                                       "interrupted after 500 ms";
 }
 
 void tst_ScriptableTags::endlessScripts()
@@ -507,13 +509,26 @@ void tst_ScriptableTags::endlessScripts()
     QFETCH(QString, templateText);
     QFETCH(QString, error);
 
-    plugin(*m_engine)->setProperty("timeLimit", 50);
+    QObject *root = plugin(*m_engine);
+    const bool loads = script.contains(QLatin1String("Library"));
+    if (!loads)
+        root->setProperty("timeLimit", 500);
     writeScript(QStringLiteral("endless"), script);
-    const Rendered rendered = render(QStringLiteral("{% load endless %}") + templateText);
-    QCOMPARE(rendered.error, error.arg(scriptPath(QStringLiteral("endless"))));
+    const Template t = m_engine->newTemplate(QStringLiteral("{% load endless %}") + templateText,
+                                             QStringLiteral("t"));
+    if (loads) {
+        QCOMPARE(t->errorString(), QString());
+        root->setProperty("timeLimit", 500);
+        Context c;
+        QCOMPARE(t->render(&c), QString());
+    }
+    QCOMPARE(t->errorString(), error.arg(scriptPath(QStringLiteral("endless"))));
 
-    if (script.contains(QLatin1String("fine"))) {
-        const Rendered again = render(QStringLiteral("{% load endless %}{% keep %}{{ 1|fine }}{% endkeep %}"));
+    // The same library, in the same engine, works on.
+    if (loads) {
+        root->setProperty("timeLimit", 0);
+        const Rendered again =
+                render(QStringLiteral("{% load endless %}{% keep %}{{ 1|fine }}{% endkeep %}"));
         QCOMPARE(again.error, QString());
         QCOMPARE(again.output, QStringLiteral("1!"));
     }
@@ -684,7 +699,10 @@ void tst_ScriptableTags::enginesEndWithTheirThreadOrLibrary()
     QSemaphore ready;
     QSemaphore done;
     std::thread worker([&] {
-        for (ready.acquire(); !stop; ready.acquire()) {
+        for (;;) {
+            ready.acquire();
+            if (stop)
+                return;
             job();
             done.release();
         }

@@ -362,7 +362,8 @@ void tst_Tool::pluginDir()
 
 /*
  * A library written in JavaScript, NAME.qs in a --plugin-dir: its errors
- * are template errors, and TORVO_SCRIPT_TIME_LIMIT limits each call.
+ * are template errors, and TORVO_SCRIPT_TIME_LIMIT limits each call (far
+ * above what the scripts that end take).
  */
 void tst_Tool::scriptLibraries_data()
 {
@@ -380,7 +381,7 @@ void tst_Tool::scriptLibraries_data()
     QTest::newRow("endless") << QByteArray("Library.addFilter('spin', function () { for (;;) {} });")
                              << QByteArray("{% load lib %}{{ v|spin }}") << 1
                              << QByteArray("torvo: <stdin>: Script filter 'spin' failed (%1): "
-                                           "interrupted after 50 ms\n");
+                                           "interrupted after 500 ms\n");
 }
 
 void tst_Tool::scriptLibraries()
@@ -393,7 +394,7 @@ void tst_Tool::scriptLibraries()
 
     const QString scriptPath = path(QStringLiteral("scripts/vx6/torvo/lib.qs"));
     writeFile(scriptPath, script);
-    qputenv("TORVO_SCRIPT_TIME_LIMIT", "50");
+    qputenv("TORVO_SCRIPT_TIME_LIMIT", "500");
     const Run run = tool({QStringLiteral("render"), QStringLiteral("--plugin-dir"),
                           path(QStringLiteral("scripts")), QStringLiteral("-Dv=<a>"),
                           QStringLiteral("-")},
