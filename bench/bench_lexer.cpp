@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Lexing throughput in UTF-16 units (and bytes) per second: a realistic template
-// of about a million characters in both trim modes, and as a bound the same
+// of about a million characters in each trim mode, and as a bound the same
 // amount of prose without a single construct.
 #include "pipeline/lexer_p.h"
 
@@ -82,6 +82,9 @@ BENCHMARK_CAPTURE(BM_tokenize, template_plain, realisticTemplate(TemplateLength)
         ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_tokenize, template_smart_trim, realisticTemplate(TemplateLength),
                   Lexer::SmartTrim)
+        ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_tokenize, template_trim_blocks, realisticTemplate(TemplateLength),
+                  Lexer::TrimBlocks)
         ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_tokenize, prose_plain, prose(TemplateLength), Lexer::NoSmartTrim)
         ->Unit(benchmark::kMillisecond);

@@ -29,7 +29,7 @@ bench | bench-compare)
     ;;
 esac
 
-packages=(g++ cmake ninja-build qt6-base-dev qt6-l10n-tools qt6-declarative-dev)
+packages=(g++ cmake ninja-build qt6-base-dev qt6-l10n-tools libyaml-cpp-dev qt6-declarative-dev)
 bench_packages=(libbenchmark-dev)
 # The peers of the comparison, run by Debian's own Python.
 peer_packages=(python3 python3-django python3-jinja2 python3-matplotlib)

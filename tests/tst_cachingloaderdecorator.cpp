@@ -39,6 +39,64 @@ public:
     mutable int loads = 0;
 };
 
+// The templates of the reload tests, and the output of «child.html».
+const QHash<QString, QByteArray> siteFiles{
+        {QStringLiteral("base.html"), "B1 {% block c %}{% endblock %}"},
+        {QStringLiteral("layout.html"),
+         "{% extends 'base.html' %}{% block c %}L1 {% block d %}{% endblock %}{% endblock %}"},
+        {QStringLiteral("child.html"),
+         "{% extends 'layout.html' %}{% block d %}C1 {% include 'inc.html' %}{% endblock %}"},
+        {QStringLiteral("inc.html"), "I1"},
+        {QStringLiteral("other.html"), "O1"}};
+const QString siteOutput = QStringLiteral("B1 L1 C1 I1");
+
+const QDateTime loadedTime(QDate(2024, 1, 1), QTime(12, 0), Qt::UTC);
+const QDateTime laterTime = loadedTime.addSecs(3600);
+
+// Writes a file and gives it the modification time modified.
+void writeFile(const QString &path, const QByteArray &content, const QDateTime &modified)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+    // Written out first, or closing the file would set the time again.
+    QVERIFY(file.flush());
+    QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+void writeSiteFiles(const QTemporaryDir &dir)
+{
+    for (auto it = siteFiles.cbegin(); it != siteFiles.cend(); ++it)
+        writeFile(dir.filePath(it.key()), it.value(), loadedTime);
+}
+
+// An engine with the standard libraries over a decorator over dir's files.
+struct Site
+{
+    explicit Site(const QString &dir)
+        : files(QSharedPointer<FileSystemTemplateLoader>::create())
+        , cache(QSharedPointer<CachingLoaderDecorator>::create(files))
+    {
+        engine.setPluginPaths({QStringLiteral(TORVO_PLUGIN_PATH)});
+        files->setTemplateDirs({dir});
+        engine.addTemplateLoader(cache);
+    }
+
+    [[nodiscard]] QString render(const QString &name, QString *error = nullptr)
+    {
+        const Template t = engine.loadByName(name);
+        Context c;
+        const QString output = t->render(&c);
+        if (error)
+            *error = t->errorString();
+        return output;
+    }
+
+    Engine engine;
+    QSharedPointer<FileSystemTemplateLoader> files;
+    QSharedPointer<CachingLoaderDecorator> cache;
+};
+
 } // namespace
 
 class TestCachingLoaderDecorator : public QObject
@@ -55,6 +113,11 @@ private slots:
     void passesQueriesThrough();
     void nullLoader();
     void throughEngine();
+
+    void reload_data();
+    void reload();
+    void reloadInterval();
+    void reloadOffByDefault();
 
 private:
     std::unique_ptr<Engine> engine;
@@ -184,6 +247,132 @@ void TestCachingLoaderDecorator::throughEngine()
 
     QCOMPARE(engine->loadByName(QStringLiteral("none"))->errorString(),
              QStringLiteral("Template not found, none"));
+}
+
+/*
+ * A change to one file of «child.html» extends «layout.html» extends
+ * «base.html», the child including «inc.html», seen on the next render of
+ * the child: the changed template and those depending on it are compiled
+ * again, the others not.
+ */
+void TestCachingLoaderDecorator::reload_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content"); // empty: the file is removed
+    QTest::addColumn<bool>("laterTime");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("recompiled");
+
+    const QString child = QStringLiteral("child.html");
+    const QString layout = QStringLiteral("layout.html");
+    const QString base = QStringLiteral("base.html");
+    const QString inc = QStringLiteral("inc.html");
+    QTest::newRow("child") << child
+                           << QByteArray("{% extends 'layout.html' %}{% block d %}C2 "
+                                         "{% include 'inc.html' %}{% endblock %}")
+                           << true << QStringLiteral("B1 L1 C2 I1") << QString()
+                           << QStringList{child};
+    QTest::newRow("parent")
+            << layout
+            << QByteArray("{% extends 'base.html' %}{% block c %}L2 {% block d %}{% endblock %}"
+                          "{% endblock %}")
+            << true << QStringLiteral("B1 L2 C1 I1") << QString() << QStringList{child, layout};
+    QTest::newRow("grandparent") << base << QByteArray("B2 {% block c %}{% endblock %}") << true
+                                 << QStringLiteral("B2 L1 C1 I1") << QString()
+                                 << QStringList{child, layout, base};
+    QTest::newRow("include") << inc << QByteArray("I2") << true << QStringLiteral("B1 L1 C1 I2")
+                             << QString() << QStringList{child, inc};
+    QTest::newRow("size only") << inc << QByteArray("I22") << false
+                               << QStringLiteral("B1 L1 C1 I22") << QString()
+                               << QStringList{child, inc};
+    QTest::newRow("time only") << base << siteFiles.value(base) << true << siteOutput << QString()
+                               << QStringList{child, layout, base};
+    // The same size and time: a change that cannot be seen.
+    QTest::newRow("unchanged") << inc << QByteArray("I3") << false << siteOutput << QString()
+                               << QStringList();
+    QTest::newRow("include removed")
+            << inc << QByteArray() << false << QStringLiteral("B1 L1 C1 ")
+            << QStringLiteral("Template child.html cannot include inc.html: Template not found, "
+                              "inc.html")
+            << QStringList{child, inc};
+}
+
+void TestCachingLoaderDecorator::reload()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, laterTime);
+    QFETCH(QString, output);
+    QFETCH(QString, error);
+    QFETCH(QStringList, recompiled);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeSiteFiles(dir);
+    Site site(dir.path());
+    site.cache->setReloadChanged(true);
+    site.cache->setReloadInterval(0);
+    QHash<QString, Template> before;
+    for (const QString &name : siteFiles.keys())
+        before.insert(name, site.engine.loadByName(name));
+    QCOMPARE(site.render(QStringLiteral("child.html")), siteOutput);
+
+    if (content.isEmpty()) {
+        QVERIFY(QFile::remove(dir.filePath(file)));
+    } else {
+        writeFile(dir.filePath(file), content, laterTime ? ::laterTime : loadedTime);
+    }
+
+    QString renderError;
+    QCOMPARE(site.render(QStringLiteral("child.html"), &renderError), output);
+    QCOMPARE(renderError, error);
+    QStringList compiledAgain;
+    for (const QString &name : siteFiles.keys()) {
+        if (site.engine.loadByName(name) != before.value(name))
+            compiledAgain.append(name);
+    }
+    compiledAgain.sort();
+    recompiled.sort();
+    QCOMPARE(compiledAgain, recompiled);
+}
+
+// A file is looked at no more than once per interval: with a long one, a
+// change waits; with none, it is seen at once.
+void TestCachingLoaderDecorator::reloadInterval()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeSiteFiles(dir);
+    Site site(dir.path());
+    QCOMPARE(site.cache->reloadInterval(), 1000);
+    site.cache->setReloadChanged(true);
+    site.cache->setReloadInterval(3600 * 1000);
+    QCOMPARE(site.render(QStringLiteral("child.html")), siteOutput);
+
+    writeFile(dir.filePath(QStringLiteral("inc.html")), "I2", laterTime);
+    QCOMPARE(site.render(QStringLiteral("child.html")), siteOutput);
+    site.cache->setReloadInterval(0);
+    QCOMPARE(site.render(QStringLiteral("child.html")), QStringLiteral("B1 L1 C1 I2"));
+}
+
+void TestCachingLoaderDecorator::reloadOffByDefault()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeSiteFiles(dir);
+    Site site(dir.path());
+    QVERIFY(!site.cache->reloadChanged());
+    site.cache->setReloadInterval(0);
+    const Template child = site.engine.loadByName(QStringLiteral("child.html"));
+    QCOMPARE(site.render(QStringLiteral("child.html")), siteOutput);
+
+    writeFile(dir.filePath(QStringLiteral("inc.html")), "I2", laterTime);
+    QCOMPARE(site.render(QStringLiteral("child.html")), siteOutput);
+    QCOMPARE(site.engine.loadByName(QStringLiteral("child.html")), child);
+    // What a template extends or includes by a literal name is known.
+    QCOMPARE(child->templateDependencies(), QStringList({QStringLiteral("layout.html"),
+                                                         QStringLiteral("inc.html")}));
 }
 
 QTEST_GUILESS_MAIN(TestCachingLoaderDecorator)

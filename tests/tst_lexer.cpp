@@ -11,7 +11,12 @@ Q_DECLARE_METATYPE(Lexer::TrimMode)
 
 namespace {
 
-enum Modes { Plain = 1, SmartTrim = 2, BothModes = Plain | SmartTrim };
+enum Modes {
+    Plain = 1,
+    SmartTrim = 2,
+    TrimBlocks = 4,
+    AllModes = Plain | SmartTrim | TrimBlocks
+};
 
 Token token(int type, int line, const QString &content)
 {
@@ -84,6 +89,8 @@ void addRows(const char *name, const QString &input, int modes, const QList<Toke
         QTest::addRow("%s, plain", name) << input << Lexer::NoSmartTrim << describe(expected);
     if (modes & SmartTrim)
         QTest::addRow("%s, smart-trim", name) << input << Lexer::SmartTrim << describe(expected);
+    if (modes & TrimBlocks)
+        QTest::addRow("%s, trim-blocks", name) << input << Lexer::TrimBlocks << describe(expected);
 }
 
 void addRows(const char *name, const char *input, int modes, const QList<Token> &expected)
@@ -96,6 +103,7 @@ void addModeColumn()
     QTest::addColumn<Lexer::TrimMode>("mode");
     QTest::newRow("plain") << Lexer::NoSmartTrim;
     QTest::newRow("smart-trim") << Lexer::SmartTrim;
+    QTest::newRow("trim-blocks") << Lexer::TrimBlocks;
 }
 
 } // namespace
@@ -122,8 +130,8 @@ void tst_Lexer::tokenize_data()
     QTest::addColumn<Lexer::TrimMode>("mode");
     QTest::addColumn<QStringList>("expected");
 
-    addRows("empty text", "", BothModes, {text(0, "")});
-    addRows("variable in text", "Hello {{ name }}!", BothModes,
+    addRows("empty text", "", AllModes, {text(0, "")});
+    addRows("variable in text", "Hello {{ name }}!", AllModes,
             {text(0, "Hello "), variable(0, "name"), text(0, "!")});
     addRows("tags", "{% if a %}x{% endif %}", Plain,
             {text(0, ""), block(0, "if a"), text(0, "x"), block(0, "endif"), text(0, "")});
@@ -133,7 +141,7 @@ void tst_Lexer::tokenize_data()
             {text(0, ""), variable(0, "a"), text(0, ""), variable(0, "b"), text(0, "")});
     addRows("adjacent variables", "{{ a }}{{ b }}", SmartTrim,
             {text(0, ""), variable(0, "a"), text(0, ""), variable(0, "b")});
-    addRows("comment dropped", "a{# c #}b", BothModes, {text(0, "a"), text(0, "b")});
+    addRows("comment dropped", "a{# c #}b", AllModes, {text(0, "a"), text(0, "b")});
 
     // Delimiters: only } closes; a second % or # goes back inside.
     addRows("doubled percent", "{% a %%} {% b %}", Plain,
@@ -141,30 +149,30 @@ void tst_Lexer::tokenize_data()
     addRows("doubled percent", "{% a %%} {% b %}", SmartTrim,
             {text(0, ""), block(0, "a %%} {% b")});
     addRows("{{% opens a tag", "{{% t %}", Plain, {text(0, "{"), block(0, "t"), text(0, "")});
-    addRows("{{# opens a comment", "{{# c #}x", BothModes, {text(0, "{"), text(0, "x")});
-    addRows("three braces", "{{{ a }}}", BothModes,
+    addRows("{{# opens a comment", "{{# c #}x", AllModes, {text(0, "{"), text(0, "x")});
+    addRows("three braces", "{{{ a }}}", AllModes,
             {text(0, ""), variable(0, "{ a"), text(0, "}")});
-    addRows("{{}} is text", "{{}}", BothModes, {text(0, "{{}}")});
+    addRows("{{}} is text", "{{}}", AllModes, {text(0, "{{}}")});
     addRows("empty variable", "{{ }}", Plain, {text(0, ""), variable(0, ""), text(0, "")});
     addRows("empty variable", "{{ }}", SmartTrim, {text(0, ""), variable(0, "")});
     addRows("empty tag", "{%%}", Plain, {text(0, ""), block(0, ""), text(0, "")});
-    addRows("stray closers", "a }} b %} c #}", BothModes, {text(0, "a }} b %} c #}")});
+    addRows("stray closers", "a }} b %} c #}", AllModes, {text(0, "a }} b %} c #}")});
 
     // Unfinished constructs are text.
-    addRows("lone brace at the end", "abc{", BothModes, {text(0, "abc{")});
-    addRows("unclosed variable at the end", "x {{ a }", BothModes, {text(0, "x {{ a }")});
-    addRows("unclosed tag at the end", "{% a %", BothModes, {text(0, "{% a %")});
-    addRows("unclosed comment at the end", "{# a", BothModes, {text(0, "{# a")});
+    addRows("lone brace at the end", "abc{", AllModes, {text(0, "abc{")});
+    addRows("unclosed variable at the end", "x {{ a }", AllModes, {text(0, "x {{ a }")});
+    addRows("unclosed tag at the end", "{% a %", AllModes, {text(0, "{% a %")});
+    addRows("unclosed comment at the end", "{# a", AllModes, {text(0, "{# a")});
 
     // Line numbers; a newline abandons an unclosed construct.
-    addRows("blank line", "x\n\ny", BothModes, {text(2, "x\n\ny")});
-    addRows("newline abandons a variable", "{{ a\n b }}c", BothModes, {text(1, "{{ a\n b }}c")});
-    addRows("newline after a brace", "{\nx", BothModes, {text(1, "{\nx")});
+    addRows("blank line", "x\n\ny", AllModes, {text(2, "x\n\ny")});
+    addRows("newline abandons a variable", "{{ a\n b }}c", AllModes, {text(1, "{{ a\n b }}c")});
+    addRows("newline after a brace", "{\nx", AllModes, {text(1, "{\nx")});
     addRows("newline abandons a tag", "{% a %\n} {{ x }}", Plain,
             {text(1, "{% a %\n} "), variable(1, "x"), text(1, "")});
     addRows("newline abandons a tag", "{% a %\n} {{ x }}", SmartTrim,
             {text(1, "{% a %\n} "), variable(1, "x")});
-    addRows("newline abandons a comment", "{# a #\n}b", BothModes, {text(1, "{# a #\n}b")});
+    addRows("newline abandons a comment", "{# a #\n}b", AllModes, {text(1, "{# a #\n}b")});
 
     // Smart trimming of constructs alone on their lines.
     addRows("indented tag", "line1\n  {% tag %}\nline3", Plain,
@@ -200,14 +208,55 @@ void tst_Lexer::tokenize_data()
             {text(1, "a\r\n  "), block(1, "t"), text(2, "\r\nb")});
     addRows("CR LF", "a\r\n  {% t %}\r\nb", SmartTrim,
             {text(1, "a\r"), block(1, "t"), text(2, "\r\nb")});
-    addRows("lone CR", "a\r{% t %}\rb", BothModes,
+    addRows("lone CR", "a\r{% t %}\rb", AllModes,
             {text(0, "a\r"), block(0, "t"), text(0, "\rb")});
+
+    // Trim blocks: the line of a tag or comment alone on it goes whole.
+    addRows("tag alone", "a\n  {% if x %}  \nb\n", TrimBlocks,
+            {text(1, "a\n"), block(1, "if x"), text(3, "b\n")});
+    addRows("tag alone", "a\r\n  {% if x %}  \r\nb\r\n", TrimBlocks,
+            {text(1, "a\r\n"), block(1, "if x"), text(3, "b\r\n")});
+    addRows("tab before the tag", "\t{% for x in y %}\r\n", TrimBlocks,
+            {text(0, ""), block(0, "for x in y"), text(1, "")});
+    addRows("comment alone", "a\n{# c #}\nb", TrimBlocks, {text(1, "a\n"), text(2, "b")});
+    addRows("comment alone", "a\r\n\t{# c #}\r\nb", TrimBlocks, {text(1, "a\r\n"), text(2, "b")});
+    addRows("first line", "{% if %}\nx", TrimBlocks, {text(0, ""), block(0, "if"), text(1, "x")});
+    addRows("last line without a line break", "x\n  {% endif %}  ", TrimBlocks,
+            {text(1, "x\n"), block(1, "endif")});
+    addRows("tags on consecutive lines", "{% a %}\n{% b %}\nc", TrimBlocks,
+            {text(0, ""), block(0, "a"), text(1, ""), block(1, "b"), text(2, "c")});
+    addRows("tags on consecutive lines", "{% a %}\r\n{% b %}\r\nc", TrimBlocks,
+            {text(0, ""), block(0, "a"), text(1, ""), block(1, "b"), text(2, "c")});
+    addRows("variable alone is kept", "a\n{{ host }}\nb", TrimBlocks,
+            {text(1, "a\n"), variable(1, "host"), text(2, "\nb")});
+    addRows("variable alone is kept", "a\r\n{{ host }}\r\nb", TrimBlocks,
+            {text(1, "a\r\n"), variable(1, "host"), text(2, "\r\nb")});
+    addRows("variable at the end keeps its blanks", "{{ v }}  ", TrimBlocks,
+            {text(0, ""), variable(0, "v"), text(0, "  ")});
+    addRows("two tags on a line", "a\n{% t %}{% u %}\nb", TrimBlocks,
+            {text(1, "a\n"), block(1, "t"), text(1, ""), block(1, "u"), text(2, "\nb")});
+    addRows("variable and tag on a line", "{{ v }} {% t %}\n", TrimBlocks,
+            {text(0, ""), variable(0, "v"), text(0, " "), block(0, "t"), text(1, "\n")});
+    addRows("text before the tag", "a\nb {% t %}\nc", TrimBlocks,
+            {text(1, "a\nb "), block(1, "t"), text(2, "\nc")});
+    addRows("text after the tag", "a\n{% t %} x\n", TrimBlocks,
+            {text(1, "a\n"), block(1, "t"), text(2, " x\n")});
+    addRows("brace before the tag", "a\n{{% t %}\nb", TrimBlocks,
+            {text(1, "a\n{"), block(1, "t"), text(2, "\nb")});
+    addRows("only spaces and tabs are blanks", QStringLiteral("a\n\u00a0{% t %}\nb"), TrimBlocks,
+            {text(1, QStringLiteral("a\n\u00a0")), block(1, "t"), text(2, "\nb")});
+    addRows("lone CR after the tag", "{% t %}\rb\n", TrimBlocks,
+            {text(0, ""), block(0, "t"), text(1, "\rb\n")});
+    addRows("CR at the end", "{% t %}\r", TrimBlocks, {text(0, ""), block(0, "t"), text(0, "\r")});
+    addRows("CR before a tag", "{% t %}\r{% u %}\n", TrimBlocks,
+            {text(0, ""), block(0, "t"), text(0, "\r"), block(0, "u"), text(1, "\n")});
+    addRows("empty lines are kept", "a\n\n  \r\nb", TrimBlocks, {text(3, "a\n\n  \r\nb")});
 
     // Unpaired surrogates are ordinary units.
     addRows("unpaired surrogates",
-            utf16({0xd800, u'{', u'{', u' ', 0xdc00, u' ', u'}', u'}', 0xdfff}), BothModes,
+            utf16({0xd800, u'{', u'{', u' ', 0xdc00, u' ', u'}', u'}', 0xdfff}), AllModes,
             {text(0, utf16({0xd800})), variable(0, utf16({0xdc00})), text(0, utf16({0xdfff}))});
-    addRows("surrogate after a brace", utf16({u'{', 0xdbff}), BothModes,
+    addRows("surrogate after a brace", utf16({u'{', 0xdbff}), AllModes,
             {text(0, utf16({u'{', 0xdbff}))});
 }
 
@@ -220,16 +269,19 @@ void tst_Lexer::tokenize()
     QCOMPARE(describe(Lexer(input).tokenize(mode)), expected);
 }
 
-// Each run starts afresh, in either mode.
+// Each run starts afresh, in any mode.
 void tst_Lexer::tokenizeAgain()
 {
     const QString input = QStringLiteral("a\n  {% t %}\nb {{ v }}\n{# c");
     const QStringList plain = describe(Lexer(input).tokenize(Lexer::NoSmartTrim));
     const QStringList smart = describe(Lexer(input).tokenize(Lexer::SmartTrim));
+    const QStringList blocks = describe(Lexer(input).tokenize(Lexer::TrimBlocks));
     QVERIFY(plain != smart);
+    QVERIFY(plain != blocks && smart != blocks);
 
     Lexer lexer(input);
     QCOMPARE(describe(lexer.tokenize(Lexer::SmartTrim)), smart);
+    QCOMPARE(describe(lexer.tokenize(Lexer::TrimBlocks)), blocks);
     QCOMPARE(describe(lexer.tokenize(Lexer::NoSmartTrim)), plain);
     QCOMPARE(describe(lexer.tokenize(Lexer::SmartTrim)), smart);
 }

@@ -22,6 +22,8 @@ private slots:
     void renderStateIsPerRender();
     void outlivesEngine();
     void smartTrimIsFixedAtCreation();
+    void trimModes_data();
+    void trimModes();
     void largeOutput();
 
 private:
@@ -155,6 +157,56 @@ void tst_Template::smartTrimIsFixedAtCreation()
     t->setContent(QStringLiteral("x\n  {% count %}\ny"));
     Context c;
     QCOMPARE(t->render(&c), QStringLiteral("x1\ny"));
+}
+
+/*
+ * The engine's two trimming settings over LF and CR LF texts: smart
+ * trimming joins a line holding only a variable to the line before; trim
+ * blocks removes the lines of lone tags and keeps every other line, and
+ * wins when both are on.
+ */
+void tst_Template::trimModes_data()
+{
+    QTest::addColumn<bool>("smartTrim");
+    QTest::addColumn<bool>("trimBlocks");
+    QTest::addColumn<QString>("output"); // for LF; CR LF gives the same with \r\n
+
+    QTest::newRow("neither") << false << false << QStringLiteral("a\n    \n1\n\nb\n");
+    QTest::newRow("smart trim") << true << false << QStringLiteral("a  1\nb\n");
+    QTest::newRow("trim blocks") << false << true << QStringLiteral("a\n1\nb\n");
+    QTest::newRow("both") << true << true << QStringLiteral("a\n1\nb\n");
+}
+
+void tst_Template::trimModes()
+{
+    QFETCH(bool, smartTrim);
+    QFETCH(bool, trimBlocks);
+    QFETCH(QString, output);
+
+    const QString text = QStringLiteral("a\n  {% ifset x %}  \n{{ x }}\n{% endifset %}\nb\n");
+    m_engine.setSmartTrimEnabled(smartTrim);
+    m_engine.setTrimBlocks(trimBlocks);
+    QCOMPARE(m_engine.trimBlocks(), trimBlocks);
+    Context c(QVariantHash{{QStringLiteral("x"), 1}});
+    const Template lf = m_engine.newTemplate(text, QStringLiteral("lf"));
+    QCOMPARE(lf->render(&c), output);
+
+    // Smart trimming takes the line feed alone: the carriage return stays.
+    const Template crlf = m_engine.newTemplate(QString(text).replace(QStringLiteral("\n"),
+                                                                     QStringLiteral("\r\n")),
+                                               QStringLiteral("crlf"));
+    QString crlfOutput = output;
+    crlfOutput.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    if (smartTrim && !trimBlocks)
+        crlfOutput = QStringLiteral("a\r  \r1\r\r\nb\r\n");
+    QCOMPARE(crlf->render(&c), crlfOutput);
+
+    // The setting is the engine's when the template is made.
+    m_engine.setTrimBlocks(!trimBlocks);
+    lf->setContent(text);
+    QCOMPARE(lf->render(&c), output);
+    m_engine.setSmartTrimEnabled(false);
+    m_engine.setTrimBlocks(false);
 }
 
 // Output of any size arrives whole, also when the next render is smaller.

@@ -50,6 +50,17 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+// The files below dir, by their relative paths, hidden ones included.
+QStringList filesBelow(const QString &dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(dir).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
 } // namespace
 
 class tst_Tool : public QObject
@@ -63,7 +74,16 @@ private slots:
     void render();
     void standardInput();
     void definitionsOverrideTheContext();
+    void typedDefinitions_data();
+    void typedDefinitions();
+    void environment();
+    void yamlContext_data();
+    void yamlContext();
     void smartTrim();
+    void trimBlocks();
+    void tree();
+    void treeErrors_data();
+    void treeErrors();
     void templateDirs_data();
     void templateDirs();
     void locale_data();
@@ -188,6 +208,105 @@ void tst_Tool::definitionsOverrideTheContext()
     QCOMPARE(run.out, QByteArray("json x=1 [] &lt;d&gt;"));
 }
 
+// -D NAME:=JSON sets a value of the type JSON gives it.
+void tst_Tool::typedDefinitions_data()
+{
+    QTest::addColumn<QString>("definition");
+    QTest::addColumn<QByteArray>("templateText");
+    QTest::addColumn<QByteArray>("output");
+
+    QTest::newRow("number") << QStringLiteral("n:=5") << QByteArray("{{ n|add:1 }}")
+                            << QByteArray("6");
+    QTest::newRow("list") << QStringLiteral("tags:=[\"a\", \"b\"]")
+                          << QByteArray("{% for t in tags %}{{ t }};{% endfor %}")
+                          << QByteArray("a;b;");
+    QTest::newRow("object") << QStringLiteral("user:={\"name\": \"Ada\"}")
+                            << QByteArray("{{ user.name }}") << QByteArray("Ada");
+    QTest::newRow("false") << QStringLiteral("on:=false")
+                           << QByteArray("{% if on %}yes{% else %}no{% endif %}")
+                           << QByteArray("no");
+    QTest::newRow("null") << QStringLiteral("n:=null") << QByteArray("[{{ n }}]")
+                          << QByteArray("[]");
+    QTest::newRow("string") << QStringLiteral("s:=\"x=1\"") << QByteArray("{{ s }}")
+                            << QByteArray("x=1");
+    QTest::newRow("plain stays a string") << QStringLiteral("on=false")
+                                          << QByteArray("{% if on %}yes{% endif %}")
+                                          << QByteArray("yes");
+}
+
+void tst_Tool::typedDefinitions()
+{
+    QFETCH(QString, definition);
+    QFETCH(QByteArray, templateText);
+    QFETCH(QByteArray, output);
+
+    const Run run = tool({QStringLiteral("render"), QStringLiteral("-D"), definition,
+                          QStringLiteral("-")},
+                         templateText);
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, output);
+}
+
+// The environment is there as env.NAME with --env, and only then.
+void tst_Tool::environment()
+{
+    qputenv("TORVO_TEST_GREETING", "from the environment");
+    const QByteArray text = "[{{ env.TORVO_TEST_GREETING }}]";
+    Run run = tool({QStringLiteral("render"), QStringLiteral("--env"), QStringLiteral("-")}, text);
+    QVERIFY(run.finished);
+    QCOMPARE(run.out, QByteArray("[from the environment]"));
+    run = tool({QStringLiteral("render"), QStringLiteral("-")}, text);
+    QCOMPARE(run.out, QByteArray("[]"));
+    // A definition comes after the environment.
+    run = tool({QStringLiteral("render"), QStringLiteral("--env"), QStringLiteral("-Denv=x"),
+                QStringLiteral("-")},
+               "{{ env }}");
+    QCOMPARE(run.out, QByteArray("x"));
+    qunsetenv("TORVO_TEST_GREETING");
+}
+
+// A context file is YAML by its extension; its errors give line and column.
+void tst_Tool::yamlContext_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("context");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("result"); // the output, or the error
+
+    QTest::newRow("yaml") << QStringLiteral("context.yaml")
+                          << QByteArray("user:\n  name: Ada\n  langs: [C, Qt]\ncount: 3\n")
+                          << 0 << QByteArray("Ada Qt 4");
+    QTest::newRow("yml, any case") << QStringLiteral("context.YML")
+                                   << QByteArray("{user: {name: Ada, langs: [C, Qt]}, count: 3}")
+                                   << 0 << QByteArray("Ada Qt 4");
+    QTest::newRow("syntax error")
+            << QStringLiteral("context.yaml") << QByteArray("user:\n  name: [Ada\ncount: 3\n")
+            << 2 << QByteArray("torvo: context.yaml:3:6: end of sequence flow not found\n");
+    QTest::newRow("not a mapping") << QStringLiteral("bad.yml") << QByteArray("\n- a\n- b\n") << 2
+                                   << QByteArray("torvo: bad.yml:2:1: the context must be a "
+                                                 "mapping of names to values\n");
+    QTest::newRow("json by default") << QStringLiteral("context.txt") << QByteArray("user: x")
+                                     << 2 << QByteArray("torvo: context.txt:1:1: illegal value\n");
+}
+
+void tst_Tool::yamlContext()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, context);
+    QFETCH(int, status);
+    QFETCH(QByteArray, result);
+
+    writeFile(path(fileName), context);
+    const Run run = tool({QStringLiteral("render"), QStringLiteral("-c"), fileName,
+                          QStringLiteral("-")},
+                         "{{ user.name }} {{ user.langs.1 }} {{ count|add:1 }}");
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, status);
+    QCOMPARE(status == 0 ? run.out : run.err, result);
+}
+
 void tst_Tool::smartTrim()
 {
     const QByteArray text = "a\n  {% if x %}  \nb\n{% endif %}\nc\n";
@@ -200,6 +319,139 @@ void tst_Tool::smartTrim()
     QVERIFY(run.finished);
     // The line break and indentation in front of a tag alone on its line go.
     QCOMPARE(run.out, QByteArray("a  \nb\nc\n"));
+}
+
+// --trim-blocks drops the lines of lone tags, whatever their line ends.
+void tst_Tool::trimBlocks()
+{
+    for (const char *lineEnd : {"\n", "\r\n"}) {
+        QByteArray text = "a\n  {% if x %}  \n{{ x }}\n{% endif %}\nc\n";
+        text.replace("\n", lineEnd);
+        QByteArray expected = "a\n1\nc\n";
+        expected.replace("\n", lineEnd);
+        const Run run = tool({QStringLiteral("render"), QStringLiteral("-Dx=1"),
+                              QStringLiteral("--trim-blocks"), QStringLiteral("-")},
+                             text);
+        QVERIFY(run.finished);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.out, expected);
+    }
+}
+
+/*
+ * --tree renders every file of a small site but partials and excluded
+ * ones, finding parents and includes in the tree and the -I directories; a
+ * failing file gets an error line and no output, the others are written.
+ */
+void tst_Tool::tree()
+{
+    QTemporaryDir site;
+    QVERIFY(site.isValid());
+    const auto write = [&site](const char *name, const char *text) {
+        writeFile(site.filePath(QString::fromUtf8(name)), text);
+    };
+    write("src/_base.html", "<h1>{% block title %}{% endblock %}</h1>{% block body %}{% endblock %}\n");
+    write("src/_partials/nav.html", "nav:{{ site }}");
+    write("src/index.html", "{% extends '_base.html' %}{% block title %}Home{% endblock %}"
+                            "{% block body %}{% include '_partials/nav.html' %}{% endblock %}");
+    write("src/blog/post.html", "{% extends '_base.html' %}{% block title %}Post{% endblock %}"
+                                "{% block body %}{% include 'shared.txt' %}{% endblock %}");
+    write("src/.htaccess", "site {{ site }}");
+    write("src/notes.bak", "never");
+    write("src/drafts/wip.html", "never");
+    write("src/bad.html", "ok\n{{ x|nosuch }}");
+    write("src/fails.html", "{% include 'missing.html' %}");
+    write("inc/shared.txt", "shared {{ site }}");
+
+    const Run run = runTool({QStringLiteral("render"), QStringLiteral("-Dsite=S"),
+                             QStringLiteral("--tree"), QStringLiteral("src"),
+                             QStringLiteral("--out"), QStringLiteral("out"), QStringLiteral("-I"),
+                             QStringLiteral("inc"), QStringLiteral("--exclude"),
+                             QStringLiteral("*.bak"), QStringLiteral("--exclude=drafts")},
+                            {}, site.path());
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray("torvo: src/bad.html:2: Unknown filter: nosuch\n"
+                                 "torvo: src/fails.html: Template src/fails.html cannot include "
+                                 "missing.html: Template not found, missing.html\n"));
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray());
+    const QString out = site.filePath(QStringLiteral("out"));
+    QCOMPARE(filesBelow(out), (QStringList{QStringLiteral(".htaccess"),
+                                           QStringLiteral("blog/post.html"),
+                                           QStringLiteral("index.html")}));
+    QCOMPARE(readFile(out + QStringLiteral("/index.html")), QByteArray("<h1>Home</h1>nav:S\n"));
+    QCOMPARE(readFile(out + QStringLiteral("/blog/post.html")),
+             QByteArray("<h1>Post</h1>shared S\n"));
+    QCOMPARE(readFile(out + QStringLiteral("/.htaccess")), QByteArray("site S"));
+}
+
+/*
+ * A tree whose output would mix with its sources or leave the output
+ * directory is refused before anything is written. In the messages, DIR
+ * stands for the directory the tool runs in.
+ */
+void tst_Tool::treeErrors_data()
+{
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QByteArray>("error");
+
+    QTest::newRow("output inside the source")
+            << QStringLiteral("src/out")
+            << QByteArray("torvo: the output directory src/out must not be the source "
+                          "directory src or lie inside it\n");
+    QTest::newRow("output is the source")
+            << QStringLiteral("src")
+            << QByteArray("torvo: the output directory src must not be the source directory "
+                          "src or lie inside it\n");
+    QTest::newRow("link leading outside")
+            << QStringLiteral("out")
+            << QByteArray("torvo: src/link.html: a link that leads outside the source "
+                          "directory, to DIR/outside.html\n");
+    QTest::newRow("link leading nowhere")
+            << QStringLiteral("out")
+            << QByteArray("torvo: src/dangling.html: a link that leads nowhere\n");
+    QTest::newRow("link in the output")
+            << QStringLiteral("out")
+            << QByteArray("torvo: src/sub/page.html: its output out/sub/page.html would be "
+                          "written to DIR/elsewhere/page.html, outside the output directory\n");
+    QTest::newRow("missing source") << QStringLiteral("out")
+                                    << QByteArray("torvo: src: No such directory\n");
+}
+
+void tst_Tool::treeErrors()
+{
+    QFETCH(QString, out);
+    QFETCH(QByteArray, error);
+
+    QTemporaryDir site;
+    QVERIFY(site.isValid());
+    const QString dir = QFileInfo(site.path()).canonicalFilePath();
+    const QByteArray tag = QTest::currentDataTag();
+    if (tag != "missing source") {
+        writeFile(site.filePath(QStringLiteral("src/a.html")), "a");
+        writeFile(site.filePath(QStringLiteral("src/sub/page.html")), "page");
+    }
+    writeFile(site.filePath(QStringLiteral("outside.html")), "outside");
+    if (tag == "link leading outside")
+        QVERIFY(QFile::link(QStringLiteral("../outside.html"),
+                            site.filePath(QStringLiteral("src/link.html"))));
+    if (tag == "link leading nowhere")
+        QVERIFY(QFile::link(QStringLiteral("nosuch.html"),
+                            site.filePath(QStringLiteral("src/dangling.html"))));
+    if (tag == "link in the output") {
+        QVERIFY(QDir(dir).mkpath(QStringLiteral("out")));
+        QVERIFY(QDir(dir).mkpath(QStringLiteral("elsewhere")));
+        QVERIFY(QFile::link(QStringLiteral("../elsewhere"), site.filePath(QStringLiteral("out/sub"))));
+    }
+    const QStringList before = filesBelow(dir);
+
+    const Run run = runTool({QStringLiteral("render"), QStringLiteral("--tree"),
+                             QStringLiteral("src"), QStringLiteral("--out"), out},
+                            {}, site.path());
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray(error).replace("DIR", dir.toUtf8()));
+    QCOMPARE(run.status, 2);
+    QCOMPARE(filesBelow(dir), before);
 }
 
 // Extended and included templates come from the template's own directory,
@@ -442,10 +694,49 @@ void tst_Tool::exitStatus_data()
                           "--help')\n");
     QTest::newRow("define without =")
             << args("render -D name ok.txt") << 2
-            << QByteArray("torvo: -D needs NAME=VALUE, not 'name' (see 'torvo render --help')\n");
+            << QByteArray("torvo: -D needs NAME=VALUE or NAME:=JSON, not 'name' (see 'torvo "
+                          "render --help')\n");
     QTest::newRow("define without name")
             << args("render -D =v ok.txt") << 2
-            << QByteArray("torvo: -D needs NAME=VALUE, not '=v' (see 'torvo render --help')\n");
+            << QByteArray("torvo: -D needs NAME=VALUE or NAME:=JSON, not '=v' (see 'torvo "
+                          "render --help')\n");
+    const QByteArray notAName = "a variable name is a letter followed by letters, digits and "
+                                "underscores; for a value inside another, use -D NAME:=JSON or "
+                                "a context file (see 'torvo render --help')\n";
+    QTest::newRow("define of a dotted name")
+            << args("render -D a.b=x ok.txt") << 2 << "torvo: -D 'a.b': " + notAName;
+    QTest::newRow("define of an underscore name")
+            << args("render -D _a=x ok.txt") << 2 << "torvo: -D '_a': " + notAName;
+    QTest::newRow("define of a typed dotted name")
+            << args("render -D a.b:=1 ok.txt") << 2 << "torvo: -D 'a.b': " + notAName;
+    QTest::newRow("define of bad JSON")
+            << args("render -D n:=[1, ok.txt") << 2
+            << QByteArray("torvo: -D n:= needs one JSON value, not '[1,' (object is missing "
+                          "after a comma) (see 'torvo render --help')\n");
+    QTest::newRow("define of two JSON values")
+            << args("render -D n:=1,2 ok.txt") << 2
+            << QByteArray("torvo: -D n:= needs one JSON value, not '1,2' (see 'torvo render "
+                          "--help')\n");
+    QTest::newRow("both trims")
+            << args("render --smart-trim --trim-blocks ok.txt") << 2
+            << QByteArray("torvo: --smart-trim and --trim-blocks cannot be combined (see "
+                          "'torvo --help')\n");
+    QTest::newRow("tree and template")
+            << args("render --tree src --out out ok.txt") << 2
+            << QByteArray("torvo: --tree takes no TEMPLATE and no --output (see 'torvo render "
+                          "--help')\n");
+    QTest::newRow("tree without out")
+            << args("render --tree src") << 2
+            << QByteArray("torvo: --tree needs SRC_DIR and --out OUT_DIR (see 'torvo render "
+                          "--help')\n");
+    QTest::newRow("out without tree")
+            << args("render --out out ok.txt") << 2
+            << QByteArray("torvo: --out and --exclude go with --tree (see 'torvo render "
+                          "--help')\n");
+    QTest::newRow("strict")
+            << args("render --strict strict.txt") << 1
+            << QByteArray("torvo: strict.txt:2: Undefined variable: user.name (user has no "
+                          "name)\n");
     QTest::newRow("unknown locale")
             << args("render --locale xx_QQ ok.txt") << 2
             << QByteArray("torvo: unknown locale 'xx_QQ' (see 'torvo render --help')\n");
@@ -482,6 +773,7 @@ void tst_Tool::exitStatus()
     writeFile(path(QStringLiteral("ok.txt")), "ok");
     writeFile(path(QStringLiteral("bad.txt")), "line 1\n{{ x|nosuch }}");
     writeFile(path(QStringLiteral("fails.txt")), "a {% include \"nosuch.txt\" %}");
+    writeFile(path(QStringLiteral("strict.txt")), "{% with user='Ada' %}\n{{ user.name }}{% endwith %}");
     QVERIFY(QDir().mkpath(path(QStringLiteral("subdir"))));
     const Run run = tool(arguments);
     QVERIFY(run.finished);
@@ -657,6 +949,7 @@ void tst_Tool::help()
         QCOMPARE(run.err, QByteArray());
         QVERIFY2(run.out.startsWith("Usage: torvo") || run.out.startsWith("torvo "), run.out);
     }
+    QVERIFY(tool({QStringLiteral("--help")}).out.contains("--version"));
 }
 
 // The examples render as shown in tests/expected/.
@@ -675,6 +968,18 @@ void tst_Tool::examples_data()
                                            examples + QStringLiteral("email/order.json"),
                                            examples + QStringLiteral("email/order.txt")}
                             << QStringLiteral("order.txt");
+    QTest::newRow("e-mail, trim blocks")
+            << QStringList{QStringLiteral("render"), QStringLiteral("--trim-blocks"),
+                           QStringLiteral("--no-autoescape"), QStringLiteral("-c"),
+                           examples + QStringLiteral("email/order.json"),
+                           examples + QStringLiteral("email/order.txt")}
+            << QStringLiteral("order.txt");
+    QTest::newRow("configuration file")
+            << QStringList{QStringLiteral("render"), QStringLiteral("--trim-blocks"),
+                           QStringLiteral("--no-autoescape"), QStringLiteral("-c"),
+                           examples + QStringLiteral("config/service.json"),
+                           examples + QStringLiteral("config/service.ini")}
+            << QStringLiteral("service.ini");
 #ifdef TORVO_EXAMPLE_PLUGIN_PATH
     QTest::newRow("plugin") << QStringList{QStringLiteral("render"), QStringLiteral("--plugin-dir"),
                                            QStringLiteral(TORVO_EXAMPLE_PLUGIN_PATH),
@@ -717,7 +1022,8 @@ void tst_Tool::checkExamples()
               << examples.filePath(QStringLiteral("script/greetings.html"));
 #endif
     for (const char *file : {"report/base.html", "report/report.html", "report/region_row.html",
-                             "email/order.txt", "application/templates/invoice.txt"})
+                             "email/order.txt", "config/service.ini",
+                             "application/templates/invoice.txt"})
         arguments << examples.filePath(QLatin1String(file));
     const Run run = tool(arguments);
     QVERIFY(run.finished);

@@ -25,8 +25,17 @@ class CachingLoaderDecoratorPrivate;
  *             QSharedPointer<Torvo::CachingLoaderDecorator>::create(files));
  *
  * Misses are kept too. Changes to the wrapped loader's templates are not
- * seen until clear(). The cache is keyed by name alone, whatever engine
- * asks; its const operations fill it, so one thread at a time uses it.
+ * seen until clear(), unless setReloadChanged() is on: then a template
+ * whose file (as the wrapped loader's getMediaUri() names it) changed its
+ * modification time or size since it was loaded is loaded again on the
+ * next request, and so is every cached template that extends or includes
+ * it by a literal name (TemplateImpl::templateDependencies()), directly or
+ * through others. Parents and included templates are loaded through the
+ * engine as a template renders, so they are checked then too. A file is
+ * looked at no more than once per setReloadInterval() milliseconds.
+ *
+ * The cache is keyed by name alone, whatever engine asks. Its operations
+ * may be called from several threads.
  */
 class TORVO_EXPORT CachingLoaderDecorator : public AbstractTemplateLoader
 {
@@ -42,6 +51,14 @@ public:
 
     /// Forgets every cached template.
     void clear();
+
+    /// Reloads templates whose files changed; off by default.
+    void setReloadChanged(bool enabled);
+    [[nodiscard]] bool reloadChanged() const;
+    /// How long a file's check holds, in milliseconds (default 1000); 0
+    /// looks at the files on every request.
+    void setReloadInterval(int milliseconds);
+    [[nodiscard]] int reloadInterval() const;
     /// The number of names cached, misses included.
     [[nodiscard]] int size() const;
     [[nodiscard]] bool isEmpty() const;

@@ -111,6 +111,7 @@ private:
     // null when no scope has the name.
     [[nodiscard]] const QVariant *find(const QString &name) const;
     friend class VariableNode;
+    friend class Variable;
 
     Q_DECLARE_PRIVATE(Context)
     std::unique_ptr<ContextPrivate> d_ptr;

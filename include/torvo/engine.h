@@ -73,6 +73,16 @@ public:
     void setSmartTrimEnabled(bool enabled);
     [[nodiscard]] bool smartTrimEnabled() const;
 
+    /// Drops the lines that hold nothing but one block tag or comment
+    /// (apart from spaces and tabs); takes precedence over smart trimming.
+    void setTrimBlocks(bool enabled);
+    [[nodiscard]] bool trimBlocks() const;
+
+    /// Makes a {{ }}, for or include whose subject the context lacks a
+    /// render error; see the README for the exact rules.
+    void setStrictVariables(bool enabled);
+    [[nodiscard]] bool strictVariables() const;
+
 private:
     Q_DECLARE_PRIVATE(Engine)
     std::unique_ptr<EnginePrivate> d_ptr;

@@ -16,7 +16,8 @@ enum Error {
     InvalidBlockTagError,
     UnclosedBlockTagError,
     UnknownFilterError,
-    SyntaxError
+    SyntaxError,
+    UndefinedVariableError ///< a strict template names a variable the context lacks
 };
 
 /*

@@ -42,6 +42,18 @@ public:
     /// The text had a subject.
     [[nodiscard]] bool isValid() const;
 
+    /*
+     * A strict expression fails to resolve, throwing Exception
+     * (UndefinedVariableError), when its subject names something the
+     * context lacks (Variable::resolveStrictly), unless its filter chain
+     * begins with default or default_if_none. The message names the
+     * subject, and the line and template the expression was parsed in.
+     * Tags make the expressions strict that must find their subject, when
+     * the template has strict variables (Parser::strictVariables()).
+     */
+    void setStrict(bool strict);
+    [[nodiscard]] bool isStrict() const;
+
     /// Evaluates the chain and writes the final text, unescaped, to stream.
     QVariant resolve(OutputStream *stream, Context *c) const;
     /// Evaluates the chain without writing anything.

@@ -56,6 +56,20 @@ public:
     /// Opens one more library, for the rest of this template.
     void loadLib(const QString &name);
 
+    /// The 0-based line of the variable or block tag being parsed; -1 outside one.
+    [[nodiscard]] int currentLineNumber() const;
+    /// Whether the template being compiled has strict variables
+    /// (TemplateImpl::strictVariables()).
+    [[nodiscard]] bool strictVariables() const;
+
+    /*
+     * Notes that the template being compiled loads the template called
+     * name when it renders (as a parent or an included template), so that a
+     * cache that reloads changed templates reloads this one with it.
+     */
+    void addTemplateDependency(const QString &name);
+    [[nodiscard]] QStringList templateDependencies() const;
+
     /// Throws the error for a tag that no library provides.
     [[noreturn]] void invalidBlockTag(const Token &token, const QString &command,
                                       const QStringList &stopAt = {});

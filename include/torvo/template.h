@@ -30,6 +30,9 @@ using Template = QSharedPointer<TemplateImpl>;
  * message in error() and errorString() and logs one warning in "vx.torvo".
  * A failed compile keeps the nodes of the last successful one; a failed
  * render keeps what was written before the error.
+ *
+ * A template takes the engine's trim-blocks and strict-variables settings
+ * as they are when it is made, and keeps them.
  */
 class TORVO_EXPORT TemplateImpl : public QObject
 {
@@ -53,6 +56,15 @@ public:
 
     /// The engine that made the template, or null once it is gone.
     [[nodiscard]] Engine *engine() const;
+
+    /// Whether a variable the context lacks is an error in this template
+    /// (Engine::setStrictVariables when the template was made).
+    [[nodiscard]] bool strictVariables() const;
+
+    /// The names of the templates this one extends or includes by a literal
+    /// name, as its tags reported them to the parser of its last successful
+    /// compile (Parser::addTemplateDependency).
+    [[nodiscard]] QStringList templateDependencies() const;
 
 private:
     void setError(Error type, const QString &message) const;

@@ -43,6 +43,13 @@ public:
 
     /// The value in c; an invalid QVariant when a name does not resolve.
     [[nodiscard]] QVariant resolve(Context *c) const;
+    /*
+     * The value in c; throws Exception (UndefinedVariableError) naming the
+     * variable when c lacks its name or one of the further parts of a
+     * dotted name is missing. A name whose value is null (an invalid
+     * QVariant stored in the context or in a hash) is not missing.
+     */
+    [[nodiscard]] QVariant resolveStrictly(Context *c) const;
     [[nodiscard]] bool isTrue(Context *c) const;
 
 private:

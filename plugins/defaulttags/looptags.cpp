@@ -157,8 +157,9 @@ public:
                                          .arg(tagContent));
         }
 
-        auto node = std::make_unique<ForNode>(loopVariables, Argument(words.at(inIndex + 1), p),
-                                              reversed);
+        Argument values(words.at(inIndex + 1), p);
+        values.setStrict(p->strictVariables());
+        auto node = std::make_unique<ForNode>(loopVariables, values, reversed);
         const QString endTag = QStringLiteral("endfor");
         const NodeList loop = p->parse(node.get(), {QStringLiteral("empty"), endTag});
         NodeList empty;

@@ -54,6 +54,9 @@ public:
     Argument(const QString &text, Parser *parser);
 
     [[nodiscard]] QVariant resolve(Context *c) const;
+    /// Makes a missing subject an error (FilterExpression::setStrict); the
+    /// bare words True and False still mean the booleans.
+    void setStrict(bool strict) { m_expression.setStrict(strict && !m_builtin); }
 
 private:
     FilterExpression m_expression;

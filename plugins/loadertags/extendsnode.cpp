@@ -93,7 +93,9 @@ Node *ExtendsNodeFactory::getNode(const QString &tagContent, Parser *p) const
     if (bits.size() != 2)
         throw Exception(SyntaxError, QStringLiteral("'extends' takes one argument"));
 
-    auto node = std::make_unique<ExtendsNode>(FilterExpression(bits.at(1), p), bits.at(1));
+    const FilterExpression parentName(bits.at(1), p);
+    noteTemplateDependency(parentName, p);
+    auto node = std::make_unique<ExtendsNode>(parentName, bits.at(1));
     const NodeList body = p->parse(node.get());
     const QList<ExtendsNode *> others = body.findChildren<ExtendsNode *>();
     if (!others.isEmpty())

@@ -136,5 +136,8 @@ Node *IncludeNodeFactory::getNode(const QString &tagContent, Parser *p) const
                             QStringLiteral("Unknown argument for 'include' tag: '%1'.").arg(option));
         }
     }
-    return new IncludeNode(FilterExpression(bits.at(1), p), bits.at(1), assignments, only);
+    FilterExpression name(bits.at(1), p);
+    name.setStrict(p->strictVariables());
+    noteTemplateDependency(name, p);
+    return new IncludeNode(name, bits.at(1), assignments, only);
 }

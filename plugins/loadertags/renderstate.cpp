@@ -7,6 +7,7 @@
 #include <torvo/engine.h>
 #include <torvo/filterexpression.h>
 #include <torvo/node.h>
+#include <torvo/parser.h>
 #include <torvo/rendercontext.h>
 #include <torvo/safestring.h>
 #include <torvo/util.h>
@@ -200,6 +201,14 @@ Template loadTemplate(const Node *node, const QString &name, const QString &verb
     loaded.insert(name, QVariant::fromValue(t));
     entry = loaded;
     return t;
+}
+
+void noteTemplateDependency(const FilterExpression &expression, Parser *p)
+{
+    const Variable subject = expression.variable();
+    if (expression.filters().isEmpty() && subject.isConstant() && !subject.isLocalized()
+        && isSafeString(subject.literal()))
+        p->addTemplateDependency(getSafeString(subject.literal()).nested());
 }
 
 Exception cannot(const Node *node, const QString &verb, const QString &name,

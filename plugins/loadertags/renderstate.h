@@ -49,6 +49,7 @@ namespace Torvo {
 class Context;
 class FilterExpression;
 class Node;
+class Parser;
 } // namespace Torvo
 
 class BlockNode;
@@ -151,6 +152,12 @@ private:
  */
 [[nodiscard]] Torvo::Template loadTemplate(const Torvo::Node *node, const QString &name,
                                            const QString &verb, Torvo::Context *c);
+
+/*
+ * Tells the parser that the template being compiled loads the template
+ * that expression names, when it is a literal name without filters.
+ */
+void noteTemplateDependency(const Torvo::FilterExpression &expression, Torvo::Parser *p);
 
 /// «Template page cannot include row: reason».
 [[nodiscard]] Torvo::Exception cannot(const Torvo::Node *node, const QString &verb,

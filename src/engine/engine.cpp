@@ -320,4 +320,28 @@ bool Engine::smartTrimEnabled() const
     return d_func()->smartTrim;
 }
 
+/*
+ * Templates take these two settings when they are made, as they take smart
+ * trimming: a template already made keeps what it was compiled with.
+ */
+void Engine::setTrimBlocks(bool enabled)
+{
+    d_func()->trimBlocks = enabled;
+}
+
+bool Engine::trimBlocks() const
+{
+    return d_func()->trimBlocks;
+}
+
+void Engine::setStrictVariables(bool enabled)
+{
+    d_func()->strictVariables = enabled;
+}
+
+bool Engine::strictVariables() const
+{
+    return d_func()->strictVariables;
+}
+
 } // namespace Torvo

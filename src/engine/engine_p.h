@@ -67,6 +67,8 @@ public:
     QStringList pluginPaths;
     QStringList defaultLibraries;
     bool smartTrim = false;
+    bool trimBlocks = false;
+    bool strictVariables = false;
 };
 
 } // namespace Torvo

@@ -21,10 +21,15 @@ public:
     void parse(const QString &text, Parser *parser);
     void addArgument(const QString &match, const QString &remainder, const QString &text);
     QVariant evaluate(OutputStream *stream, Context *c) const;
+    QVariant resolveSubject(Context *c) const;
 
     Variable variable;
     QList<FilterCall> filters;
     QStringList filterNames;
+    // Where the text was parsed, for the errors of a strict expression.
+    QString templateName;
+    int lineNumber = -1;
+    bool strict = false;
 };
 
 // The tokens follow each other without gaps: a subject, filters and their
@@ -75,6 +80,11 @@ FilterExpression::FilterExpression(const QString &text, Parser *parser)
     : d_ptr(new FilterExpressionPrivate)
 {
     d_ptr->parse(text, parser);
+    if (parser) {
+        d_ptr->lineNumber = parser->currentLineNumber();
+        if (const QObject *compiled = parser->parent())
+            d_ptr->templateName = compiled->objectName();
+    }
 }
 
 FilterExpression::FilterExpression(const FilterExpression &other) = default;
@@ -96,6 +106,24 @@ QStringList FilterExpression::filters() const
 bool FilterExpression::isValid() const
 {
     return d_ptr->variable.isValid();
+}
+
+// Decided once here rather than on every resolution: whether the chain
+// begins with a filter that supplies a missing value.
+void FilterExpression::setStrict(bool strict)
+{
+    const QString first = d_ptr->filterNames.value(0);
+    const bool exempt = first == QLatin1String("default") || first == QLatin1String("default_if_none");
+    const bool effective = strict && !exempt;
+    if (effective == d_ptr->strict)
+        return;
+    d_ptr.detach(); // copies share the private part
+    d_ptr->strict = effective;
+}
+
+bool FilterExpression::isStrict() const
+{
+    return d_ptr->strict;
 }
 
 namespace {
@@ -137,9 +165,25 @@ QVariant remark(const QVariant &result, const Filter &filter, const QVariant &in
 
 } // namespace
 
+QVariant FilterExpressionPrivate::resolveSubject(Context *c) const
+{
+    if (!strict)
+        return variable.resolve(c);
+    try {
+        return variable.resolveStrictly(c);
+    } catch (const Exception &e) {
+        if (lineNumber < 0)
+            throw;
+        // Placed as the parser places its errors: «..., line 3, page.html».
+        throw Exception(e.errorCode(), QStringLiteral("%1, line %2, %3")
+                                               .arg(e.message(), QString::number(lineNumber),
+                                                    templateName));
+    }
+}
+
 QVariant FilterExpressionPrivate::evaluate(OutputStream *stream, Context *c) const
 {
-    QVariant value = variable.resolve(c);
+    QVariant value = resolveSubject(c);
     for (const auto &[filter, argumentVariable] : filters) {
         filter->setStream(stream);
         const QVariant argument = argumentVariable.isValid() ? filterArgument(argumentVariable, c)

@@ -16,6 +16,8 @@ class VariablePrivate : public QSharedData
 public:
     void parse(const QString &var);
     bool resolveLookups(Context *c, QVariant *value) const;
+    [[noreturn]] void throwUndefined(qsizetype missingPart) const;
+    QVariant localized(Context *c, const QVariant &value) const;
 
     QString varString;
     QVariant literal;
@@ -63,6 +65,19 @@ QStringList splitName(const QString &name)
     }
     parts.append(start == 0 ? name : name.mid(start));
     return parts;
+}
+
+// Whether object holds property with a null value, rather than lacking it.
+bool holdsNull(const QVariant &object, const QString &property)
+{
+    switch (object.typeId()) {
+    case QMetaType::QVariantHash:
+        return static_cast<const QVariantHash *>(object.constData())->contains(property);
+    case QMetaType::QVariantMap:
+        return static_cast<const QVariantMap *>(object.constData())->contains(property);
+    default:
+        return false;
+    }
 }
 
 /*
@@ -159,6 +174,26 @@ bool VariablePrivate::resolveLookups(Context *c, QVariant *value) const
     return true;
 }
 
+/*
+ * «Undefined variable: user» when the first part is missing, else
+ * «Undefined variable: user.address.town (user.address has no town)».
+ */
+void VariablePrivate::throwUndefined(qsizetype missingPart) const
+{
+    const QString name = lookups.join(QLatin1Char('.'));
+    QString message = QStringLiteral("Undefined variable: %1").arg(name);
+    if (missingPart > 0)
+        message += QStringLiteral(" (%1 has no %2)")
+                           .arg(QStringList(lookups.mid(0, missingPart)).join(QLatin1Char('.')),
+                                lookups.at(missingPart));
+    throw Exception(UndefinedVariableError, message);
+}
+
+QVariant VariablePrivate::localized(Context *c, const QVariant &value) const
+{
+    return localize ? c->localizer()->localize(value) : value;
+}
+
 Variable::Variable()
     : d_ptr(new VariablePrivate)
 {
@@ -211,9 +246,38 @@ QVariant Variable::resolve(Context *c) const
     } else {
         value = d->literal;
     }
-    if (d->localize)
-        return c->localizer()->localize(value);
-    return value;
+    return d->localized(c, value);
+}
+
+// Walks the parts as resolve() does, telling a missing part from a null one.
+QVariant Variable::resolveStrictly(Context *c) const
+{
+    Q_D(const Variable);
+    if (d->lookups.isEmpty())
+        return resolve(c);
+    const QString &first = d->lookups.constFirst();
+    QVariant value;
+    qsizetype next = 1;
+    if (first == QLatin1String("Qt")) {
+        if (d->lookups.size() < 2)
+            d->throwUndefined(0);
+        value = qtEnumeration(d->lookups.at(1));
+        if (!value.isValid())
+            d->throwUndefined(1);
+        next = 2;
+    } else {
+        if (!c->find(first))
+            d->throwUndefined(0);
+        value = c->lookup(first);
+    }
+    for (; next < d->lookups.size(); ++next) {
+        const QVariant object = value;
+        value = MetaType::lookup(object, d->lookups.at(next));
+        if (!value.isValid() && !holdsNull(object, d->lookups.at(next)))
+            d->throwUndefined(next);
+    }
+    // A null found on the way ends as resolve() ends it: not localized.
+    return value.isValid() || d->lookups.size() == 1 ? d->localized(c, value) : value;
 }
 
 bool Variable::isTrue(Context *c) const

@@ -160,7 +160,9 @@ VariableNode::VariableNode(const FilterExpression &filterExpression, QObject *pa
     , m_filterExpression(filterExpression)
 {
     const Variable variable = filterExpression.variable();
-    if (filterExpression.filters().isEmpty() && variable.isValid() && !variable.isConstant()
+    // A strict expression resolves itself, to report a missing name.
+    if (!filterExpression.isStrict() && filterExpression.filters().isEmpty()
+        && variable.isValid() && !variable.isConstant()
         && !variable.isLocalized() && variable.lookups().constFirst() != QLatin1String("Qt"))
         m_lookups = variable.lookups();
 }

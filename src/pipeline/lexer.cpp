@@ -62,6 +62,25 @@ struct TokenFinalizerWithTrimmingAndNewline
     }
 };
 
+struct BlockLineFinalizer
+{
+    static void doAction(Lexer *lexer)
+    {
+        lexer->finalizeLineOfBlock();
+        MarkNewline::doAction(lexer);
+    }
+};
+
+struct LastBlockLineFinalizer
+{
+    static void doAction(Lexer *lexer) { lexer->finalizeLastLineOfBlock(); }
+};
+
+struct TokenAndRestFinalizer
+{
+    static void doAction(Lexer *lexer) { lexer->finalizeTokenAndRest(); }
+};
+
 struct FinalizeAndMarkStartSyntax
 {
     static void doAction(Lexer *lexer)
@@ -126,12 +145,15 @@ private:
 };
 
 using Newline = CharacterTest<u'\n'>;
+using CarriageReturn = CharacterTest<u'\r'>;
+using Blank = OrTest<CharacterTest<u' '>, CharacterTest<u'\t'>>;
 using OpenBrace = CharacterTest<u'{'>;
 using CloseBrace = CharacterTest<u'}'>;
 using Percent = CharacterTest<u'%'>;
 using Hash = CharacterTest<u'#'>;
 
 using NotSpaceNorOpenBrace = Negate<OrTest<IsSpace, OpenBrace>>;
+using NotBlankNorOpenBrace = Negate<OrTest<Blank, OpenBrace>>;
 using SpaceButNotNewline = AndTest<IsSpace, Negate<Newline>>;
 using NoneOfHashPercentNewline = Negate<OrTest<Hash, OrTest<Percent, Newline>>>;
 using NoneOfBraceHashPercentNewline =
@@ -165,29 +187,34 @@ MachineState *createState(Lexer *lexer, MachineState *parent)
 /*
  * The lexer's machine. Its root has two children, RunningState (initial)
  * and FinishedState; every other state is a child of RunningState. home is
- * TextState in plain mode and LineStartState in smart-trim mode; the states
- * marked (smart) exist in smart-trim mode only. A unit no transition of the
- * current state accepts is offered to RunningState, which accepts nothing, and
- * so stays part of the text cut later.
+ * TextState in plain mode and LineStartState in the two trimming modes; the
+ * states marked (smart), (blocks) or (trim) exist in smart-trim mode, in
+ * trim-blocks mode or in both only. A unit no transition of the current
+ * state accepts is offered to RunningState, which accepts nothing, and so
+ * stays part of the text cut later.
  *
  * State                  entry            end of input
  * RunningState           -                TokenFinalizer
  * FinishedState          -                -
  * TextState              MarksClearer     (parent's)
- * LineStartState (smart) -                (parent's)
+ * LineStartState (trim)  -                (parent's)
  * AfterSyntaxState       plain: TokenFinalizer, then straight on to TextState
  *                        smart: -         TokenFinalizerWithTrimming
+ *                        blocks: -        LastBlockLineFinalizer
  * AfterSyntaxSpaceState (smart) -         TokenFinalizerWithTrimming
+ *                       (blocks) -        LastBlockLineFinalizer
+ * AfterSyntaxReturnState (blocks) -       TokenAndRestFinalizer
  * all others             -                (parent's)
  *
- * Transitions in evaluation order; "space" is QChar::isSpace, "\n" only
- * U+000A:
+ * Transitions in evaluation order; "space" is QChar::isSpace, "blank" a
+ * space or a tab, "\n" only U+000A, "\r" only U+000D:
  *
  * TextState              \n  MarkNewline -> home
  *                        {                 -> OpenBraceState
- * LineStartState         \n  MarkNewline -> LineStartState
+ * LineStartState (smart) \n  MarkNewline -> LineStartState
  *                        {                 -> OpenBraceState
  *                        not space, not {  -> TextState
+ * LineStartState (blocks) as in smart-trim mode, with blank for space
  * OpenBraceState         %   MarkStartSyntax -> TagState
  *                        #   MarkStartSyntax -> CommentState
  *                        {   MarkStartSyntax -> DoubleBraceState
@@ -221,101 +248,167 @@ MachineState *createState(Lexer *lexer, MachineState *parent)
  *                        \n  TokenFinalizerWithTrimmingAndNewline -> LineStartState
  *                        not {, not space  TokenFinalizer -> TextState
  *                        {   FinalizeAndMarkStartSyntax -> OpenBraceState
+ * AfterSyntaxState and AfterSyntaxSpaceState (blocks)
+ *                        \n  BlockLineFinalizer -> LineStartState
+ *                        \r                -> AfterSyntaxReturnState
+ *                        blank             -> AfterSyntaxSpaceState
+ *                        {   FinalizeAndMarkStartSyntax -> OpenBraceState
+ *                        not {, not blank  TokenFinalizer -> TextState
+ * AfterSyntaxReturnState (blocks)
+ *                        \n  BlockLineFinalizer -> LineStartState
+ *                        {   FinalizeAndMarkStartSyntax -> OpenBraceState
+ *                        not {             TokenFinalizer -> TextState
  *
  * A newline inside an unclosed construct abandons it, so constructs never
- * span lines.
+ * span lines. In the two trimming modes a closed construct is cut only when
+ * the next units show whether its line holds anything else.
  */
-std::unique_ptr<TextProcessingMachine> createMachine(Lexer *lexer, Lexer::TrimMode mode)
+class MachineBuilder
 {
-    const bool smartTrim = mode == Lexer::SmartTrim;
-    auto machine = std::make_unique<TextProcessingMachine>();
-
-    auto *running = new MachineState(machine.get());
-    auto *finished = new MachineState(machine.get());
-    machine->setInitialState(running);
-    setEndTransition<TokenFinalizer>(lexer, running, finished);
-
-    MachineState *text = createState<MarksClearer>(lexer, running);
-    MachineState *lineStart = smartTrim ? new MachineState(running) : nullptr;
-    auto *openBrace = new MachineState(running);
-    auto *tag = new MachineState(running);
-    auto *comment = new MachineState(running);
-    auto *doubleBrace = new MachineState(running);
-    auto *variable = new MachineState(running);
-    auto *tagClose = new MachineState(running);
-    auto *commentClose = new MachineState(running);
-    auto *variableClose = new MachineState(running);
-    MachineState *afterSyntax = smartTrim ? new MachineState(running)
-                                          : createState<TokenFinalizer>(lexer, running);
-    MachineState *afterSyntaxSpace = smartTrim ? new MachineState(running) : nullptr;
-
-    MachineState *home = smartTrim ? lineStart : text;
-    running->setInitialState(home);
-
-    addTransition<Newline, MarkNewline>(lexer, text, home);
-    addTransition<OpenBrace>(lexer, text, openBrace);
-
-    if (smartTrim) {
-        addTransition<Newline, MarkNewline>(lexer, lineStart, lineStart);
-        addTransition<OpenBrace>(lexer, lineStart, openBrace);
-        addTransition<NotSpaceNorOpenBrace>(lexer, lineStart, text);
+public:
+    MachineBuilder(Lexer *lexer, Lexer::TrimMode mode)
+        : m_lexer(lexer)
+        , m_mode(mode)
+        , m_machine(std::make_unique<TextProcessingMachine>())
+    {
     }
 
-    addTransition<Percent, MarkStartSyntax>(lexer, openBrace, tag);
-    addTransition<Hash, MarkStartSyntax>(lexer, openBrace, comment);
-    addTransition<OpenBrace, MarkStartSyntax>(lexer, openBrace, doubleBrace);
-    addTransition<NoneOfBraceHashPercentNewline>(lexer, openBrace, text);
-    addTransition<Newline, MarkNewline>(lexer, openBrace, home);
+    std::unique_ptr<TextProcessingMachine> build()
+    {
+        auto *running = new MachineState(m_machine.get());
+        m_finished = new MachineState(m_machine.get());
+        m_machine->setInitialState(running);
+        setEndTransition<TokenFinalizer>(m_lexer, running, m_finished);
 
-    addTransition<Percent, MarkStartSyntax>(lexer, doubleBrace, tag);
-    addTransition<Hash, MarkStartSyntax>(lexer, doubleBrace, comment);
-    addTransition<NoneOfHashPercentNewline>(lexer, doubleBrace, variable);
-    addTransition<Newline, MarkNewline>(lexer, doubleBrace, home);
+        m_text = createState<MarksClearer>(m_lexer, running);
+        m_lineStart = m_mode == Lexer::NoSmartTrim ? nullptr : new MachineState(running);
+        m_home = m_lineStart ? m_lineStart : m_text;
+        running->setInitialState(m_home);
+        m_openBrace = new MachineState(running);
+        m_afterSyntax = m_mode == Lexer::NoSmartTrim ? createState<TokenFinalizer>(m_lexer, running)
+                                                     : new MachineState(running);
 
-    addTransition<Newline, MarkNewline>(lexer, tag, home);
-    addTransition<Percent>(lexer, tag, tagClose);
+        addTransition<Newline, MarkNewline>(m_lexer, m_text, m_home);
+        addTransition<OpenBrace>(m_lexer, m_text, m_openBrace);
+        addConstructs(running);
 
-    addTransition<Newline, MarkNewline>(lexer, comment, home);
-    addTransition<Hash>(lexer, comment, commentClose);
-
-    addTransition<Newline, MarkNewline>(lexer, variable, home);
-    addTransition<CloseBrace>(lexer, variable, variableClose);
-
-    // In the close states the newline test comes first: "not }" would
-    // accept a newline too.
-    addTransition<Newline, MarkNewline>(lexer, tagClose, home);
-    addTransition<Negate<CloseBrace>>(lexer, tagClose, tag);
-    addTransition<CloseBrace, MarkEndSyntax>(lexer, tagClose, afterSyntax);
-
-    addTransition<Newline, MarkNewline>(lexer, commentClose, home);
-    addTransition<Negate<CloseBrace>>(lexer, commentClose, comment);
-    addTransition<CloseBrace, MarkEndSyntax>(lexer, commentClose, afterSyntax);
-
-    addTransition<Newline, MarkNewline>(lexer, variableClose, home);
-    addTransition<Negate<CloseBrace>>(lexer, variableClose, variable);
-    addTransition<CloseBrace, MarkEndSyntax>(lexer, variableClose, afterSyntax);
-
-    if (!smartTrim) {
-        // A closed construct is cut at once; lexing goes on as text.
-        afterSyntax->setUnconditionalState(text);
-        return machine;
+        switch (m_mode) {
+        case Lexer::NoSmartTrim:
+            // A closed construct is cut at once; lexing goes on as text.
+            m_afterSyntax->setUnconditionalState(m_text);
+            break;
+        case Lexer::SmartTrim:
+            addSmartTrim(running);
+            break;
+        case Lexer::TrimBlocks:
+            addTrimBlocks(running);
+            break;
+        }
+        return std::move(m_machine);
     }
 
-    // A closed construct is cut when the next character shows whether its
-    // line holds nothing else.
-    addTransition<Newline, TokenFinalizerWithTrimmingAndNewline>(lexer, afterSyntax, lineStart);
-    addTransition<SpaceButNotNewline>(lexer, afterSyntax, afterSyntaxSpace);
-    addTransition<NotSpaceNorOpenBrace, TokenFinalizer>(lexer, afterSyntax, text);
-    addTransition<OpenBrace, FinalizeAndMarkStartSyntax>(lexer, afterSyntax, openBrace);
-    setEndTransition<TokenFinalizerWithTrimming>(lexer, afterSyntax, finished);
+private:
+    // From an opening brace to the closing one, alike in every mode.
+    void addConstructs(MachineState *running)
+    {
+        auto *tag = new MachineState(running);
+        auto *comment = new MachineState(running);
+        auto *doubleBrace = new MachineState(running);
+        auto *variable = new MachineState(running);
+        auto *tagClose = new MachineState(running);
+        auto *commentClose = new MachineState(running);
+        auto *variableClose = new MachineState(running);
 
-    addTransition<Newline, TokenFinalizerWithTrimmingAndNewline>(lexer, afterSyntaxSpace, lineStart);
-    addTransition<NotSpaceNorOpenBrace, TokenFinalizer>(lexer, afterSyntaxSpace, text);
-    addTransition<OpenBrace, FinalizeAndMarkStartSyntax>(lexer, afterSyntaxSpace, openBrace);
-    setEndTransition<TokenFinalizerWithTrimming>(lexer, afterSyntaxSpace, finished);
+        addTransition<Percent, MarkStartSyntax>(m_lexer, m_openBrace, tag);
+        addTransition<Hash, MarkStartSyntax>(m_lexer, m_openBrace, comment);
+        addTransition<OpenBrace, MarkStartSyntax>(m_lexer, m_openBrace, doubleBrace);
+        addTransition<NoneOfBraceHashPercentNewline>(m_lexer, m_openBrace, m_text);
+        addTransition<Newline, MarkNewline>(m_lexer, m_openBrace, m_home);
 
-    return machine;
-}
+        addTransition<Percent, MarkStartSyntax>(m_lexer, doubleBrace, tag);
+        addTransition<Hash, MarkStartSyntax>(m_lexer, doubleBrace, comment);
+        addTransition<NoneOfHashPercentNewline>(m_lexer, doubleBrace, variable);
+        addTransition<Newline, MarkNewline>(m_lexer, doubleBrace, m_home);
+
+        addTransition<Newline, MarkNewline>(m_lexer, tag, m_home);
+        addTransition<Percent>(m_lexer, tag, tagClose);
+
+        addTransition<Newline, MarkNewline>(m_lexer, comment, m_home);
+        addTransition<Hash>(m_lexer, comment, commentClose);
+
+        addTransition<Newline, MarkNewline>(m_lexer, variable, m_home);
+        addTransition<CloseBrace>(m_lexer, variable, variableClose);
+
+        // In the close states the newline test comes first: "not }" would
+        // accept a newline too.
+        addClose(tagClose, tag);
+        addClose(commentClose, comment);
+        addClose(variableClose, variable);
+    }
+
+    void addClose(MachineState *close, MachineState *inside)
+    {
+        addTransition<Newline, MarkNewline>(m_lexer, close, m_home);
+        addTransition<Negate<CloseBrace>>(m_lexer, close, inside);
+        addTransition<CloseBrace, MarkEndSyntax>(m_lexer, close, m_afterSyntax);
+    }
+
+    void addSmartTrim(MachineState *running)
+    {
+        addTransition<Newline, MarkNewline>(m_lexer, m_lineStart, m_lineStart);
+        addTransition<OpenBrace>(m_lexer, m_lineStart, m_openBrace);
+        addTransition<NotSpaceNorOpenBrace>(m_lexer, m_lineStart, m_text);
+
+        auto *afterSyntaxSpace = new MachineState(running);
+        addTransition<Newline, TokenFinalizerWithTrimmingAndNewline>(m_lexer, m_afterSyntax,
+                                                                     m_lineStart);
+        addTransition<SpaceButNotNewline>(m_lexer, m_afterSyntax, afterSyntaxSpace);
+        addTransition<NotSpaceNorOpenBrace, TokenFinalizer>(m_lexer, m_afterSyntax, m_text);
+        addTransition<OpenBrace, FinalizeAndMarkStartSyntax>(m_lexer, m_afterSyntax, m_openBrace);
+        setEndTransition<TokenFinalizerWithTrimming>(m_lexer, m_afterSyntax, m_finished);
+
+        addTransition<Newline, TokenFinalizerWithTrimmingAndNewline>(m_lexer, afterSyntaxSpace,
+                                                                     m_lineStart);
+        addTransition<NotSpaceNorOpenBrace, TokenFinalizer>(m_lexer, afterSyntaxSpace, m_text);
+        addTransition<OpenBrace, FinalizeAndMarkStartSyntax>(m_lexer, afterSyntaxSpace,
+                                                             m_openBrace);
+        setEndTransition<TokenFinalizerWithTrimming>(m_lexer, afterSyntaxSpace, m_finished);
+    }
+
+    void addTrimBlocks(MachineState *running)
+    {
+        addTransition<Newline, MarkNewline>(m_lexer, m_lineStart, m_lineStart);
+        addTransition<OpenBrace>(m_lexer, m_lineStart, m_openBrace);
+        addTransition<NotBlankNorOpenBrace>(m_lexer, m_lineStart, m_text);
+
+        auto *afterSyntaxSpace = new MachineState(running);
+        auto *afterSyntaxReturn = new MachineState(running);
+        for (MachineState *state : {m_afterSyntax, afterSyntaxSpace}) {
+            addTransition<Newline, BlockLineFinalizer>(m_lexer, state, m_lineStart);
+            addTransition<CarriageReturn>(m_lexer, state, afterSyntaxReturn);
+            addTransition<Blank>(m_lexer, state, afterSyntaxSpace);
+            addTransition<OpenBrace, FinalizeAndMarkStartSyntax>(m_lexer, state, m_openBrace);
+            addTransition<NotBlankNorOpenBrace, TokenFinalizer>(m_lexer, state, m_text);
+            setEndTransition<LastBlockLineFinalizer>(m_lexer, state, m_finished);
+        }
+        // A carriage return ends the line only together with a line feed.
+        addTransition<Newline, BlockLineFinalizer>(m_lexer, afterSyntaxReturn, m_lineStart);
+        addTransition<OpenBrace, FinalizeAndMarkStartSyntax>(m_lexer, afterSyntaxReturn,
+                                                             m_openBrace);
+        addTransition<Negate<OpenBrace>, TokenFinalizer>(m_lexer, afterSyntaxReturn, m_text);
+        setEndTransition<TokenAndRestFinalizer>(m_lexer, afterSyntaxReturn, m_finished);
+    }
+
+    Lexer *const m_lexer;
+    const Lexer::TrimMode m_mode;
+    std::unique_ptr<TextProcessingMachine> m_machine;
+    MachineState *m_finished = nullptr;
+    MachineState *m_text = nullptr;
+    MachineState *m_lineStart = nullptr;
+    MachineState *m_home = nullptr;
+    MachineState *m_openBrace = nullptr;
+    MachineState *m_afterSyntax = nullptr;
+};
 
 } // namespace
 
@@ -334,7 +427,7 @@ QList<Token> Lexer::tokenize(TrimMode mode)
     m_processedUpto = 0;
     clearMarkers();
 
-    const std::unique_ptr<TextProcessingMachine> machine = createMachine(this, mode);
+    const std::unique_ptr<TextProcessingMachine> machine = MachineBuilder(this, mode).build();
     machine->setEagerAnswers(m_answers == Answers::AllAtOnce
                              || (m_answers == Answers::ByLength && m_templateString.size() >= 4096));
     machine->start();
@@ -395,6 +488,59 @@ void Lexer::finalizeTokenWithTrimmedWhitespace()
         finalizeToken(m_startSyntaxPosition - 1, true);
     else
         finalizeToken(qMin(m_startSyntaxPosition - 1, m_newlinePosition), true);
+}
+
+void Lexer::finalizeLineOfBlock()
+{
+    if (!trimLineOfBlock(m_upto + 1))
+        finalizeToken();
+}
+
+void Lexer::finalizeLastLineOfBlock()
+{
+    if (!trimLineOfBlock(m_upto))
+        finalizeTokenAndRest();
+}
+
+void Lexer::finalizeTokenAndRest()
+{
+    finalizeToken();
+    // The construct is cut now, so this cuts the text after it.
+    finalizeToken();
+}
+
+/*
+ * Whether the closed construct, not cut yet, is a tag or a comment that
+ * only spaces and tabs precede on its line. The line starts after the
+ * newline marked last; when that newline lies before a construct already
+ * cut, or text came after it (which clears it), the scan finds something
+ * other than a blank in front of the construct or the line has been cut
+ * into already.
+ */
+bool Lexer::blockStandsAlone() const
+{
+    if (m_templateString.at(m_startSyntaxPosition) == u'{')
+        return false;
+    const qsizetype lineStart = m_newlinePosition + 1;
+    if (lineStart < m_processedUpto)
+        return false;
+    for (qsizetype i = lineStart; i < m_startSyntaxPosition - 1; ++i) {
+        const QChar c = m_templateString.at(i);
+        if (c != u' ' && c != u'\t')
+            return false;
+    }
+    return true;
+}
+
+// Cuts a block alone on its line with the text up to the line's start, and
+// drops the rest of the line up to lineEnd.
+bool Lexer::trimLineOfBlock(qsizetype lineEnd)
+{
+    if (!blockStandsAlone())
+        return false;
+    finalizeToken(m_newlinePosition + 1, true);
+    m_processedUpto = lineEnd;
+    return true;
 }
 
 /*

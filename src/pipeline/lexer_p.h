@@ -21,8 +21,10 @@ class Lexer
 public:
     enum TrimMode {
         NoSmartTrim, ///< every character of the text is kept
-        SmartTrim    ///< drops the line break and indentation in front of a
+        SmartTrim,   ///< drops the line break and indentation in front of a
                      ///< construct that stands alone on its line
+        TrimBlocks   ///< drops the whole line of a block tag or a comment that
+                     ///< stands alone on it, indentation and line break included
     };
 
     /*
@@ -58,9 +60,22 @@ public:
      * construct stands alone on its line, the text ends before that line.
      */
     void finalizeTokenWithTrimmedWhitespace();
+    /*
+     * At the line feed that ends the line of a closed construct: when the
+     * construct is a tag or a comment alone on its line, apart from spaces
+     * and tabs, cuts it and drops the whole line, line feed included;
+     * otherwise cuts it as finalizeToken() does.
+     */
+    void finalizeLineOfBlock();
+    /// The same at the end of the text, where the line has no line feed.
+    void finalizeLastLineOfBlock();
+    /// Cuts the closed construct, then the text after it up to here.
+    void finalizeTokenAndRest();
 
 private:
     void finalizeToken(qsizetype nextPosition, bool processSyntax);
+    [[nodiscard]] bool blockStandsAlone() const;
+    bool trimLineOfBlock(qsizetype lineEnd);
 
     QString m_templateString;
     Answers m_answers = Answers::ByLength;

@@ -54,6 +54,8 @@ public:
     QSet<AbstractNodeFactory *> ownedFactories;
     QHash<QString, QSharedPointer<Filter>> filters;
     int depth = 0;
+    int currentLine = -1; // of the token being parsed
+    QStringList templateDependencies;
 };
 
 Engine *ParserPrivate::engine() const
@@ -115,6 +117,8 @@ void ParserPrivate::extendNodeList(NodeList &list, Node *node) const
 Node *ParserPrivate::variableNode(const Token &token, QObject *parent)
 {
     Q_Q(Parser);
+    const auto restoreLine = qScopeGuard([this, line = currentLine] { currentLine = line; });
+    currentLine = token.lineNumber;
     if (token.content.isEmpty()) {
         const QString next = tokens.isEmpty() ? QString() : tokens.takeLast().content.left(20);
         throw Exception(EmptyVariableError,
@@ -127,6 +131,7 @@ Node *ParserPrivate::variableNode(const Token &token, QObject *parent)
     } catch (const Exception &e) {
         decorateAndRethrow(e, token);
     }
+    expression.setStrict(q->strictVariables());
     return new VariableNode(expression, parent);
 }
 
@@ -143,6 +148,10 @@ Node *ParserPrivate::blockNode(const Token &token, const QString &command, QObje
     const AbstractNodeFactory *factory = nodeFactories.value(command);
     if (!factory)
         q->invalidBlockTag(token, command, stopAt);
+    // The factory's own expressions are made on its tag's line, also after
+    // it has parsed its body.
+    const auto restoreLine = qScopeGuard([this, line = currentLine] { currentLine = line; });
+    currentLine = token.lineNumber;
     Node *node = nullptr;
     try {
         node = factory->getNode(token.content, q);
@@ -285,6 +294,29 @@ void Parser::loadLib(const QString &name)
         throw Exception(SyntaxError, QStringLiteral("Plugin library '%1' not found.").arg(name));
     if (TagLibraryInterface *library = engine->loadLibrary(name))
         d->openLibrary(library);
+}
+
+int Parser::currentLineNumber() const
+{
+    return d_func()->currentLine;
+}
+
+bool Parser::strictVariables() const
+{
+    const auto *t = qobject_cast<const TemplateImpl *>(parent());
+    return t && t->strictVariables();
+}
+
+void Parser::addTemplateDependency(const QString &name)
+{
+    Q_D(Parser);
+    if (!d->templateDependencies.contains(name))
+        d->templateDependencies.append(name);
+}
+
+QStringList Parser::templateDependencies() const
+{
+    return d_func()->templateDependencies;
 }
 
 void Parser::invalidBlockTag(const Token &token, const QString &command, const QStringList &stopAt)

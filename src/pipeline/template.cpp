@@ -22,8 +22,17 @@ public:
     TemplateImplPrivate(TemplateImpl *t, const Engine *engine, bool smartTrim)
         : q_ptr(t)
         , smartTrim(smartTrim)
+        , trimBlocks(engine && engine->trimBlocks())
+        , strictVariables(engine && engine->strictVariables())
         , engine(const_cast<Engine *>(engine))
     {
+    }
+
+    [[nodiscard]] Lexer::TrimMode trimMode() const
+    {
+        if (trimBlocks)
+            return Lexer::TrimBlocks;
+        return smartTrim ? Lexer::SmartTrim : Lexer::NoSmartTrim;
     }
 
     void setError(Error type, const QString &message)
@@ -38,25 +47,29 @@ public:
         setError(exception.errorCode(), exception.message());
     }
 
-    NodeList compile(const QString &templateString);
+    NodeList compile(const QString &templateString, QStringList *dependencies);
 
     Q_DECLARE_PUBLIC(TemplateImpl)
     TemplateImpl *const q_ptr;
     Error error = NoError;
     QString errorString;
     NodeList nodeList;
+    QStringList templateDependencies;
     const bool smartTrim;
+    const bool trimBlocks;
+    const bool strictVariables;
     QPointer<Engine> engine;
     qsizetype outputSizeHint = 0;
 };
 
-NodeList TemplateImplPrivate::compile(const QString &templateString)
+NodeList TemplateImplPrivate::compile(const QString &templateString, QStringList *dependencies)
 {
     Q_Q(TemplateImpl);
-    const QList<Token> tokens = Lexer(templateString)
-                                        .tokenize(smartTrim ? Lexer::SmartTrim : Lexer::NoSmartTrim);
+    const QList<Token> tokens = Lexer(templateString).tokenize(trimMode());
     Parser parser(tokens, q);
-    return parser.parse(q);
+    NodeList nodes = parser.parse(q);
+    *dependencies = parser.templateDependencies();
+    return nodes;
 }
 
 TemplateImpl::TemplateImpl(const Engine *engine, QObject *parent)
@@ -82,7 +95,9 @@ void TemplateImpl::setContent(const QString &templateString)
     if (templateString.isEmpty())
         return;
     try {
-        d->nodeList = d->compile(templateString);
+        QStringList dependencies;
+        d->nodeList = d->compile(templateString, &dependencies);
+        d->templateDependencies = dependencies;
         d->setError(NoError, QString());
     } catch (const Exception &e) {
         d->fail(e);
@@ -133,6 +148,16 @@ NodeList TemplateImpl::nodeList() const
 void TemplateImpl::setNodeList(const NodeList &list)
 {
     d_func()->nodeList = list;
+}
+
+bool TemplateImpl::strictVariables() const
+{
+    return d_func()->strictVariables;
+}
+
+QStringList TemplateImpl::templateDependencies() const
+{
+    return d_func()->templateDependencies;
 }
 
 Error TemplateImpl::error() const

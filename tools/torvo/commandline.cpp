@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "commandline.h"
 
+#include "renderextras.h"
 #include "toolerror.h"
 
 #include <QtCore/qcommandlineparser.h>
@@ -21,13 +22,19 @@ QString overview()
             "\n"
             "Commands:\n"
             "  render [options] TEMPLATE   render one template to standard output\n"
+            "  render [options] --tree SRC_DIR --out OUT_DIR\n"
+            "                              render every file of a directory tree\n"
             "  check [options] TEMPLATE... compile only; report every error\n"
+            "\n"
+            "Options:\n"
+            "  -h, --help                  show this help\n"
+            "  --version                   print the version\n"
             "\n"
             "TEMPLATE is a file, or - for standard input. 'torvo COMMAND --help'\n"
             "lists the options of a command.\n"
             "\n"
             "Exit status: 0 on success, 1 when a template fails to compile or\n"
-            "render, 2 for usage, file and JSON errors.\n");
+            "render, 2 for usage, file, JSON and YAML errors.\n");
 }
 
 QString version()
@@ -69,12 +76,16 @@ struct EngineOptionSet
                                                 "the shipped ones (repeatable)."),
                                  QStringLiteral("DIR")};
     QCommandLineOption smartTrim{QStringLiteral("smart-trim"),
-                                 QStringLiteral("Drop the lines of tags that stand alone on "
-                                                "their line.")};
+                                 QStringLiteral("Drop the line break in front of a tag, variable "
+                                                "or comment that stands alone on its line.")};
+    QCommandLineOption trimBlocks{QStringLiteral("trim-blocks"),
+                                  QStringLiteral("Drop the whole line of a block tag or comment "
+                                                 "that stands alone on it (for code and "
+                                                 "configuration files).")};
 
     void addTo(QCommandLineParser &parser) const
     {
-        parser.addOptions({templateDir, theme, pluginDir, smartTrim});
+        parser.addOptions({templateDir, theme, pluginDir, smartTrim, trimBlocks});
     }
 
     [[nodiscard]] EngineOptions read(const QCommandLineParser &parser) const
@@ -84,6 +95,9 @@ struct EngineOptionSet
         options.theme = parser.value(theme);
         options.pluginDirs = parser.values(pluginDir);
         options.smartTrim = parser.isSet(smartTrim);
+        options.trimBlocks = parser.isSet(trimBlocks);
+        if (options.smartTrim && options.trimBlocks)
+            throw usageError(QStringLiteral("--smart-trim and --trim-blocks cannot be combined"));
         return options;
     }
 };
@@ -96,14 +110,13 @@ QString commandHelp(const QCommandLineParser &parser, const QString &usage)
     return QLatin1String("Usage: torvo ") + usage + help.mid(firstLineEnd);
 }
 
-/// "NAME=VALUE" as a pair; the value may be empty or hold further '='.
-std::pair<QString, QString> definition(const QString &argument)
+Definition definition(const QString &argument)
 {
-    const qsizetype equals = argument.indexOf(QLatin1Char('='));
-    if (equals <= 0)
-        throw usageError(QStringLiteral("-D needs NAME=VALUE, not '%1'").arg(argument),
-                         renderCommand);
-    return {argument.left(equals), argument.mid(equals + 1)};
+    try {
+        return parseDefinition(argument);
+    } catch (const ToolError &error) {
+        throw usageError(error.message, renderCommand);
+    }
 }
 
 /// A locale name QLocale knows; QLocale turns unknown names into "C".
@@ -123,13 +136,13 @@ CommandLine parseRender(const QStringList &arguments)
     parser.addOption(help);
     const QCommandLineOption context(
             {QStringLiteral("c"), QStringLiteral("context")},
-            QStringLiteral("Take the variables from the JSON object in FILE (- for standard "
-                           "input)."),
+            QStringLiteral("Take the variables from the JSON object in FILE, or the YAML "
+                           "mapping in a .yaml or .yml FILE (- for JSON on standard input)."),
             QStringLiteral("FILE"));
     const QCommandLineOption define(
             {QStringLiteral("D"), QStringLiteral("define")},
-            QStringLiteral("Set the variable NAME to the string VALUE, after the context file "
-                           "(repeatable)."),
+            QStringLiteral("Set the variable NAME to the string VALUE, or with NAME:=JSON to a "
+                           "JSON value, after the context file (repeatable)."),
             QStringLiteral("NAME=VALUE"));
     const QCommandLineOption noAutoescape(QStringLiteral("no-autoescape"),
                                           QStringLiteral("Do not escape values for HTML."));
@@ -142,6 +155,8 @@ CommandLine parseRender(const QStringList &arguments)
                                                    "succeeds."),
                                     QStringLiteral("FILE"));
     parser.addOptions({context, define, noAutoescape, locale, output});
+    const RenderExtraOptionSet extraOptions;
+    extraOptions.addTo(parser);
     const EngineOptionSet engineOptions;
     engineOptions.addTo(parser);
     parser.addPositionalArgument(QStringLiteral("TEMPLATE"),
@@ -151,21 +166,32 @@ CommandLine parseRender(const QStringList &arguments)
         throw usageError(parser.errorText(), renderCommand);
     CommandLine commandLine;
     if (parser.isSet(help)) {
-        commandLine.text = commandHelp(parser, QStringLiteral("render [options] TEMPLATE"));
+        commandLine.text = commandHelp(parser, QStringLiteral("render [options] TEMPLATE\n"
+                                                              "       torvo render [options] "
+                                                              "--tree SRC_DIR --out OUT_DIR"));
         return commandLine;
     }
 
     const QStringList templates = parser.positionalArguments();
-    if (templates.size() != 1)
+    RenderOptions &options = commandLine.render;
+    options.engine = engineOptions.read(parser);
+    try {
+        extraOptions.read(parser, &options);
+    } catch (const ToolError &error) {
+        throw usageError(error.message, renderCommand);
+    }
+    if (!options.tree.sourceDir.isEmpty()) {
+        if (!templates.isEmpty() || parser.isSet(output))
+            throw usageError(QStringLiteral("--tree takes no TEMPLATE and no --output"),
+                             renderCommand);
+    } else if (templates.size() != 1) {
         throw usageError(templates.isEmpty()
                                  ? QStringLiteral("render needs a TEMPLATE")
                                  : QStringLiteral("render takes one TEMPLATE, not %1")
                                            .arg(templates.size()),
                          renderCommand);
-
-    RenderOptions &options = commandLine.render;
-    options.engine = engineOptions.read(parser);
-    options.templatePath = templates.first();
+    }
+    options.templatePath = templates.value(0);
     options.contextPath = parser.value(context);
     for (const QString &argument : parser.values(define))
         options.definitions.append(definition(argument));

@@ -2,6 +2,9 @@
 #ifndef TORVO_TOOL_COMMANDLINE_H
 #define TORVO_TOOL_COMMANDLINE_H
 
+#include "definitions.h"
+#include "tree.h"
+
 #include <QtCore/qlist.h>
 #include <QtCore/qstring.h>
 #include <QtCore/qstringlist.h>
@@ -23,14 +26,18 @@ struct EngineOptions
     QString theme;
     QStringList pluginDirs; ///< --plugin-dir, searched before the shipped plugins
     bool smartTrim = false;
+    bool trimBlocks = false;
+    bool strictVariables = false; ///< render --strict
 };
 
 struct RenderOptions
 {
     EngineOptions engine;
-    QString templatePath; ///< a file, or "-" for standard input
+    QString templatePath; ///< a file, or "-" for standard input; empty with --tree
     QString contextPath; ///< empty for none, "-" for standard input
-    QList<std::pair<QString, QString>> definitions; ///< -D NAME=VALUE, in order
+    QList<Definition> definitions; ///< -D NAME=VALUE and NAME:=JSON, in order
+    bool environment = false; ///< --env: env.NAME
+    TreeOptions tree; ///< --tree instead of TEMPLATE when its sourceDir is set
     bool autoescape = true;
     QString locale; ///< empty for none
     QString outputPath; ///< empty or "-" for standard output

@@ -2,8 +2,9 @@
 #include "torvotool.h"
 
 #include "commandline.h"
+#include "contextfile.h"
 #include "errorlocation.h"
-#include "jsoncontext.h"
+#include "tree.h"
 
 #include <torvo/context.h>
 #include <torvo/engine.h>
@@ -19,6 +20,7 @@
 #include <QtCore/qsavefile.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace TorvoTool {
 
@@ -76,19 +78,16 @@ void writeOutput(const QString &path, const QString &text)
         throw fileError(path, file.errorString());
 }
 
-/// The variables of a render: the context file's, then the definitions.
+/// The variables of a render: the context file's, the environment, then
+/// the definitions.
 QVariantHash variables(const RenderOptions &options)
 {
     QVariantHash variables;
-    if (!options.contextPath.isEmpty()) {
-        JsonError error;
-        if (!parseJsonContext(readInput(options.contextPath), &variables, &error))
-            throw ToolError{UsageFailed,
-                            QStringLiteral("%1:%2:%3: %4")
-                                    .arg(displayName(options.contextPath),
-                                         QString::number(error.line),
-                                         QString::number(error.column), error.message)};
-    }
+    if (!options.contextPath.isEmpty())
+        variables = readContextFile(displayName(options.contextPath),
+                                    readInput(options.contextPath));
+    if (options.environment)
+        variables.insert(QStringLiteral("env"), environmentVariables());
     for (const auto &[name, value] : options.definitions)
         variables.insert(name, value);
     return variables;
@@ -144,6 +143,8 @@ public:
         , m_loader(QSharedPointer<Torvo::FileSystemTemplateLoader>::create(localizer))
     {
         m_engine.setSmartTrimEnabled(options.smartTrim);
+        m_engine.setTrimBlocks(options.trimBlocks);
+        m_engine.setStrictVariables(options.strictVariables);
         // addPluginPath puts a path in front: add the last one first.
         QStringList paths = options.pluginDirs + shippedPluginPaths();
         for (auto it = paths.crbegin(); it != paths.crend(); ++it)
@@ -153,12 +154,17 @@ public:
         m_engine.addTemplateLoader(m_loader);
     }
 
-    /// Reads and compiles a template file ("-" for standard input).
-    [[nodiscard]] Torvo::Template compile(const QString &path)
+    /*
+     * Reads and compiles a template file ("-" for standard input). Others
+     * are found in searchDir, by default the template's own directory, and
+     * then in the -I directories.
+     */
+    [[nodiscard]] Torvo::Template compile(const QString &path, const QString &searchDir = {})
     {
         const QString text = QString::fromUtf8(readInput(path));
-        const QString ownDir = path == standardStreamName() ? QStringLiteral(".")
-                                                            : QFileInfo(path).path();
+        const QString ownDir = !searchDir.isEmpty()           ? searchDir
+                : path == standardStreamName() ? QStringLiteral(".")
+                                               : QFileInfo(path).path();
         m_loader->setTemplateDirs(QStringList{ownDir} + m_options.templateDirs);
         m_rootName = displayName(path);
         return m_engine.newTemplate(text, m_rootName);
@@ -199,30 +205,86 @@ private:
     QString m_rootName;
 };
 
-ExitStatus render(const RenderOptions &options)
+/// A QtLocalizer for --locale; none without it.
+QSharedPointer<Torvo::AbstractLocalizer> localizerOf(const RenderOptions &options)
 {
-    const QVariantHash contextVariables = variables(options);
-    QSharedPointer<Torvo::AbstractLocalizer> localizer;
-    if (!options.locale.isEmpty())
-        localizer = QSharedPointer<Torvo::QtLocalizer>::create(QLocale(options.locale));
-    ToolEngine engine(options.engine, localizer);
-    const Torvo::Template compiled = engine.compile(options.templatePath);
+    if (options.locale.isEmpty())
+        return {};
+    return QSharedPointer<Torvo::QtLocalizer>::create(QLocale(options.locale));
+}
+
+/*
+ * Compiles and renders one template file (see ToolEngine::compile for
+ * searchDir); prints the error and gives nothing when either fails.
+ */
+std::optional<QString> renderFile(ToolEngine &engine, const QString &path,
+                                  const QString &searchDir, const RenderOptions &options,
+                                  const QVariantHash &variables,
+                                  const QSharedPointer<Torvo::AbstractLocalizer> &localizer)
+{
+    const Torvo::Template compiled = engine.compile(path, searchDir);
     if (compiled->error() != Torvo::NoError) {
         printError(engine.errorLine(*compiled));
-        return TemplateFailed;
+        return std::nullopt;
     }
 
-    Torvo::Context context(contextVariables);
+    Torvo::Context context(variables);
     context.setAutoEscape(options.autoescape);
     if (localizer)
         context.setLocalizer(localizer);
     const QString output = compiled->render(&context);
     if (compiled->error() != Torvo::NoError) {
         printError(engine.errorLine(*compiled));
-        return TemplateFailed;
+        return std::nullopt;
     }
-    writeOutput(options.outputPath, output);
+    return output;
+}
+
+ExitStatus render(const RenderOptions &options)
+{
+    const QVariantHash contextVariables = variables(options);
+    const QSharedPointer<Torvo::AbstractLocalizer> localizer = localizerOf(options);
+    ToolEngine engine(options.engine, localizer);
+    const std::optional<QString> output =
+            renderFile(engine, options.templatePath, QString(), options, contextVariables, localizer);
+    if (!output)
+        return TemplateFailed;
+    writeOutput(options.outputPath, *output);
     return Success;
+}
+
+/*
+ * Renders every file of the tree that planTree() picks, each written
+ * atomically and only when it rendered; a failing file gets its error line
+ * and the others go on. Everything planTree() checks fails before anything
+ * is written.
+ */
+ExitStatus renderTree(const RenderOptions &options)
+{
+    const QList<TreeFile> files = planTree(options.tree);
+    const QVariantHash contextVariables = variables(options);
+    const QSharedPointer<Torvo::AbstractLocalizer> localizer = localizerOf(options);
+    ToolEngine engine(options.engine, localizer);
+    ExitStatus status = Success;
+    for (const TreeFile &file : files) {
+        try {
+            const std::optional<QString> output =
+                    renderFile(engine, file.sourcePath, options.tree.sourceDir, options,
+                               contextVariables, localizer);
+            if (!output) {
+                status = std::max(status, TemplateFailed);
+                continue;
+            }
+            const QString dir = QFileInfo(file.outputPath).path();
+            if (!QDir().mkpath(dir))
+                throw fileError(dir, QStringLiteral("Cannot create the directory"));
+            writeOutput(file.outputPath, *output);
+        } catch (const ToolError &error) {
+            printError(error.message);
+            status = std::max(status, error.status);
+        }
+    }
+    return status;
 }
 
 /// Compiles every template, reporting each failure; the worst status wins.
@@ -256,7 +318,8 @@ ExitStatus run(const QStringList &arguments)
             writeOutput(QString(), commandLine.text);
             return Success;
         case CommandLine::Render:
-            return render(commandLine.render);
+            return commandLine.render.tree.sourceDir.isEmpty() ? render(commandLine.render)
+                                                               : renderTree(commandLine.render);
         case CommandLine::Check:
             return check(commandLine.check);
         }

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+#ifndef TORVO_TOOL_CONTEXTFILE_H
+#define TORVO_TOOL_CONTEXTFILE_H
+
+#include <QtCore/qbytearray.h>
+#include <QtCore/qstring.h>
+#include <QtCore/qvariant.h>
+
+namespace TorvoTool {
+
+/*
+ * The variables of a context file: YAML when its name ends in .yaml or
+ * .yml (any case), JSON otherwise (standard input included). Throws
+ * ToolError (UsageFailed) as «NAME:LINE:COLUMN: message» when the text
+ * does not parse.
+ */
+[[nodiscard]] QVariantHash readContextFile(const QString &name, const QByteArray &data);
+
+} // namespace TorvoTool
+
+#endif // TORVO_TOOL_CONTEXTFILE_H

@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+#include "tree.h"
+
+#include "toolerror.h"
+
+#include <QtCore/qdir.h>
+#include <QtCore/qdiriterator.h>
+#include <QtCore/qfileinfo.h>
+#include <QtCore/qregularexpression.h>
+
+#include <algorithm>
+
+namespace TorvoTool {
+
+namespace {
+
+/*
+ * Where path leads once every link on it is followed, also when its last
+ * parts do not exist yet: the canonical path of its nearest existing
+ * ancestor with the rest appended.
+ */
+QString resolvedPath(const QString &path)
+{
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList missing;
+    while (!QFileInfo::exists(existing)) {
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            break;
+        missing.prepend(existing.mid(slash + 1));
+        existing.truncate(slash);
+    }
+    QString resolved = QFileInfo(existing).canonicalFilePath();
+    if (resolved.isEmpty())
+        resolved = existing;
+    for (const QString &part : std::as_const(missing))
+        resolved += QLatin1Char('/') + part;
+    return resolved;
+}
+
+bool isInside(const QString &path, const QString &dir)
+{
+    return path == dir || path.startsWith(dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/'));
+}
+
+QList<QRegularExpression> excludePatterns(const QStringList &globs)
+{
+    QList<QRegularExpression> patterns;
+    for (const QString &glob : globs)
+        patterns.append(QRegularExpression(QRegularExpression::wildcardToRegularExpression(glob)));
+    return patterns;
+}
+
+/// Whether a pattern matches the relative path, one of its directories or its name.
+bool isExcluded(const QString &relativePath, const QList<QRegularExpression> &patterns)
+{
+    const QStringList parts = relativePath.split(QLatin1Char('/'));
+    for (const QRegularExpression &pattern : patterns) {
+        if (pattern.match(parts.constLast()).hasMatch())
+            return true;
+        for (qsizetype count = 1; count <= parts.size(); ++count) {
+            if (pattern.match(QStringList(parts.mid(0, count)).join(QLatin1Char('/'))).hasMatch())
+                return true;
+        }
+    }
+    return false;
+}
+
+bool isPartial(const QString &relativePath)
+{
+    const QStringList parts = relativePath.split(QLatin1Char('/'));
+    return std::any_of(parts.cbegin(), parts.cend(),
+                       [](const QString &part) { return part.startsWith(QLatin1Char('_')); });
+}
+
+// The two directories, refused when they would mix sources and outputs.
+void checkDirectories(const TreeOptions &options, const QString &source, const QString &output)
+{
+    const QFileInfo sourceInfo(options.sourceDir);
+    if (!sourceInfo.exists())
+        throw fileError(options.sourceDir, QStringLiteral("No such directory"));
+    if (!sourceInfo.isDir())
+        throw fileError(options.sourceDir, QStringLiteral("Not a directory"));
+    if (isInside(output, source))
+        throw ToolError{UsageFailed,
+                        QStringLiteral("the output directory %1 must not be the source directory "
+                                       "%2 or lie inside it")
+                                .arg(options.outputDir, options.sourceDir)};
+    if (QFileInfo(options.outputDir).exists() && !QFileInfo(options.outputDir).isDir())
+        throw fileError(options.outputDir, QStringLiteral("Not a directory"));
+}
+
+// A link must lead to something inside the source directory.
+void checkLink(const QFileInfo &link, const QString &source)
+{
+    const QString target = link.canonicalFilePath();
+    if (target.isEmpty())
+        throw fileError(link.filePath(), QStringLiteral("a link that leads nowhere"));
+    if (!isInside(target, source))
+        throw fileError(link.filePath(),
+                        QStringLiteral("a link that leads outside the source directory, to %1")
+                                .arg(target));
+}
+
+} // namespace
+
+QList<TreeFile> planTree(const TreeOptions &options)
+{
+    const QString source = resolvedPath(options.sourceDir);
+    const QString output = resolvedPath(options.outputDir);
+    checkDirectories(options, source, output);
+
+    // Relative paths are taken as the walk finds the files, links unresolved.
+    const QDir sourceDir(QFileInfo(options.sourceDir).absoluteFilePath());
+    const QList<QRegularExpression> patterns = excludePatterns(options.excludes);
+    QList<TreeFile> files;
+    QDirIterator it(options.sourceDir,
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        // Linked directories are not entered: their files are rendered
+        // where they really are.
+        if (info.isSymLink())
+            checkLink(info, source);
+        if (!info.isFile() || (info.isSymLink() && info.isDir()))
+            continue;
+        const QString relative = sourceDir.relativeFilePath(info.absoluteFilePath());
+        if (isPartial(relative) || isExcluded(relative, patterns))
+            continue;
+        const QString outputPath = QDir::cleanPath(options.outputDir + QLatin1Char('/') + relative);
+        const QString resolved = resolvedPath(outputPath);
+        if (!isInside(resolved, output) || isInside(resolved, source))
+            throw fileError(info.filePath(),
+                            QStringLiteral("its output %1 would be written to %2, outside the "
+                                           "output directory")
+                                    .arg(outputPath, resolved));
+        files.append({info.filePath(), outputPath});
+    }
+    std::sort(files.begin(), files.end(), [](const TreeFile &a, const TreeFile &b) {
+        return a.sourcePath < b.sourcePath;
+    });
+    return files;
+}
+
+} // namespace TorvoTool

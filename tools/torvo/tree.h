@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#ifndef TORVO_TOOL_TREE_H
+#define TORVO_TOOL_TREE_H
+
+#include <QtCore/qlist.h>
+#include <QtCore/qstring.h>
+#include <QtCore/qstringlist.h>
+
+namespace TorvoTool {
+
+/// torvo render --tree SRC_DIR --out OUT_DIR [--exclude GLOB]...
+struct TreeOptions
+{
+    QString sourceDir;
+    QString outputDir;
+    QStringList excludes;
+};
+
+/// A file of the source tree to render, and where its output goes.
+struct TreeFile
+{
+    QString sourcePath; ///< below the source directory, as the user wrote it
+    QString outputPath; ///< the same relative path below the output directory
+};
+
+/*
+ * The files a tree render writes, in the order of their paths: every
+ * regular file below the source directory except partials (a file or a
+ * directory whose name begins with '_', which other templates extend and
+ * include) and files that an exclude pattern matches (its path relative to
+ * the source directory, one of its directories or its name).
+ *
+ * Checks everything before anything is written, and throws ToolError
+ * (UsageFailed) when the source directory is missing, the output directory
+ * is the source directory or lies inside it, a link in the source tree
+ * leads outside it (or nowhere), or an output path would leave the output
+ * directory (through a link there) or land in the source directory.
+ */
+[[nodiscard]] QList<TreeFile> planTree(const TreeOptions &options);
+
+} // namespace TorvoTool
+
+#endif // TORVO_TOOL_TREE_H
