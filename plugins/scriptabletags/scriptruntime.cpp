@@ -19,24 +19,24 @@ namespace {
 
 /*
  * Runs before the script, with the API's native object, which it keeps in
- * a closure where scripts cannot reach it. It returns the global Library
- * object, the function through which every call is made (so that a thrown
- * value, which need not be an Error, is told apart from a returned one),
- * the maker of a block tag's body function, and Object.keys. Everything it
- * uses is taken before the script can replace it.
+ * a closure where scripts cannot reach it, and the name of the safe mark.
+ * It returns the global Library object, the function through which every
+ * call is made (so that a thrown value, which need not be an Error, is
+ * told apart from a returned one), the maker of a block tag's body
+ * function, and Object.keys. Everything it uses is taken before the script
+ * can replace it.
  *
  * A safe string is a String object with a non-enumerable mark: string
  * methods work on it, and joining it with other text gives a plain string,
  * which is escaped again, as a safe string joined with unsafe text is.
  */
-const char bootstrapSource[] = R"JS((function (native) {
+const char bootstrapSource[] = R"JS((function (native, mark) {
     "use strict";
     var apply = Reflect.apply;
     var defineProperty = Object.defineProperty;
     var hasOwn = Object.prototype.hasOwnProperty;
     var freeze = Object.freeze;
     var StringObject = String;
-    var mark = "__torvoSafe";
 
     function text(value) {
         return value === undefined || value === null ? "" : StringObject(value);
@@ -232,7 +232,8 @@ ScriptRuntime::ScriptRuntime(const QString &path, const QString &source)
     global.deleteProperty(QStringLiteral("Promise"));
     QJSEngine::setObjectOwnership(m_api.get(), QJSEngine::CppOwnership);
     const QJSValue parts = m_engine->evaluate(QString::fromUtf8(bootstrapSource), bootstrapName)
-                                   .call({m_engine->newQObject(m_api.get())});
+                                   .call({m_engine->newQObject(m_api.get()),
+                                          QJSValue(ScriptValues::safeMark)});
     global.setProperty(QStringLiteral("Library"), parts.property(0));
     m_invoke = parts.property(1);
     m_makeBody = parts.property(2);
