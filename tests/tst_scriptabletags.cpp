@@ -12,14 +12,15 @@
 #include <torvo/util.h>
 
 #include <QtCore/qdatetime.h>
-#include <QtCore/qsemaphore.h>
 #include <QtCore/qtemporarydir.h>
-#include <QtCore/qthread.h>
 #include <QtTest/QtTest>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace Torvo;
 
@@ -42,6 +43,58 @@ public:
 
 private:
     QString m_name;
+};
+
+// A thread that runs the jobs it is given, one at a time, and ends with
+// this object. (Joining a std::thread waits for its thread-local objects to
+// go, which QThread::wait() does not; std's locks are also what
+// ThreadSanitizer sees.)
+class Worker
+{
+public:
+    Worker()
+        : m_thread([this] { loop(); })
+    {
+    }
+
+    ~Worker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    // Runs the job in the thread and returns when it is done.
+    void run(std::function<void()> job)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_job = std::move(job);
+        m_wake.notify_all();
+        m_wake.wait(lock, [this] { return !m_job; });
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || m_job; });
+            if (m_stop)
+                return;
+            m_job();
+            m_job = nullptr;
+            m_wake.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::function<void()> m_job;
+    bool m_stop = false;
+    std::thread m_thread;
 };
 
 // What one render gave: the output, or the template's error.
@@ -620,8 +673,7 @@ void tst_ScriptableTags::threads()
 {
     plugin(*m_engine)->setProperty("timeLimit", 10000);
     writeScript(QStringLiteral("shared"), QStringLiteral(R"JS(
-var calls = 0;
-Library.addFilter("wrap", function (input, argument) { ++calls; return "[" + input + argument + "]"; });
+Library.addFilter("wrap", function (input, argument) { return "[" + input + argument + "]"; });
 Library.addSimpleTag("twice", function (value) { return value + value; });
 Library.addBlockTag("each", "endeach", function (body, items) {
     var out = ""; for (var i = 0; i < items.length; ++i) out += body(); return Library.markSafe(out);
@@ -635,9 +687,9 @@ Library.addBlockTag("each", "endeach", function (body, items) {
     constexpr int threadCount = 8;
     constexpr int renders = 100;
     QList<QStringList> failures(threadCount);
-    QList<QThread *> workers;
+    std::vector<std::thread> workers;
     for (int index = 0; index < threadCount; ++index) {
-        workers.append(QThread::create([&, index] {
+        workers.emplace_back([&, index] {
             auto engine = newEngine(m_dir.path());
             const Template own = engine->newTemplate(filterText, QStringLiteral("own"));
             for (int i = 0; i < renders; ++i) {
@@ -651,14 +703,10 @@ Library.addBlockTag("each", "endeach", function (body, items) {
                 if (tagged != QStringLiteral("%1 %2;%2;").arg(2 * n).arg(n))
                     failures[index].append(tagged);
             }
-        }));
+        });
     }
-    for (QThread *worker : std::as_const(workers))
-        worker->start();
-    for (QThread *worker : std::as_const(workers)) {
-        QVERIFY(worker->wait(60000));
-        delete worker;
-    }
+    for (std::thread &worker : workers)
+        worker.join();
     for (const QStringList &failed : std::as_const(failures))
         QCOMPARE(failed, QStringList());
 }
@@ -680,44 +728,25 @@ void tst_ScriptableTags::enginesEndWithTheirThreadOrLibrary()
 
     // What a thread renders, and a job that renders a template there.
     QString output;
-    const auto renderIn = [&output](const Template &t) {
-        return [&output, t] {
+    const auto renderIn = [&output](const Template &target) {
+        return [&output, target] {
             Context c;
-            output = t->render(&c);
+            output = target->render(&c);
         };
     };
 
-    // A thread that ends. (Joining a std::thread waits for its
-    // thread-local objects to go; QThread::wait() may return before.)
-    std::thread(renderIn(t)).join();
+    // A thread that ends.
+    Worker().run(renderIn(t));
     QCOMPARE(output, QStringLiteral("1"));
     QCOMPARE(engines(), before);
 
-    // A thread that lives on while the library goes, doing what it is given.
-    std::function<void()> job;
-    bool stop = false;
-    QSemaphore ready;
-    QSemaphore done;
-    std::thread worker([&] {
-        for (;;) {
-            ready.acquire();
-            if (stop)
-                return;
-            job();
-            done.release();
-        }
-    });
-    const auto inWorker = [&](const std::function<void()> &work) {
-        job = work;
-        ready.release();
-        done.acquire();
-        job = nullptr;
-    };
+    // A thread that lives on while the library goes.
+    auto worker = std::make_unique<Worker>();
     const Template other = m_engine->newTemplate(QStringLiteral("{% load other %}{{ 1|g }}"),
                                                  QStringLiteral("other"));
     QCOMPARE(engines(), before + 1);
     output.clear();
-    inWorker(renderIn(t));
+    worker->run(renderIn(t));
     QCOMPARE(output, QStringLiteral("1"));
     QCOMPARE(engines(), before + 2);
     // The library's last user goes: this thread's engine of it at once,
@@ -725,13 +754,11 @@ void tst_ScriptableTags::enginesEndWithTheirThreadOrLibrary()
     // then makes.
     t.reset();
     QCOMPARE(engines(), before + 1);
-    inWorker(renderIn(other));
+    worker->run(renderIn(other));
     QCOMPARE(output, QStringLiteral("1"));
     QCOMPARE(engines(), before + 1);
 
-    stop = true;
-    ready.release();
-    worker.join();
+    worker.reset();
     QCOMPARE(engines(), before);
 }
 
