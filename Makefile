@@ -14,8 +14,8 @@ test:
 bench:
 	bash scripts/bootstrap.sh bench
 
-# Torvo beside Jinja2 and Django on the four workloads: one table, and
-# build-bench/bench-results.md and .png.
+# Torvo beside Jinja2, Django, ctemplate and Mustache on the comparison
+# workloads: one table, and build-bench/bench-results.md and .png.
 bench-compare:
 	bash scripts/bootstrap.sh bench-compare
 

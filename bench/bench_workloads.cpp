@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The four comparison workloads (bigtable, escape-heavy, compile,
-// small-render) as Google Benchmarks: one render, or one compile, per
+// The comparison workloads (bigtable, bigtable-forloop, escape-heavy,
+// compile, small-render, and the plain C++ loop "handwritten" that writes
+// bigtable's output) as Google Benchmarks: one render, or one compile, per
 // iteration. compare_workloads times the same workloads by the method of
-// the peer comparison; these are for profiling and quick checks. Besides
-// them, compiling text and variables without any tag library.
+// the peer comparison; these are for profiling and quick checks, e.g.
+//
+//     build-bench/bin/bench_workloads --benchmark_filter='bigtable|handwritten'
+//
+// Besides them, compiling text and variables without any tag library.
 #include "workloads.h"
 
 #include <QtCore/qcoreapplication.h>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Times the four workloads in Torvo the way scripts/bench_peers.py times
-// them in Jinja2 and Django, and prints rows in the same format, so that
-// scripts/bench_compare.py can join them into one table:
+// Times the workloads in Torvo the way scripts/bench_peers.py times them in
+// Jinja2 and Django and the C++ peers' harnesses in theirs (the method and
+// row format of compare_runner.h), so that scripts/bench_compare.py can join
+// them into one table:
 //
 //     | torvo | <workload> | median ms | min ms | max ms | n x reps | out len | fnv1a32 |
 //
-// Method: compile once outside the timed loop; one warm-up render; calibrate
-// n so that one repetition takes at least 0.2 s (small-render: n = 100000);
-// 7 repetitions (compile and small-render: 5); the median time per step.
+// The yardstick "handwritten" is a plain loop, not Torvo: its row names the
+// engine "handwritten".
 //
 // Then, unless --no-memory is given, the peak resident memory of each
 // workload, measured in a process of its own (this program again, with
@@ -25,6 +25,7 @@
 // step N times, untimed:
 //
 //     valgrind --tool=callgrind build-bench/bin/compare_workloads --steps 20 bigtable
+#include "compare_runner.h"
 #include "workloads.h"
 
 #include <QtCore/qcoreapplication.h>
@@ -32,79 +33,15 @@
 #include <QtCore/qfile.h>
 #include <QtCore/qprocess.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <vector>
 
 using TorvoBench::Workload;
 
 namespace {
 
-constexpr double MinRepetitionSeconds = 0.2;
-
-struct Timing
-{
-    double median = 0; // ms per step
-    double min = 0;
-    double max = 0;
-    long long steps = 0;
-    int repetitions = 0;
-};
-
-double secondsFor(Workload *w, long long steps)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (long long i = 0; i < steps; ++i)
-        w->run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The calibration grows n until one repetition takes long enough, by the
-// same rule as the Python side: aim 20 % above the minimum, at least double,
-// at most a hundredfold.
-Timing measure(Workload *w)
-{
-    long long n = w->fixedSteps();
-    if (n <= 0) {
-        n = 1;
-        for (;;) {
-            const double dt = secondsFor(w, n);
-            if (dt >= MinRepetitionSeconds)
-                break;
-            const long long want = dt > 0 ? (long long)(n * MinRepetitionSeconds * 1.2 / dt) + 1
-                                          : n * 10;
-            n = std::max(n * 2, std::min(want, n * 100));
-        }
-    }
-    std::vector<double> perStep;
-    for (int r = 0; r < w->repetitions(); ++r)
-        perStep.push_back(secondsFor(w, n) / double(n) * 1e3);
-    std::vector<double> sorted = perStep;
-    std::sort(sorted.begin(), sorted.end());
-    const size_t count = sorted.size();
-    Timing t;
-    t.median = count % 2 ? sorted[count / 2] : (sorted[count / 2 - 1] + sorted[count / 2]) / 2;
-    t.min = sorted.front();
-    t.max = sorted.back();
-    t.steps = n;
-    t.repetitions = w->repetitions();
-    return t;
-}
-
 void printLine(const QString &line)
 {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-// Python's "{:.4g}".
-QString shortNumber(double value)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.4g", value);
-    return QString::fromLatin1(buffer);
+    BenchCompare::printLine(line.toStdString());
 }
 
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM"), or -1.
@@ -220,15 +157,6 @@ void measureMemory(const Options &options, const QString &name)
     printLine(QString::fromUtf8(child.readAllStandardOutput()).trimmed());
 }
 
-void writeOutput(const Options &options, const QString &name, const QString &output)
-{
-    if (options.outDir.isEmpty())
-        return;
-    QFile file(QDir(options.outDir).filePath(QStringLiteral("torvo.%1.txt").arg(name)));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(output.toUtf8());
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -248,11 +176,8 @@ int main(int argc, char *argv[])
         printLine(QStringLiteral("# note: default library %1 not found under %2; "
                                  "removed from the engine's default libraries")
                           .arg(library, options.pluginPath));
-    if (options.header) {
-        printLine(QStringLiteral(
-                "| engine | workload | median ms | min ms | max ms | n x reps | out len | fnv1a32 |"));
-        printLine(QStringLiteral("|---|---|---:|---:|---:|---:|---:|---|"));
-    }
+    if (options.header)
+        BenchCompare::printHeader();
 
     QStringList ran;
     for (const QString &name : std::as_const(options.workloads)) {
@@ -262,16 +187,16 @@ int main(int argc, char *argv[])
             printLine(QStringLiteral("# error: %1: %2").arg(name, error));
             continue;
         }
-        const QString output = w->output();
-        writeOutput(options, name, output);
-        const Timing t = measure(w.get());
-        printLine(QStringLiteral("| torvo | %1 | %2 | %3 | %4 | %5 x %6 | %7 | %8 |")
-                          .arg(name, shortNumber(t.median), shortNumber(t.min),
-                               shortNumber(t.max))
-                          .arg(t.steps)
-                          .arg(t.repetitions)
-                          .arg(output.toUtf8().size())
-                          .arg(TorvoBench::fnv1a32(output), 8, 16, QLatin1Char('0')));
+        // The yardstick runs here, but it is not Torvo.
+        const std::string engineName = name == QLatin1String("handwritten") ? "handwritten"
+                                                                           : "torvo";
+        const std::string workloadName = name.toStdString();
+        const QByteArray output = w->output().toUtf8();
+        const std::string_view bytes(output.constData(), size_t(output.size()));
+        BenchCompare::writeOutput(options.outDir.toStdString(), engineName, workloadName, bytes);
+        const BenchCompare::Timing timing =
+                BenchCompare::measure([&w] { w->run(); }, BenchCompare::methodFor(workloadName));
+        BenchCompare::printLine(BenchCompare::resultRow(engineName, workloadName, timing, bytes));
         ran.append(name);
     }
     if (options.memory) {

@@ -4,15 +4,13 @@
 #include <torvo/context.h>
 #include <torvo/exception.h>
 
+#include "workload_data.h"
+
 namespace TorvoBench {
 
 namespace {
 
-constexpr int BigTableRows = 1000;
-constexpr int BigTableColumns = 10;
-constexpr int EscapeHeavyUsers = 1000;
-constexpr int CompileBlocks = 700;
-constexpr int SmallRenderSteps = 100000;
+using BenchData::CompileBlocks;
 
 // One of the 700 blocks of the compile workload: text, variables with
 // filters, an if/else and a for loop.
@@ -30,6 +28,49 @@ QString compileBlock(int i)
             + QLatin1String(" %}<li>{{ x.name|lower }} scored {{ x.score }} points</li>\n")
             + QLatin1String("{% endfor %}</ul>\n")
             + QLatin1String("</div>\n");
+}
+
+QVariantHash bigTableData()
+{
+    QVariantList table;
+    for (const std::vector<int> &cells : BenchData::bigTable()) {
+        QVariantList row;
+        for (const int c : cells)
+            row.append(c);
+        table.append(QVariant(row));
+    }
+    return {{QStringLiteral("table"), table}};
+}
+
+QVariantHash escapeHeavyData()
+{
+    QVariantList users;
+    for (const BenchData::User &user : BenchData::escapeHeavyUsers()) {
+        users.append(QVariantHash{{QStringLiteral("name"), QString::fromStdString(user.name)},
+                                  {QStringLiteral("email"), QString::fromStdString(user.email)},
+                                  {QStringLiteral("score"), user.score}});
+    }
+    return {{QStringLiteral("users"), users}};
+}
+
+QVariantHash compileCheckData()
+{
+    QVariantHash variables;
+    const std::vector<BenchData::CompileBlock> blocks = BenchData::compileCheckData();
+    for (int i = 0; i < int(blocks.size()); ++i) {
+        const BenchData::CompileBlock &block = blocks[size_t(i)];
+        const QString n = QString::number(i);
+        QVariantList list;
+        for (const BenchData::CompileItem &item : block.list) {
+            list.append(QVariantHash{{QStringLiteral("name"), QString::fromStdString(item.name)},
+                                     {QStringLiteral("score"), item.score}});
+        }
+        variables.insert(QLatin1String("title_") + n, QString::fromStdString(block.title));
+        variables.insert(QLatin1String("flag_") + n, block.flag);
+        variables.insert(QLatin1String("value_") + n, QString::fromStdString(block.value));
+        variables.insert(QLatin1String("list_") + n, list);
+    }
+    return variables;
 }
 
 // A render workload: one template compiled once, rendered with a fresh
@@ -73,24 +114,25 @@ protected:
 };
 
 // 1000 rows of the integers 1..10 in nested loops: loops, integer output,
-// auto-escaping of values that are not safe.
+// auto-escaping of values that are not safe. As bigtable-forloop, the rows
+// also show forloop.counter and a class from cycle: what the loop's
+// variables cost.
 class BigTable : public RenderWorkload
 {
 public:
-    QString name() const override { return QStringLiteral("bigtable"); }
+    BigTable(QString name, QString source) : m_name(std::move(name)), m_source(std::move(source))
+    {
+    }
+
+    QString name() const override { return m_name; }
 
 protected:
-    QString source() const override { return bigTableSource(); }
-    QVariantHash data() const override
-    {
-        QVariantList row;
-        for (int c = 1; c <= BigTableColumns; ++c)
-            row.append(c);
-        QVariantList table;
-        for (int r = 0; r < BigTableRows; ++r)
-            table.append(QVariant(row));
-        return {{QStringLiteral("table"), table}};
-    }
+    QString source() const override { return m_source; }
+    QVariantHash data() const override { return bigTableData(); }
+
+private:
+    QString m_name;
+    QString m_source;
 };
 
 // 1000 records whose names need escaping: hash lookups, a filter, escaping
@@ -102,20 +144,7 @@ public:
 
 protected:
     QString source() const override { return escapeHeavySource(); }
-    QVariantHash data() const override
-    {
-        QVariantList users;
-        for (int i = 0; i < EscapeHeavyUsers; ++i) {
-            const QString n = QString::number(i);
-            users.append(QVariantHash{
-                    {QStringLiteral("name"), QString(QLatin1String("Tom & <Jerry> \"#") + n
-                                                     + QLatin1Char('"'))},
-                    {QStringLiteral("email"),
-                     QString(QLatin1String("user ") + n + QLatin1String("@example.com"))},
-                    {QStringLiteral("score"), i}});
-        }
-        return {{QStringLiteral("users"), users}};
-    }
+    QVariantHash data() const override { return escapeHeavyData(); }
 };
 
 // A short template rendered with a context built afresh each time, its
@@ -124,8 +153,6 @@ class SmallRender : public RenderWorkload
 {
 public:
     QString name() const override { return QStringLiteral("small-render"); }
-    int repetitions() const override { return 5; }
-    int fixedSteps() const override { return SmallRenderSteps; }
 
     void run() override
     {
@@ -143,17 +170,19 @@ protected:
     }
 };
 
-// Lexing and parsing a template of about 205 KB.
+// Lexing and parsing a template of about 205 KB. Its output is the compiled
+// template rendered once with the check data, so that the engines' outputs
+// show that they compiled the same template.
 class Compile : public Workload
 {
 public:
     QString name() const override { return QStringLiteral("compile"); }
-    int repetitions() const override { return 5; }
 
     QString prepare(const Torvo::Engine *engine) override
     {
         m_engine = engine;
         m_source = compileSource();
+        m_checkData = compileCheckData();
         const Torvo::Template t = m_engine->newTemplate(m_source, name());
         return t->error() == Torvo::NoError ? QString() : t->errorString();
     }
@@ -164,11 +193,83 @@ public:
         m_sink += t->nodeList().size();
     }
 
-    QString output() override { return m_source; }
+    QString output() override
+    {
+        const Torvo::Template t = m_engine->newTemplate(m_source, name());
+        Torvo::Context c(m_checkData);
+        return t->render(&c);
+    }
 
 private:
     const Torvo::Engine *m_engine = nullptr;
     QString m_source;
+    QVariantHash m_checkData;
+    volatile qsizetype m_sink = 0;
+};
+
+// Appends the decimal digits of value without a temporary string.
+void appendNumber(QString &out, int value)
+{
+    char16_t digits[12];
+    char16_t *const end = digits + 12;
+    char16_t *p = end;
+    unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    do {
+        *--p = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0)
+        *--p = u'-';
+    out.append(reinterpret_cast<const QChar *>(p), end - p);
+}
+
+// The yardstick: bigtable's output written by a plain loop over the same
+// QVariant data, as a developer who knows its shape would write it, with no
+// template machinery: one reserved QString, the cells read as integers and
+// appended digit by digit (digits need no escaping).
+class Handwritten : public Workload
+{
+public:
+    QString name() const override { return QStringLiteral("handwritten"); }
+
+    QString prepare(const Torvo::Engine *) override
+    {
+        m_data = bigTableData();
+        return {};
+    }
+
+    void run() override { m_sink += render().size(); }
+    QString output() override { return render(); }
+
+private:
+    QString render() const
+    {
+        static constexpr QStringView TableStart = u"<table>\n";
+        static constexpr QStringView TableEnd = u"</table>\n";
+        static constexpr QStringView RowStart = u"<tr>";
+        static constexpr QStringView RowEnd = u"</tr>\n";
+        static constexpr QStringView CellStart = u"<td>";
+        static constexpr QStringView CellEnd = u"</td>";
+        const QVariantList table = m_data.value(QStringLiteral("table")).toList();
+        QString out;
+        // About 111 characters a row of ten cells.
+        out.reserve(16 + table.size() * 128);
+        out += TableStart;
+        for (const QVariant &row : table) {
+            out += RowStart;
+            const QVariantList cells = row.toList();
+            for (const QVariant &cell : cells) {
+                out += CellStart;
+                appendNumber(out, cell.toInt());
+                out += CellEnd;
+            }
+            out += RowEnd;
+        }
+        out += TableEnd;
+        return out;
+    }
+
+    QVariantHash m_data;
     volatile qsizetype m_sink = 0;
 };
 
@@ -179,6 +280,13 @@ Workload::~Workload() = default;
 QString bigTableSource()
 {
     return QStringLiteral("<table>\n{% for row in table %}<tr>{% for c in row %}<td>{{ c }}</td>"
+                          "{% endfor %}</tr>\n{% endfor %}</table>\n");
+}
+
+QString bigTableForloopSource()
+{
+    return QStringLiteral("<table>\n{% for row in table %}<tr class=\"{% cycle 'odd' 'even' %}\">"
+                          "<td>{{ forloop.counter }}</td>{% for c in row %}<td>{{ c }}</td>"
                           "{% endfor %}</tr>\n{% endfor %}</table>\n");
 }
 
@@ -204,10 +312,13 @@ QString smallRenderSource()
 std::vector<std::unique_ptr<Workload>> allWorkloads()
 {
     std::vector<std::unique_ptr<Workload>> workloads;
-    workloads.push_back(std::make_unique<BigTable>());
+    workloads.push_back(std::make_unique<BigTable>(QStringLiteral("bigtable"), bigTableSource()));
+    workloads.push_back(std::make_unique<BigTable>(QStringLiteral("bigtable-forloop"),
+                                                   bigTableForloopSource()));
     workloads.push_back(std::make_unique<EscapeHeavy>());
     workloads.push_back(std::make_unique<Compile>());
     workloads.push_back(std::make_unique<SmallRender>());
+    workloads.push_back(std::make_unique<Handwritten>());
     return workloads;
 }
 
@@ -242,16 +353,6 @@ std::unique_ptr<Torvo::Engine> makeEngine(const QString &pluginPath, QStringList
         }
     }
     return engine;
-}
-
-quint32 fnv1a32(const QString &text)
-{
-    quint32 hash = 2166136261u;
-    for (const char byte : text.toUtf8()) {
-        hash ^= quint8(byte);
-        hash *= 16777619u;
-    }
-    return hash;
 }
 
 } // namespace TorvoBench

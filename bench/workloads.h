@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The four workloads Torvo is compared on with other template engines:
-// bigtable, escape-heavy, compile and small-render. Their templates and data
-// are the same, byte for byte, as those the Python side of the comparison
-// (scripts/bench_peers.py) gives Jinja2 and Django, so that the outputs can
-// be compared by length and hash.
+// The workloads Torvo is compared on with other template engines: bigtable,
+// bigtable-forloop, escape-heavy, compile and small-render, and the
+// yardstick "handwritten", a plain loop that writes bigtable's output. Their
+// templates and data are the same, byte for byte, as those the Python side
+// of the comparison (scripts/bench_peers.py) gives Jinja2 and Django, so
+// that the outputs can be compared by length and hash; the C++ peers get
+// the same data (workload_data.h) in their own template syntax.
 //
 // Shared by the Google Benchmark suite (bench_workloads) and the comparison
 // runner (compare_workloads).
@@ -24,27 +26,25 @@ namespace TorvoBench {
 
 /*
  * One workload: what is compiled once (prepare()), and the step that is
- * timed (run(): one render with a fresh context, or one compile).
+ * timed (run(): one render with a fresh context, or one compile). How it
+ * is timed is BenchCompare::methodFor(name()).
  */
 class Workload
 {
 public:
     virtual ~Workload();
 
-    /// "bigtable", "escape-heavy", "compile" or "small-render".
+    /// "bigtable", "bigtable-forloop", "escape-heavy", "compile",
+    /// "small-render" or "handwritten".
     [[nodiscard]] virtual QString name() const = 0;
-    /// Repetitions of the timed loop whose median is reported.
-    [[nodiscard]] virtual int repetitions() const { return 7; }
-    /// Steps per repetition when fixed; 0 lets the runner calibrate.
-    [[nodiscard]] virtual int fixedSteps() const { return 0; }
 
     /// Builds the data and compiles what is compiled once. Returns an error
     /// message, empty on success.
     virtual QString prepare(const Torvo::Engine *engine) = 0;
     /// The timed step.
     virtual void run() = 0;
-    /// The text that peers compare: the rendered output, or for a compile
-    /// the template text itself.
+    /// The text that peers compare: the rendered output; for "compile",
+    /// the compiled template rendered once with the check data.
     [[nodiscard]] virtual QString output() = 0;
 };
 
@@ -54,8 +54,9 @@ std::vector<std::unique_ptr<Workload>> allWorkloads();
 std::unique_ptr<Workload> workload(const QString &name);
 [[nodiscard]] QStringList workloadNames();
 
-/// The template texts, exactly as the peers get them.
+/// The template texts, exactly as Django gets them.
 [[nodiscard]] QString bigTableSource();
+[[nodiscard]] QString bigTableForloopSource();
 [[nodiscard]] QString escapeHeavySource();
 [[nodiscard]] QString compileSource();
 [[nodiscard]] QString smallRenderSource();
@@ -67,9 +68,6 @@ std::unique_ptr<Workload> workload(const QString &name);
  */
 std::unique_ptr<Torvo::Engine> makeEngine(const QString &pluginPath,
                                           QStringList *missingLibraries);
-
-/// The 32-bit FNV-1a hash of the UTF-8 bytes of text.
-[[nodiscard]] quint32 fnv1a32(const QString &text);
 
 } // namespace TorvoBench
 

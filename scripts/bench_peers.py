@@ -1,15 +1,19 @@
 #!/usr/bin/python3
 """Times the comparison workloads in Jinja2 and Django.
 
-The Python half of `make bench-compare`: the same four workloads as
-bench/workloads.cpp, with the same template texts and data, timed by the same
-method as bench/compare_workloads.cpp, printed as rows of the same format:
+The Python half of `make bench-compare`: the same workloads as
+bench/workloads.cpp (all but the C++ loop "handwritten"), with the same
+template texts and data (bench/workload_data.cpp), timed by the same method
+as bench/compare_runner.h, printed as rows of the same format:
 
     | engine | workload | median ms | min ms | max ms | n x reps | out len | fnv1a32 |
 
 Method: compile once outside the timed loop; one warm-up render; calibrate n
 so that one repetition takes at least 0.2 s (small-render: n = 100000 fixed);
 7 repetitions (compile and small-render: 5); the median time per step.
+The output of "compile" is the compiled template rendered once with the
+check data, so that the outputs show that every engine compiled the same
+template.
 
 Run it with Debian's Python (/usr/bin/python3) and its python3-jinja2 and
 python3-django packages.
@@ -42,6 +46,16 @@ def bigtable_source():
             "{% endfor %}</table>\n")
 
 
+def bigtable_forloop_source(engine):
+    """Bigtable with the row's number and an odd/even class from the loop."""
+    if engine == "jinja2":
+        row = "<tr class=\"{{ loop.cycle('odd', 'even') }}\"><td>{{ loop.index }}</td>"
+    else:
+        row = "<tr class=\"{% cycle 'odd' 'even' %}\"><td>{{ forloop.counter }}</td>"
+    return ("<table>\n{% for row in table %}" + row
+            + "{% for c in row %}<td>{{ c }}</td>{% endfor %}</tr>\n{% endfor %}</table>\n")
+
+
 def escape_heavy_source():
     return ('<ul>\n{% for user in users %}<li class="user">{{ user.name }} - '
             '{{ user.email|lower }} ({{ user.score }})</li>\n{% endfor %}</ul>\n')
@@ -72,19 +86,40 @@ USERS = [{"name": 'Tom & <Jerry> "#%d"' % i, "email": "user %d@example.com" % i,
          for i in range(1000)]
 
 
+def compile_check_data():
+    """The variables the compile workload is rendered with once, for the output check."""
+    variables = {}
+    for i in range(700):
+        items = []
+        if i % 3 >= 1:
+            items.append({"name": "Ann <%d>" % i, "score": i * 10})
+        if i % 3 == 2:
+            items.append({"name": "BOB & Eve", "score": i * 10 + 1})
+        variables["title_%d" % i] = "Title <%d> & Co" % i
+        variables["flag_%d" % i] = i % 3 != 0
+        variables["value_%d" % i] = 'Value "%d" ON' % i
+        variables["list_%d" % i] = items
+    return variables
+
+
 class Workload:
-    def __init__(self, name, source, data=None, repetitions=7, fixed_steps=0):
+    def __init__(self, name, source, data=None, repetitions=7, fixed_steps=0, check_data=None):
         self.name = name
-        self.source = source
+        self.source = source  # the text, or a function of the engine's name giving it
         self.data = data  # a function making the variables of one render
         self.repetitions = repetitions
         self.fixed_steps = fixed_steps
+        self.check_data = check_data  # for a compile: the variables of the output check
+
+    def source_for(self, engine):
+        return self.source(engine) if callable(self.source) else self.source
 
 
 WORKLOADS = [
     Workload("bigtable", bigtable_source(), lambda: {"table": TABLE}),
+    Workload("bigtable-forloop", bigtable_forloop_source, lambda: {"table": TABLE}),
     Workload("escape-heavy", escape_heavy_source(), lambda: {"users": USERS}),
-    Workload("compile", compile_source(), repetitions=5),
+    Workload("compile", compile_source(), repetitions=5, check_data=compile_check_data),
     Workload("small-render", small_render_source(), lambda: {"name": "World", "count": 42},
              repetitions=5, fixed_steps=100000),
 ]
@@ -158,14 +193,14 @@ def measure(step, repetitions, fixed_steps):
 
 
 def run(engine, workload, out_dir):
+    source = workload.source_for(engine.name)
     if workload.data is None:
-        engine.compile(workload.source)
-        output = workload.source
+        output = engine.render(engine.compile(source), workload.check_data())
 
         def step():
-            engine.compile(workload.source)
+            engine.compile(source)
     else:
-        template = engine.compile(workload.source)
+        template = engine.compile(source)
         make_data = workload.data
 
         def step():

@@ -7,9 +7,10 @@
 #   test            install what is missing, configure, build and run the tests
 #   bench           the same for the benchmarks (Release, in build-bench), then
 #                   run every Google Benchmark executable
-#   bench-compare   build the benchmarks, then time the four workloads in Torvo,
-#                   Jinja2 and Django and print the comparison table
-#                   (scripts/bench_compare.py)
+#   bench-compare   build the benchmarks and the C++ peers' harnesses, then
+#                   time the workloads in Torvo, Jinja2, Django, ctemplate and
+#                   Mustache, interleaved over several rounds, and print the
+#                   comparison table (scripts/bench_compare.py)
 #
 # Environment: BUILD_DIR (default build, build-bench for the benchmark jobs),
 # BUILD_TYPE (default RelWithDebInfo, Release for the benchmark jobs),
@@ -31,8 +32,11 @@ esac
 
 packages=(g++ cmake ninja-build qt6-base-dev qt6-l10n-tools libyaml-cpp-dev qt6-declarative-dev)
 bench_packages=(libbenchmark-dev)
-# The peers of the comparison, run by Debian's own Python.
-peer_packages=(python3 python3-django python3-jinja2 python3-matplotlib)
+# The peers of the comparison: Jinja2 and Django, run by Debian's own
+# Python; ctemplate and Mustache (header-only), whose harnesses in bench/ are
+# built when these are found.
+peer_packages=(python3 python3-django python3-jinja2 python3-matplotlib
+    pkgconf libctemplate-dev libkainjow-mustache-dev)
 
 install_missing() {
     local missing=() package

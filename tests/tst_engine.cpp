@@ -5,7 +5,10 @@
 #include <torvo/abstracttemplateloader.h>
 #include <torvo/exception.h>
 #include <torvo/filter.h>
+#include <torvo/node.h>
+#include <torvo/outputstream.h>
 #include <torvo/taglibraryinterface.h>
+#include <torvo/util.h>
 
 #include <QtTest/QtTest>
 
@@ -67,6 +70,51 @@ QStringList takeTags(TagLibraryInterface *library)
     return names;
 }
 
+// A tag library inside the application: {% app %} writes «app», the filter
+// «app» prefixes its input. It counts the objects it handed out that live.
+class AppLibrary : public TagLibraryInterface
+{
+public:
+    static inline int alive = 0;
+
+    class AppNode : public Node
+    {
+    public:
+        void render(OutputStream *stream, Context *) const override
+        {
+            *stream << QStringLiteral("app");
+        }
+    };
+
+    class AppFactory : public AbstractNodeFactory
+    {
+    public:
+        AppFactory() { ++alive; }
+        ~AppFactory() override { --alive; }
+        Node *getNode(const QString &, Parser *) const override { return new AppNode; }
+    };
+
+    class AppFilter : public Filter
+    {
+    public:
+        AppFilter() { ++alive; }
+        ~AppFilter() override { --alive; }
+        QVariant apply(const QVariant &input, const QVariant &, bool) const override
+        {
+            return QString(QStringLiteral("app:") + getSafeString(input).nested());
+        }
+    };
+
+    QHash<QString, AbstractNodeFactory *> nodeFactories(const QString &) override
+    {
+        return {{QStringLiteral("app"), new AppFactory}};
+    }
+    QHash<QString, Filter *> filters(const QString &) override
+    {
+        return {{QStringLiteral("app"), new AppFilter}};
+    }
+};
+
 QString loadError(Engine &engine, const QString &name)
 {
     try {
@@ -98,6 +146,9 @@ private slots:
     void scriptThroughLoader();
     void defaultLibraryLoading();
     void scriptableDefaultLibrary();
+    void applicationLibrary();
+    void refusedApplicationLibrary_data();
+    void refusedApplicationLibrary();
 };
 
 void tst_Engine::defaults()
@@ -105,8 +156,9 @@ void tst_Engine::defaults()
     const Engine engine;
     QCOMPARE(engine.defaultLibraries(),
              (QStringList{"torvo_defaulttags", "torvo_loadertags", "torvo_defaultfilters"}));
+    // Last the directory the library was loaded from, where its plugins are.
     QCOMPARE(engine.pluginPaths(), QCoreApplication::libraryPaths()
-                                           + QStringList{QStringLiteral(TORVO_INSTALL_LIBDIR)});
+                                           + QStringList{QStringLiteral(TORVO_LIBRARY_DIR)});
     QVERIFY(!engine.smartTrimEnabled());
 }
 
@@ -332,6 +384,58 @@ void tst_Engine::scriptableDefaultLibrary()
         QCOMPARE(t->errorString(), QString());
         QCOMPARE(t->render(&c), QStringLiteral("Hello x!"));
     }
+}
+
+/*
+ * A library of the application serves {% load %} and the default
+ * libraries, before a plugin of the same name, also one loaded already.
+ * What it hands out belongs to the templates, as a plugin's does.
+ */
+void tst_Engine::applicationLibrary()
+{
+    Engine engine;
+    useTestLibraries(engine); // for {% load %}
+    AppLibrary library;
+    const QString name = QStringLiteral("torvo_othertags");
+    QVERIFY(engine.loadLibrary(name) != &library);
+    engine.addLibrary(name, &library);
+    QCOMPARE(engine.loadLibrary(name), &library);
+
+    Context c(QVariantHash{{QStringLiteral("x"), QStringLiteral("a")}});
+    Template t = engine.newTemplate(QStringLiteral("{% load torvo_othertags %}{% app %} {{ x|app }}"),
+                                    QStringLiteral("t"));
+    QCOMPARE(t->errorString(), QString());
+    // The test library's {% load %} writes «[]».
+    QCOMPARE(t->render(&c), QStringLiteral("[]app app:a"));
+
+    engine.addDefaultLibrary(name);
+    t = engine.newTemplate(QStringLiteral("{% app %} {{ x|app }}"), QStringLiteral("t"));
+    QCOMPARE(t->render(&c), QStringLiteral("app app:a"));
+    t.reset();
+    QCOMPARE(AppLibrary::alive, 0);
+}
+
+void tst_Engine::refusedApplicationLibrary_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("null");
+
+    QTest::newRow("null library") << QStringLiteral("app") << true;
+    QTest::newRow("empty name") << QString() << false;
+}
+
+// A null library or an empty name changes nothing and says so.
+void tst_Engine::refusedApplicationLibrary()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, null);
+
+    Engine engine;
+    useTestLibraries(engine, {});
+    AppLibrary library;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("addLibrary")));
+    engine.addLibrary(name, null ? nullptr : &library);
+    QCOMPARE(loadError(engine, name), QStringLiteral("6 Plugin library '%1' not found.").arg(name));
 }
 
 QTEST_GUILESS_MAIN(tst_Engine)

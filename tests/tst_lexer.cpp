@@ -116,6 +116,8 @@ private slots:
     void tokenize_data();
     void tokenize();
     void tokenizeAgain();
+    void columns_data();
+    void columns();
     void longRunOfBraces_data();
     void longRunOfBraces();
     void randomText_data();
@@ -286,6 +288,61 @@ void tst_Lexer::tokenizeAgain()
     QCOMPARE(describe(lexer.tokenize(Lexer::SmartTrim)), smart);
 }
 
+void tst_Lexer::columns_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<Lexer::TrimMode>("mode");
+    QTest::addColumn<QStringList>("expected");
+
+    const auto rows = [](const char *name, const QString &input, int modes,
+                         const QStringList &expected) {
+        if (modes & Plain)
+            QTest::addRow("%s, plain", name) << input << Lexer::NoSmartTrim << expected;
+        if (modes & SmartTrim)
+            QTest::addRow("%s, smart-trim", name) << input << Lexer::SmartTrim << expected;
+        if (modes & TrimBlocks)
+            QTest::addRow("%s, trim-blocks", name) << input << Lexer::TrimBlocks << expected;
+    };
+    const auto list = [](const char *items) {
+        return QString::fromLatin1(items).split(QLatin1Char(','));
+    };
+    rows("one line", QStringLiteral("Hello {{ name }}!"), AllModes,
+         list("text 0:0,variable 0:6,text 0:16"));
+    rows("second line", QStringLiteral("ab\ncd{% t %}"), Plain,
+         list("text 1:0,block 1:2,text 1:9"));
+    // «{» is text in front of the tag «{% t %}».
+    rows("brace before a tag", QStringLiteral("{{% t %}"), SmartTrim, list("text 0:0,block 0:1"));
+    // UTF-16 units: é is one unit, 😀 two.
+    rows("multi-byte text", QStringLiteral("x\n\U0001F600\u00e9 {% t %} {{ v }}"), Plain,
+         list("text 1:0,block 1:4,text 1:11,variable 1:12,text 1:19"));
+    // The carriage return ends the line before; columns start after the line feed.
+    rows("after CR LF", QStringLiteral("a\r\n  {% t %}\r\n{{ v }}"), Plain,
+         list("text 1:0,block 1:2,text 2:0,variable 2:0,text 2:7"));
+    rows("after CR LF", QStringLiteral("a\r\n  {% t %}\r\n{{ v }}"), SmartTrim,
+         list("text 1:0,block 1:2,text 2:0,variable 2:0"));
+    rows("trimmed", QStringLiteral("line1\n  {% tag %}\nline3"), SmartTrim,
+         list("text 1:0,block 1:2,text 2:0"));
+    rows("line of a block dropped", QStringLiteral("a\n  {% if x %}  \nb {{ v }}"), TrimBlocks,
+         list("text 1:0,block 1:2,text 2:0,variable 2:2,text 2:9"));
+}
+
+// Every token knows the column where it starts, 0-based in UTF-16 units.
+void tst_Lexer::columns()
+{
+    QFETCH(QString, input);
+    QFETCH(Lexer::TrimMode, mode);
+    QFETCH(QStringList, expected);
+
+    static const char *const kinds[] = {"text", "variable", "block"};
+    QStringList columns;
+    for (const Token &t : Lexer(input).tokenize(mode))
+        columns << QStringLiteral("%1 %2:%3")
+                           .arg(QLatin1String(kinds[t.type]))
+                           .arg(t.lineNumber)
+                           .arg(t.column);
+    QCOMPARE(columns, expected);
+}
+
 void tst_Lexer::longRunOfBraces_data()
 {
     addModeColumn();
@@ -340,7 +397,8 @@ void tst_Lexer::randomText_data()
  * Random texts made of delimiter characters, white space and lone
  * surrogates. Whatever the input, the tokens start with text, never put two
  * constructs side by side, appear in the text in order, keep constructs on
- * one line, and count every newline once.
+ * one line, count every newline once, and place every construct at its
+ * opening delimiter.
  */
 void tst_Lexer::randomText()
 {
@@ -375,6 +433,9 @@ void tst_Lexer::randomText()
                 QVERIFY(t.type == Torvo::VariableToken || t.type == Torvo::BlockToken);
                 QVERIFY(!t.content.contains(u'\n'));
                 QCOMPARE(t.content, t.content.trimmed());
+                const QString line = input.split(u'\n').at(t.lineNumber);
+                QCOMPARE(line.mid(t.column, 2),
+                         QLatin1String(t.type == Torvo::VariableToken ? "{{" : "{%"));
             }
             const qsizetype found = input.indexOf(t.content, cursor);
             QVERIFY(found >= 0);

@@ -78,6 +78,7 @@ private slots:
     void templatesLoadedOncePerRender();
     void renderAgainAfterError();
     void cachedTemplateWithRenderError();
+    void descriptionOfIncludedError();
 
 private:
     // An engine with the loader tags and the test tags, loading from loader.
@@ -340,78 +341,130 @@ void tst_LoaderTags::renderErrors_data()
     QTest::addColumn<QString>("output");
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("message");
+    // «template:line:column» of the failing construct, then of each tag that
+    // led to it from another template.
+    QTest::addColumn<QString>("trace");
+
+    // A template that extends base and includes itself from there, 50 times.
+    QStringList nestedTrace{QStringLiteral("page:1:1")};
+    for (int i = 0; i < 50; ++i)
+        nestedTrace << QStringLiteral("base:1:2") << QStringLiteral("page:1:1");
 
     for (const char *kind : loaderKinds) {
         const QString loader = QString::fromLatin1(kind);
         const QString page = QStringLiteral("page");
         const QString base = QStringLiteral("base");
+        const QString mid = QStringLiteral("mid");
         const QString inc = QStringLiteral("inc");
 
         QTest::addRow("%s, missing parent", kind) << loader
                 << Templates{{page, QStringLiteral("pre {% extends \"nope\" %}")}} << QVariantHash()
                 << "pre " << int(SyntaxError)
-                << "Template page cannot extend nope: Template not found, nope";
+                << "Template page cannot extend nope: Template not found, nope" << "page:1:5";
         QTest::addRow("%s, missing include", kind) << loader
                 << Templates{{page, QStringLiteral("a{% include \"nope\" %}b")}} << QVariantHash()
                 << "a" << int(SyntaxError)
-                << "Template page cannot include nope: Template not found, nope";
+                << "Template page cannot include nope: Template not found, nope" << "page:1:2";
         QTest::addRow("%s, missing include of an included template", kind) << loader
                 << Templates{{page, QStringLiteral("a{% include \"inc\" %}c")},
                              {inc, QStringLiteral("b{% include name %}")}}
                 << QVariantHash{{QStringLiteral("name"), QStringLiteral("nope")}} << "ab"
-                << int(SyntaxError) << "Template inc cannot include nope: Template not found, nope";
+                << int(SyntaxError) << "Template inc cannot include nope: Template not found, nope"
+                << "inc:1:2, page:1:2";
         QTest::addRow("%s, parent fails to compile", kind) << loader
                 << Templates{{page, QStringLiteral("{% extends \"base\" %}")},
                              {base, QStringLiteral("{% nosuch %}")}}
                 << QVariantHash() << "" << int(InvalidBlockTagError)
                 << "Template page cannot extend base: Invalid block tag on line 0: 'nosuch''. "
-                   "Did you forget to register or load this tag?";
+                   "Did you forget to register or load this tag?"
+                << "base:1:1, page:1:1";
         QTest::addRow("%s, included template fails to compile", kind) << loader
                 << Templates{{page, QStringLiteral("a{% include \"inc\" %}")},
                              {inc, QStringLiteral("\n{% wrap %}")}}
                 << QVariantHash() << "a" << int(UnclosedBlockTagError)
                 << "Template page cannot include inc: Unclosed tag in template inc. "
-                   "Expected one of: (endwrap), line 1, inc";
+                   "Expected one of: (endwrap), line 1, inc"
+                << "inc:2:1, page:1:2";
+        QTest::addRow("%s, template two includes deep fails to compile", kind) << loader
+                << Templates{{page, QStringLiteral("a{% include \"inc\" %}")},
+                             {inc, QStringLiteral("b\n  {% include \"row\" %}")},
+                             {QStringLiteral("row"), QStringLiteral("\n{{ x|nosuch }}")}}
+                << QVariantHash() << "ab\n  " << int(UnknownFilterError)
+                << "Template inc cannot include row: Unknown filter: nosuch, line 1, row"
+                << "row:2:1, inc:2:3, page:1:2";
         QTest::addRow("%s, empty include name", kind) << loader
                 << Templates{{page, QStringLiteral("a{% include name %}")}} << QVariantHash() << "a"
                 << int(SyntaxError)
-                << "Invalid template name in 'include' tag of template page: 'name' is empty";
+                << "Invalid template name in 'include' tag of template page: 'name' is empty"
+                << "page:1:2";
         QTest::addRow("%s, empty parent name", kind) << loader
                 << Templates{{page, QStringLiteral("{% extends name|upper %}")}}
                 << QVariantHash{{QStringLiteral("name"), QString()}} << "" << int(SyntaxError)
-                << "Invalid template name in 'extends' tag of template page: 'name|upper' is empty";
+                << "Invalid template name in 'extends' tag of template page: 'name|upper' is empty"
+                << "page:1:1";
         QTest::addRow("%s, render error in an included template", kind) << loader
                 << Templates{{page, QStringLiteral("a{% include \"inc\" %}c")},
                              {inc, QStringLiteral("b{% fail %}")}}
-                << QVariantHash() << "abpartial" << int(InvalidBlockTagError) << "render failed";
+                << QVariantHash() << "abpartial" << int(InvalidBlockTagError) << "render failed"
+                << "inc:1:2, page:1:2";
+        QTest::addRow("%s, render error two includes deep", kind) << loader
+                << Templates{{page, QStringLiteral("{% include \"inc\" %}")},
+                             {inc, QStringLiteral("{% wrap %}\n{% include \"row\" %}{% endwrap %}")},
+                             {QStringLiteral("row"), QStringLiteral("r{% fail %}")}}
+                << QVariantHash() << "[\nrpartial" << int(InvalidBlockTagError) << "render failed"
+                << "row:1:2, inc:2:1, page:1:1";
+        QTest::addRow("%s, render error in a parent's parent", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"mid\" %}")},
+                             {mid, QStringLiteral("{% extends \"base\" %}")},
+                             {base, QStringLiteral("x\n {% fail %}")}}
+                << QVariantHash() << "x\n partial" << int(InvalidBlockTagError) << "render failed"
+                << "base:2:2, mid:1:1, page:1:1";
+        // A block of a template renders in its parent's place, but is its own.
+        QTest::addRow("%s, render error in the template's own block", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"base\" %}\n"
+                                                   "{% block b %}{% fail %}{% endblock %}")},
+                             {base, QStringLiteral("[{% block b %}{% endblock %}]")}}
+                << QVariantHash() << "[partial" << int(InvalidBlockTagError) << "render failed"
+                << "page:2:14";
+        QTest::addRow("%s, render error in a block of the middle template", kind) << loader
+                << Templates{{page, QStringLiteral("{% extends \"mid\" %}")},
+                             {mid, QStringLiteral("{% extends \"base\" %}"
+                                                  "{% block b %}{% fail %}{% endblock %}")},
+                             {base, QStringLiteral("[{% block b %}{% endblock %}]")}}
+                << QVariantHash() << "[partial" << int(InvalidBlockTagError) << "render failed"
+                << "mid:1:34, page:1:1";
         // The error reaches the render through the lookup of block.super.
         QTest::addRow("%s, error inside block.super", kind) << loader
                 << Templates{{page, QStringLiteral("{% extends \"base\" %}{% block x %}"
                                                    "<{{ block.super }}>{% endblock %}")},
                              {base, QStringLiteral("[{% block x %}{% include \"nope\" %}{% endblock %}]")}}
                 << QVariantHash() << "[<" << int(SyntaxError)
-                << "Template base cannot include nope: Template not found, nope";
+                << "Template base cannot include nope: Template not found, nope"
+                << "base:1:15, page:1:1";
 
         QTest::addRow("%s, template extends itself", kind) << loader
                 << Templates{{page, QStringLiteral("x{% extends \"page\" %}")}} << QVariantHash()
                 << "x" << int(SyntaxError)
-                << "Template page cannot extend page: inheritance cycle page -> page";
+                << "Template page cannot extend page: inheritance cycle page -> page" << "page:1:2";
         QTest::addRow("%s, inheritance cycle", kind) << loader
                 << Templates{{page, QStringLiteral("{% extends \"a\" %}")},
                              {QStringLiteral("a"), QStringLiteral("{% extends \"b\" %}")},
                              {QStringLiteral("b"), QStringLiteral("{% extends name %}")}}
                 << QVariantHash{{QStringLiteral("name"), QStringLiteral("a")}} << ""
-                << int(SyntaxError) << "Template b cannot extend a: inheritance cycle page -> a -> b -> a";
+                << int(SyntaxError) << "Template b cannot extend a: inheritance cycle page -> a -> b -> a"
+                << "b:1:1, a:1:1, page:1:1";
         // Each pass through the loop nests two templates: parent and include.
         QTest::addRow("%s, extends and include in a loop", kind) << loader
                 << Templates{{page, QStringLiteral("{% extends \"base\" %}")},
                              {base, QStringLiteral("x{% include \"page\" %}")}}
                 << QVariantHash() << QString(50, QLatin1Char('x')) << int(SyntaxError)
-                << "Template page cannot extend base: more than 100 templates nested";
+                << "Template page cannot extend base: more than 100 templates nested"
+                << nestedTrace.join(QLatin1String(", "));
         QTest::addRow("%s, include without end", kind) << loader
                 << Templates{{page, QStringLiteral("x{% include \"page\" %}")}} << QVariantHash()
                 << QString(101, QLatin1Char('x')) << int(SyntaxError)
-                << "Template page cannot include page: more than 100 templates nested";
+                << "Template page cannot include page: more than 100 templates nested"
+                << QStringList(101, QStringLiteral("page:1:2")).join(QLatin1String(", "));
     }
 }
 
@@ -425,6 +478,7 @@ void tst_LoaderTags::renderErrors()
     QFETCH(QString, output);
     QFETCH(int, error);
     QFETCH(QString, message);
+    QFETCH(QString, trace);
 
     quietErrors();
     const auto engine = engineWith(loaderFor(loader, templates));
@@ -434,6 +488,10 @@ void tst_LoaderTags::renderErrors()
     QCOMPARE(t->render(&c), output);
     QCOMPARE(t->errorString(), message);
     QCOMPARE(t->error(), Error(error));
+    QStringList entries;
+    for (const SourceLocation &l : t->errorTrace())
+        entries << QStringLiteral("%1:%2:%3").arg(l.templateName).arg(l.line).arg(l.column);
+    QCOMPARE(entries.join(QLatin1String(", ")), trace);
 }
 
 void tst_LoaderTags::compileErrors_data()
@@ -710,6 +768,25 @@ void tst_LoaderTags::cachedTemplateWithRenderError()
     Context c;
     QCOMPARE(page->render(&c), QStringLiteral("inc"));
     QCOMPARE(page->error(), NoError);
+}
+
+// The error of an included template that failed to compile is told by
+// the including one with both names; its description is the included
+// template's own, which belongs to the place the trace starts at.
+void tst_LoaderTags::descriptionOfIncludedError()
+{
+    quietErrors();
+    const auto engine = engineWith(loaderFor(
+            QStringLiteral("memory"),
+            Templates{{QStringLiteral("page"), QStringLiteral("{% include \"inc\" %}")},
+                      {QStringLiteral("inc"), QStringLiteral("\n{{ x|nosuch }}")}}));
+    const Template page = engine->loadByName(QStringLiteral("page"));
+    Context c;
+    (void)page->render(&c);
+    QCOMPARE(page->errorString(),
+             QStringLiteral("Template page cannot include inc: Unknown filter: nosuch, line 1, inc"));
+    QCOMPARE(page->errorDescription(), QStringLiteral("Unknown filter: nosuch"));
+    QCOMPARE(page->errorLocation(), (SourceLocation{QStringLiteral("inc"), 2, 1}));
 }
 
 QTEST_GUILESS_MAIN(tst_LoaderTags)

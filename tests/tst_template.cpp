@@ -8,6 +8,19 @@
 
 using namespace Torvo;
 
+namespace {
+
+// «name:line:column» for each entry, innermost first.
+QString describe(const QList<SourceLocation> &trace)
+{
+    QStringList entries;
+    for (const SourceLocation &l : trace)
+        entries << QStringLiteral("%1:%2:%3").arg(l.templateName).arg(l.line).arg(l.column);
+    return entries.join(QLatin1String(", "));
+}
+
+} // namespace
+
 class tst_Template : public QObject
 {
     Q_OBJECT
@@ -19,6 +32,9 @@ private slots:
     void emptyContentChangesNothing();
     void warningPerError();
     void renderError();
+    void errorLocation_data();
+    void errorLocation();
+    void errorOfTheWholeTemplate();
     void renderStateIsPerRender();
     void outlivesEngine();
     void smartTrimIsFixedAtCreation();
@@ -113,6 +129,89 @@ void tst_Template::renderError()
     QCOMPARE(t->render(&stream, &c), &stream);
     text.flush();
     QCOMPARE(output, QStringLiteral("1 before partial"));
+}
+
+/*
+ * A failed compile or render knows where it failed: the construct at fault,
+ * line and column from 1, and the message without the place that some
+ * messages name, counted from 0.
+ */
+void tst_Template::errorLocation_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("atRender");
+    QTest::addColumn<QString>("trace");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("unknown filter") << "a\n  {{ x|nosuch }}" << false << "page:2:3"
+                                    << "Unknown filter: nosuch";
+    QTest::newRow("multi-byte text before") << "\u00e9\U0001F600 {{ x|nosuch }}" << false
+                                            << "page:1:5" << "Unknown filter: nosuch";
+    QTest::newRow("unknown tag") << "\n\n{% bogus %}" << false << "page:3:1"
+                                 << "Invalid block tag: 'bogus'. Did you forget to register or "
+                                    "load this tag?";
+    QTest::newRow("unknown tag in a body")
+            << "{% wrap %}\n x {% bogus %}{% endwrap %}" << false << "page:2:4"
+            << "Invalid block tag: 'bogus', expected 'endwrap'";
+    QTest::newRow("tag error two bodies deep")
+            << "{% wrap %}\n{% cond %}{% throw a b %}{% endcond %}{% endwrap %}" << false
+            << "page:2:11" << "bad tag: throw a b";
+    QTest::newRow("unclosed tag") << "x\n {% wrap %}{{ a }}" << false << "page:2:2"
+                                  << "Unclosed tag in template page. Expected one of: (endwrap)";
+    QTest::newRow("empty variable") << "ab {{ }} cd" << false << "page:1:4"
+                                    << "Empty variable before \" cd\"";
+    QTest::newRow("empty tag") << "{%%}x" << false << "page:1:1" << "Empty block tag before \"x\"";
+    QTest::newRow("no node") << "\n{% null %}" << false << "page:2:1"
+                             << "Failed to get node from null";
+    QTest::newRow("leading node after a variable") << "{{ a }}{% lead %}" << false << "page:1:8"
+                                                   << "Node appeared twice in template: LeadNode";
+    QTest::newRow("library not found") << "{% wrap %}{% load nosuch %}{% endwrap %}" << false
+                                       << "page:1:11" << "Plugin library 'nosuch' not found.";
+    QTest::newRow("render error") << "ok\n{% wrap %}{% fail %}{% endwrap %}" << true
+                                  << "page:2:11" << "render failed";
+    QTest::newRow("filter error") << "\n\t{{ a|boom }}" << true << "page:2:2" << "boom";
+}
+
+void tst_Template::errorLocation()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, atRender);
+    QFETCH(QString, trace);
+    QFETCH(QString, description);
+
+    QLoggingCategory::setFilterRules(QStringLiteral("vx.torvo.warning=false"));
+    const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    const Template t = m_engine.newTemplate(text, QStringLiteral("page"));
+    if (atRender) {
+        QCOMPARE(t->error(), NoError);
+        Context c;
+        (void)t->render(&c);
+    }
+    QVERIFY(t->error() != NoError);
+    QCOMPARE(describe(t->errorTrace()), trace);
+    QCOMPARE(t->errorLocation(), t->errorTrace().constFirst());
+    QCOMPARE(t->errorDescription(), description);
+
+    // Success clears the place along with the error.
+    t->setContent(QStringLiteral("fine"));
+    QCOMPARE(t->errorTrace(), QList<SourceLocation>());
+    QCOMPARE(t->errorLocation(), SourceLocation());
+    QCOMPARE(t->errorDescription(), QString());
+}
+
+// An error before any token, or of a template no loader has, concerns the
+// template as a whole: line and column 0.
+void tst_Template::errorOfTheWholeTemplate()
+{
+    m_engine.addDefaultLibrary(QStringLiteral("nosuch"));
+    QTest::ignoreMessage(QtWarningMsg, "\"Plugin library 'nosuch' not found.\"");
+    const Template t = m_engine.newTemplate(QStringLiteral("{{ a }}"), QStringLiteral("page"));
+    QCOMPARE(describe(t->errorTrace()), QStringLiteral("page:0:0"));
+    QCOMPARE(t->errorDescription(), t->errorString());
+
+    const Template missing = m_engine.loadByName(QStringLiteral("nowhere"));
+    QCOMPARE(describe(missing->errorTrace()), QStringLiteral("nowhere:0:0"));
+    QCOMPARE(missing->errorDescription(), QStringLiteral("Template not found, nowhere"));
 }
 
 // Node data lasts for one render; external media are cleared when a render starts.

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The torvo command-line tool, run as a process the way a shell runs it.
 
+#include "diagnostic.h"
+
+#include <torvo/engine.h>
+
 #include <QtCore/qprocess.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/QtTest>
@@ -100,6 +104,7 @@ private slots:
     void exitStatus();
     void templateErrors_data();
     void templateErrors();
+    void errorWithoutLocation();
     void jsonErrors_data();
     void jsonErrors();
     void check();
@@ -370,9 +375,13 @@ void tst_Tool::tree()
                              QStringLiteral("*.bak"), QStringLiteral("--exclude=drafts")},
                             {}, site.path());
     QVERIFY(run.finished);
-    QCOMPARE(run.err, QByteArray("torvo: src/bad.html:2: Unknown filter: nosuch\n"
-                                 "torvo: src/fails.html: Template src/fails.html cannot include "
-                                 "missing.html: Template not found, missing.html\n"));
+    QCOMPARE(run.err, QByteArray("torvo: src/bad.html:2:1: Unknown filter: nosuch\n"
+                                 "    2 | {{ x|nosuch }}\n"
+                                 "      | ^~~~~~~~~~~~~~\n"
+                                 "torvo: src/fails.html:1:1: Template src/fails.html cannot include "
+                                 "missing.html: Template not found, missing.html\n"
+                                 "    1 | {% include 'missing.html' %}\n"
+                                 "      | ^~~~~~~~~~~~~~~~~~~~~~~~~~~~\n"));
     QCOMPARE(run.status, 1);
     QCOMPARE(run.out, QByteArray());
     const QString out = site.filePath(QStringLiteral("out"));
@@ -609,7 +618,9 @@ void tst_Tool::pluginDir()
     run = tool({QStringLiteral("render"), QStringLiteral("-")}, text);
     QVERIFY(run.finished);
     QCOMPARE(run.status, 1);
-    QCOMPARE(run.err, QByteArray("torvo: <stdin>:1: Plugin library 'torvo_othertags' not found.\n"));
+    QCOMPARE(run.err, QByteArray("torvo: <stdin>:1:1: Plugin library 'torvo_othertags' not found.\n"
+                                 "    1 | {% load torvo_othertags %}{% other %}\n"
+                                 "      | ^~~~~~~~~~~~~~~~~~~~~~~~~~\n"));
 }
 
 /*
@@ -660,8 +671,8 @@ void tst_Tool::scriptLibraries()
 #endif
 }
 
-// Usage, file and JSON errors exit with 2, template errors with 1; each error
-// is one line on standard error, and nothing goes to standard output.
+// Usage, file and JSON errors exit with 2, template errors with 1; errors
+// go to standard error, and nothing goes to standard output.
 void tst_Tool::exitStatus_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -735,8 +746,10 @@ void tst_Tool::exitStatus_data()
                           "--help')\n");
     QTest::newRow("strict")
             << args("render --strict strict.txt") << 1
-            << QByteArray("torvo: strict.txt:2: Undefined variable: user.name (user has no "
-                          "name)\n");
+            << QByteArray("torvo: strict.txt:2:1: Undefined variable: user.name (user has no "
+                          "name)\n"
+                          "    2 | {{ user.name }}{% endwith %}\n"
+                          "      | ^~~~~~~~~~~~~~~\n");
     QTest::newRow("unknown locale")
             << args("render --locale xx_QQ ok.txt") << 2
             << QByteArray("torvo: unknown locale 'xx_QQ' (see 'torvo render --help')\n");
@@ -756,11 +769,15 @@ void tst_Tool::exitStatus_data()
             << args("render -o nosuchdir/out.txt ok.txt") << 2
             << QByteArray("torvo: nosuchdir/out.txt: No such file or directory\n");
     QTest::newRow("compile error") << args("render bad.txt") << 1
-                                   << QByteArray("torvo: bad.txt:2: Unknown filter: nosuch\n");
+                                   << QByteArray("torvo: bad.txt:2:1: Unknown filter: nosuch\n"
+                                                 "    2 | {{ x|nosuch }}\n"
+                                                 "      | ^~~~~~~~~~~~~~\n");
     QTest::newRow("render error")
             << args("render fails.txt") << 1
-            << QByteArray("torvo: fails.txt: Template fails.txt cannot include nosuch.txt: "
-                          "Template not found, nosuch.txt\n");
+            << QByteArray("torvo: fails.txt:1:3: Template fails.txt cannot include nosuch.txt: "
+                          "Template not found, nosuch.txt\n"
+                          "    1 | a {% include \"nosuch.txt\" %}\n"
+                          "      |   ^~~~~~~~~~~~~~~~~~~~~~~~~~\n");
     QTest::newRow("success") << args("render ok.txt") << 0 << QByteArray();
 }
 
@@ -782,80 +799,159 @@ void tst_Tool::exitStatus()
     QCOMPARE(run.out, status == 0 ? QByteArray("ok") : QByteArray());
 }
 
-// A compile error names the file and the line of the fault, counted from 1,
-// with the message of the library without its own place.
+/*
+ * A template error is reported as a compiler reports one: the file, line
+ * and column of the construct at fault (from 1), the message of the library
+ * without the place it names itself, the source line with the construct
+ * marked, and a note for each include or extends that led there.
+ */
 void tst_Tool::templateErrors_data()
 {
     QTest::addColumn<QByteArray>("templateText");
+    QTest::addColumn<bool>("atRender");
     QTest::addColumn<QByteArray>("error");
 
-    QTest::newRow("first line") << QByteArray("{{ x|nosuch }}")
-                                << QByteArray("errors.txt:1: Unknown filter: nosuch");
-    QTest::newRow("expression") << QByteArray("a\nb\n{{ x| }}")
-                                << QByteArray("errors.txt:3: Could not parse the remainder, | "
-                                              "from x|");
+    QTest::newRow("first line") << QByteArray("{{ x|nosuch }}") << false
+                                << QByteArray("errors.txt:1:1: Unknown filter: nosuch\n"
+                                              "    1 | {{ x|nosuch }}\n"
+                                              "      | ^~~~~~~~~~~~~~\n");
+    QTest::newRow("expression") << QByteArray("a\nb\nc {{ x| }} d") << false
+                                << QByteArray("errors.txt:3:3: Could not parse the remainder, | "
+                                              "from x|\n"
+                                              "    3 | c {{ x| }} d\n"
+                                              "      |   ^~~~~~~~\n");
     QTest::newRow("inside a block tag")
             << QByteArray("{% if a %}\n\n{% for x in b %}\n{{ x|nosuch }}{% endfor %}\n{% endif %}")
-            << QByteArray("errors.txt:4: Unknown filter: nosuch");
-    QTest::newRow("tag error")
-            << QByteArray("\n{% cycle %}")
-            << QByteArray("errors.txt:2: 'cycle' tag requires at least two arguments");
-    QTest::newRow("unknown tag") << QByteArray("a\n\n{% bogus %}")
-                                 << QByteArray("errors.txt:3: Invalid block tag: 'bogus''. Did "
-                                               "you forget to register or load this tag?");
+            << false
+            << QByteArray("errors.txt:4:1: Unknown filter: nosuch\n"
+                          "    4 | {{ x|nosuch }}{% endfor %}\n"
+                          "      | ^~~~~~~~~~~~~~\n");
+    QTest::newRow("tag error") << QByteArray("\n{% cycle %}") << false
+                               << QByteArray("errors.txt:2:1: 'cycle' tag requires at least two "
+                                             "arguments\n"
+                                             "    2 | {% cycle %}\n"
+                                             "      | ^~~~~~~~~~~\n");
+    // The message of the library says "on line 2", counted from 0.
+    QTest::newRow("unknown tag") << QByteArray("a\n\n    {% bogus %}") << false
+                                 << QByteArray("errors.txt:3:5: Invalid block tag: 'bogus'. Did "
+                                               "you forget to register or load this tag?\n"
+                                               "    3 |     {% bogus %}\n"
+                                               "      |     ^~~~~~~~~~~\n");
     QTest::newRow("unknown tag inside a block tag")
-            << QByteArray("{% if a %}\n\n{% bogus %}{% endif %}")
-            << QByteArray("errors.txt:3: Invalid block tag: 'bogus', expected 'elif', 'else', "
-                          "'endif'");
-    QTest::newRow("empty variable") << QByteArray("\n{{ }}")
-                                    << QByteArray("errors.txt:2: Empty variable before \"\"");
+            << QByteArray("{% if a %}\n\n{% bogus %}{% endif %}") << false
+            << QByteArray("errors.txt:3:1: Invalid block tag: 'bogus', expected 'elif', 'else', "
+                          "'endif'\n"
+                          "    3 | {% bogus %}{% endif %}\n"
+                          "      | ^~~~~~~~~~~\n");
+    QTest::newRow("malformed closing tag") << QByteArray("{% if a %}\n  {% endif a %}") << false
+                                           << QByteArray("errors.txt:2:3: Malformed template tag: "
+                                                         "\"endif a\"\n"
+                                                         "    2 |   {% endif a %}\n"
+                                                         "      |   ^~~~~~~~~~~~~\n");
+    QTest::newRow("empty variable") << QByteArray("\n{{ }}") << false
+                                    << QByteArray("errors.txt:2:1: Empty variable before \"\"\n"
+                                                  "    2 | {{ }}\n"
+                                                  "      | ^~~~~\n");
     QTest::newRow("unclosed tag")
-            << QByteArray("\n{% for x in y %}\n")
-            << QByteArray("errors.txt:2: Unclosed tag in template errors.txt. Expected one of: "
-                          "(empty endfor)");
-    QTest::newRow("in an included template")
-            << QByteArray("a\n{% include \"sub/part.txt\" %}")
-            << QByteArray("sub/part.txt:3: Template errors.txt cannot include sub/part.txt: "
-                          "Invalid block tag: 'bogus''. Did you forget to register or load this "
-                          "tag?");
-    QTest::newRow("in a parent template")
-            << QByteArray("{% extends \"sub/base.txt\" %}")
-            << QByteArray("sub/base.txt:2: Template errors.txt cannot extend sub/base.txt: "
-                          "Unknown filter: nosuch");
-    QTest::newRow("missing parent template")
-            << QByteArray("{% extends \"nosuch.txt\" %}")
-            << QByteArray("errors.txt: Template errors.txt cannot extend nosuch.txt: Template not "
-                          "found, nosuch.txt");
+            << QByteArray("\n{% for x in y %}\n") << false
+            << QByteArray("errors.txt:2:1: Unclosed tag in template errors.txt. Expected one of: "
+                          "(empty endfor)\n"
+                          "    2 | {% for x in y %}\n"
+                          "      | ^~~~~~~~~~~~~~~~\n");
+    // Tabs stay tabs under the source; a character of two UTF-16 units
+    // takes one column on the screen.
+    QTest::newRow("tab and wide characters before")
+            << QByteArray("\t\xf0\x9f\x98\x80 \xc3\xa9 {{ x|nosuch }} {% endif %}") << false
+            << QByteArray("errors.txt:1:7: Unknown filter: nosuch\n"
+                          "    1 | \t\xf0\x9f\x98\x80 \xc3\xa9 {{ x|nosuch }} {% endif %}\n"
+                          "      | \t    ^~~~~~~~~~~~~~\n");
     QTest::newRow("line 100")
-            << QByteArray(99, '\n') + QByteArray("{{ x|nosuch }}")
-            << QByteArray("errors.txt:100: Unknown filter: nosuch");
+            << QByteArray(99, '\n') + QByteArray("{{ x|nosuch }}\r\n") << false
+            << QByteArray("errors.txt:100:1: Unknown filter: nosuch\n"
+                          "  100 | {{ x|nosuch }}\n"
+                          "      | ^~~~~~~~~~~~~~\n");
+    QTest::newRow("render error") << QByteArray("ok\n {% include name %}") << true
+                                  << QByteArray("errors.txt:2:2: Invalid template name in "
+                                                "'include' tag of template errors.txt: 'name' is "
+                                                "empty\n"
+                                                "    2 |  {% include name %}\n"
+                                                "      |  ^~~~~~~~~~~~~~~~~~\n");
+    QTest::newRow("in an included template")
+            << QByteArray("a\n{% include \"sub/part.txt\" %}") << true
+            << QByteArray("sub/part.txt:3:1: Invalid block tag: 'bogus'. Did you forget to "
+                          "register or load this tag?\n"
+                          "    3 | {% bogus %}\n"
+                          "      | ^~~~~~~~~~~\n"
+                          "torvo: sub/part.txt:3:1: note: included from errors.txt:2:1\n");
+    QTest::newRow("two includes deep")
+            << QByteArray("{% include \"sub/outer.txt\" %}") << true
+            << QByteArray("sub/part.txt:3:1: Invalid block tag: 'bogus'. Did you forget to "
+                          "register or load this tag?\n"
+                          "    3 | {% bogus %}\n"
+                          "      | ^~~~~~~~~~~\n"
+                          "torvo: sub/part.txt:3:1: note: included from sub/outer.txt:1:4\n"
+                          "torvo: sub/part.txt:3:1: note: included from errors.txt:1:1\n");
+    QTest::newRow("in a parent template")
+            << QByteArray("{% extends \"sub/base.txt\" %}") << true
+            << QByteArray("sub/base.txt:2:3: Unknown filter: nosuch\n"
+                          "    2 |   {{ x|nosuch }}\n"
+                          "      |   ^~~~~~~~~~~~~~\n"
+                          "torvo: sub/base.txt:2:3: note: extended by errors.txt:1:1\n");
+    QTest::newRow("render error in a parent's parent")
+            << QByteArray("\n{% extends \"sub/middle.txt\" %}") << true
+            << QByteArray("sub/top.txt:1:1: Template sub/top.txt cannot include nosuch.txt: "
+                          "Template not found, nosuch.txt\n"
+                          "    1 | {% include \"nosuch.txt\" %}\n"
+                          "      | ^~~~~~~~~~~~~~~~~~~~~~~~~~\n"
+                          "torvo: sub/top.txt:1:1: note: extended by sub/middle.txt:1:1\n"
+                          "torvo: sub/top.txt:1:1: note: extended by errors.txt:2:1\n");
+    QTest::newRow("missing parent template")
+            << QByteArray("{% extends \"nosuch.txt\" %}") << true
+            << QByteArray("errors.txt:1:1: Template errors.txt cannot extend nosuch.txt: Template "
+                          "not found, nosuch.txt\n"
+                          "    1 | {% extends \"nosuch.txt\" %}\n"
+                          "      | ^~~~~~~~~~~~~~~~~~~~~~~~~~\n");
 }
 
 void tst_Tool::templateErrors()
 {
     QFETCH(QByteArray, templateText);
+    QFETCH(bool, atRender);
     QFETCH(QByteArray, error);
 
     writeFile(path(QStringLiteral("errors.txt")), templateText);
     writeFile(path(QStringLiteral("sub/part.txt")), "x\ny\n{% bogus %}");
-    writeFile(path(QStringLiteral("sub/base.txt")), "x\n{{ x|nosuch }}");
+    writeFile(path(QStringLiteral("sub/outer.txt")), "ab {% include \"sub/part.txt\" %}");
+    writeFile(path(QStringLiteral("sub/base.txt")), "x\n  {{ x|nosuch }}");
+    writeFile(path(QStringLiteral("sub/middle.txt")), "{% extends \"sub/top.txt\" %}");
+    writeFile(path(QStringLiteral("sub/top.txt")), "{% include \"nosuch.txt\" %}");
     // Parent and included templates are loaded as the template renders, so
-    // check, which only compiles, does not see their errors.
-    const bool checked = !error.contains("cannot");
+    // check, which only compiles, does not see errors found then.
     for (const char *command : {"render", "check"}) {
         const Run run = tool({QLatin1String(command), QStringLiteral("errors.txt")});
         QVERIFY(run.finished);
-        if (!checked && qstrcmp(command, "check") == 0) {
+        if (atRender && qstrcmp(command, "check") == 0) {
+            QCOMPARE(run.err, QByteArray());
             QCOMPARE(run.status, 0);
             continue;
         }
-        QCOMPARE(run.err, QByteArray("torvo: ") + error + '\n');
+        QCOMPARE(run.err, QByteArray("torvo: ") + error);
         QCOMPARE(run.status, 1);
     }
     // From standard input the file is <stdin>.
     const Run run = tool({QStringLiteral("render"), QStringLiteral("-")}, templateText);
-    QCOMPARE(run.err, QByteArray("torvo: ") + QByteArray(error).replace("errors.txt", "<stdin>")
-                     + '\n');
+    QCOMPARE(run.err, QByteArray("torvo: ") + QByteArray(error).replace("errors.txt", "<stdin>"));
+}
+
+// An error whose place in the template is not known names the file only.
+void tst_Tool::errorWithoutLocation()
+{
+    Torvo::Engine engine;
+    const Torvo::Template missing = engine.loadByName(QStringLiteral("nowhere.txt"));
+    const QString report = TorvoTool::templateErrorReport(*missing, [](const QString &name) {
+        return TorvoTool::TemplateFile{QStringLiteral("dir/") + name, QString()};
+    });
+    QCOMPARE(report, QStringLiteral("torvo: dir/nowhere.txt: Template not found, nowhere.txt\n"));
 }
 
 // JSON errors give the context file, the line and the column (from 1, in
@@ -922,13 +1018,19 @@ void tst_Tool::check()
                 QStringLiteral("check/good.txt"), QStringLiteral("check/bad2.txt")});
     QVERIFY(run.finished);
     QCOMPARE(run.status, 1);
-    QCOMPARE(run.err, QByteArray("torvo: check/bad1.txt:2: Unknown filter: nosuch\n"
-                                 "torvo: check/bad2.txt:1: Unclosed tag in template check/bad2.txt. "
-                                 "Expected one of: (elif else endif)\n"));
+    QCOMPARE(run.err, QByteArray("torvo: check/bad1.txt:2:1: Unknown filter: nosuch\n"
+                                 "    2 | {{ x|nosuch }}\n"
+                                 "      | ^~~~~~~~~~~~~~\n"
+                                 "torvo: check/bad2.txt:1:1: Unclosed tag in template "
+                                 "check/bad2.txt. Expected one of: (elif else endif)\n"
+                                 "    1 | {% if x %}\n"
+                                 "      | ^~~~~~~~~~\n"));
 
     run = tool({QStringLiteral("check"), QStringLiteral("check/bad%1.txt")});
-    QCOMPARE(run.err, QByteArray("torvo: check/bad%1.txt:3: Invalid block tag: '%1''. Did you "
-                                 "forget to register or load this tag?\n"));
+    QCOMPARE(run.err, QByteArray("torvo: check/bad%1.txt:3:1: Invalid block tag: '%1'. Did you "
+                                 "forget to register or load this tag?\n"
+                                 "    3 | {% %1 %}\n"
+                                 "      | ^~~~~~~~\n"));
 
     run = tool({QStringLiteral("check"), QStringLiteral("check/missing.txt"),
                 QStringLiteral("check/bad1.txt"), QStringLiteral("-")},
@@ -936,7 +1038,9 @@ void tst_Tool::check()
     QVERIFY(run.finished);
     QCOMPARE(run.status, 2);
     QCOMPARE(run.err, QByteArray("torvo: check/missing.txt: No such file or directory\n"
-                                 "torvo: check/bad1.txt:2: Unknown filter: nosuch\n"));
+                                 "torvo: check/bad1.txt:2:1: Unknown filter: nosuch\n"
+                                 "    2 | {{ x|nosuch }}\n"
+                                 "      | ^~~~~~~~~~~~~~\n"));
 }
 
 void tst_Tool::help()
@@ -1021,9 +1125,10 @@ void tst_Tool::checkExamples()
     arguments << QStringLiteral("--plugin-dir") << examples.filePath(QStringLiteral("script"))
               << examples.filePath(QStringLiteral("script/greetings.html"));
 #endif
+    // The application's invoice uses tags of the application itself, which
+    // the tool does not have.
     for (const char *file : {"report/base.html", "report/report.html", "report/region_row.html",
-                             "email/order.txt", "config/service.ini",
-                             "application/templates/invoice.txt"})
+                             "email/order.txt", "config/service.ini"})
         arguments << examples.filePath(QLatin1String(file));
     const Run run = tool(arguments);
     QVERIFY(run.finished);

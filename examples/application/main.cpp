@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The library used from an application: an engine that finds templates in a
-// directory, a context of plain values and an application object, a render,
-// and the error checks.
+// directory, a tag library of the application's own, a context of plain
+// values and an application object, a render, and the error checks.
 //
 //     torvo_example_invoice [TEMPLATE_DIR]
 
 #include "invoice.h"
+#include "invoicetags.h"
 
 #include <torvo/context.h>
 #include <torvo/engine.h>
@@ -24,6 +25,14 @@ QVariantHash item(const QString &name, int quantity, double price)
             {QStringLiteral("price"), price}};
 }
 
+// Where a template failed, as data: template, line and column from 1.
+void reportError(const Torvo::TemplateImpl &failed)
+{
+    const Torvo::SourceLocation at = failed.errorLocation();
+    qCritical("%s:%d:%d: %s", qUtf8Printable(at.templateName), at.line, at.column,
+              qUtf8Printable(failed.errorDescription()));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -31,13 +40,18 @@ int main(int argc, char *argv[])
     // Tag libraries are Qt plugins, kept alive by the application object.
     QCoreApplication app(argc, argv);
 
+    // The engine finds the shipped tag libraries beside the Torvo library,
+    // installed or in the build tree.
     Torvo::Engine engine;
-    // An installed application finds the shipped tag libraries in the
-    // installation's library directory; this example also runs from the
-    // build tree, where they are built into <build>/lib.
-    engine.addPluginPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib"));
     // Tags alone on their line leave no empty lines behind.
     engine.setSmartTrimEnabled(true);
+
+    // The application's own tags and filters, without a plugin: every
+    // template may use them, as if it began with {% load invoice_tags %}.
+    // The engine does not own the library; it lives as long as the engine.
+    InvoiceTags invoiceTags;
+    engine.addLibrary(QStringLiteral("invoice_tags"), &invoiceTags);
+    engine.addDefaultLibrary(QStringLiteral("invoice_tags"));
 
     auto loader = QSharedPointer<Torvo::FileSystemTemplateLoader>::create();
     const QStringList arguments = QCoreApplication::arguments();
@@ -49,7 +63,7 @@ int main(int argc, char *argv[])
     // in its error, never by throwing.
     const Torvo::Template invoiceTemplate = engine.loadByName(QStringLiteral("invoice.txt"));
     if (invoiceTemplate->error() != Torvo::NoError) {
-        qCritical("invoice.txt: %s", qUtf8Printable(invoiceTemplate->errorString()));
+        reportError(*invoiceTemplate);
         return 1;
     }
 
@@ -67,7 +81,7 @@ int main(int argc, char *argv[])
 
     const QString text = invoiceTemplate->render(&context);
     if (invoiceTemplate->error() != Torvo::NoError) {
-        qCritical("invoice.txt: %s", qUtf8Printable(invoiceTemplate->errorString()));
+        reportError(*invoiceTemplate);
         return 1;
     }
     QTextStream(stdout) << text;

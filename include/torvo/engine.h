@@ -32,9 +32,17 @@ class EnginePrivate;
  *     const QString html = page->render(&context);
  *
  * Templates are found by their loaders, in order; tag libraries by name
- * under "<plugin path>/vx6/torvo/" for each plugin path, in order. Every
- * template opens the default libraries ("torvo_defaulttags",
+ * under "<plugin path>/vx6/torvo/" for each plugin path, in order. The
+ * plugin paths are Qt's library paths and, last, the directory the Torvo
+ * library itself was loaded from, where its tag libraries are installed.
+ * Every template opens the default libraries ("torvo_defaulttags",
  * "torvo_loadertags", "torvo_defaultfilters" unless changed).
+ *
+ * An application can also provide a library of its own, without a plugin:
+ *
+ *     MyLibrary library; // implements Torvo::TagLibraryInterface
+ *     engine.addLibrary(QStringLiteral("mytags"), &library);
+ *     engine.addDefaultLibrary(QStringLiteral("mytags")); // or {% load mytags %}
  */
 class TORVO_EXPORT Engine : public QObject
 {
@@ -55,6 +63,16 @@ public:
     [[nodiscard]] QStringList defaultLibraries() const;
     void addDefaultLibrary(const QString &libName);
     void removeDefaultLibrary(const QString &libName);
+
+    /*
+     * Makes library a tag library called name, for {% load name %} and as
+     * a default library. It is found before any plugin or script library
+     * of that name, also one loaded already. The engine does not own it:
+     * it must outlive the templates compiled with it. A later call with
+     * the same name replaces it; a null library or an empty name is
+     * refused with a warning.
+     */
+    void addLibrary(const QString &name, TagLibraryInterface *library);
 
     void loadDefaultLibraries();
     /// The library of that name; throws Exception when there is none.

@@ -2,8 +2,10 @@
 #ifndef TORVO_EXCEPTION_H
 #define TORVO_EXCEPTION_H
 
+#include <torvo/sourcelocation.h>
 #include <torvo/torvo_export.h>
 
+#include <QtCore/qlist.h>
 #include <QtCore/qstring.h>
 
 namespace Torvo {
@@ -21,10 +23,22 @@ enum Error {
 };
 
 /*
- * The one exception type of the library: an error code and a finished
- * message. Parsing, expressions, library loading, template loaders and tag
- * libraries throw it; a template catches it where it is compiled or rendered
- * and turns it into its error state.
+ * The one exception type of the library: an error code, a finished message
+ * and, as data, where the error arose. Parsing, expressions, library
+ * loading, template loaders and tag libraries throw it; a template catches
+ * it where it is compiled or rendered and turns it into its error state.
+ *
+ * The place is attached once, where the error arises from the construct
+ * that failed: the parser locates the errors of the tokens it parses, a
+ * template's node list those of the node that was rendering. Tags that
+ * render other templates ({% include %}, {% extends %}) add their own place
+ * when an error passes through them, so that trace() leads from the failing
+ * construct back to the template the render started with.
+ *
+ * The message is the library's text, which for some errors names a line
+ * counted from 0 and the template ("..., line 2, page.html"). The
+ * description says what went wrong without such details of place, for
+ * callers that show the location themselves.
  */
 class TORVO_EXPORT Exception
 {
@@ -34,10 +48,35 @@ public:
 
     [[nodiscard]] Error errorCode() const { return m_errorCode; }
     [[nodiscard]] QString message() const { return m_message; }
+    /// What went wrong at location(); the message when nothing else was set.
+    [[nodiscard]] QString description() const;
+
+    /// Where the error arose: the first entry of the trace; unknown without one.
+    [[nodiscard]] SourceLocation location() const;
+    /// The failing construct, then the include or extends tag in each
+    /// template that led to it; empty while the place is not known.
+    [[nodiscard]] QList<SourceLocation> trace() const { return m_trace; }
+
+    /// Tells the same error in other words; the description stays.
+    void setMessage(const QString &message);
+    void setDescription(const QString &description);
+    /*
+     * Sets where the error arose, unless that is known already: the
+     * innermost place counts. A location without a line leaves the place
+     * to whoever catches the error next.
+     */
+    void setLocation(const SourceLocation &location);
+    /// Appends the place of a tag that the error passed through on its way out.
+    void addTraceEntry(const SourceLocation &location);
+    /// Takes the trace of an error that this one reports, such as the
+    /// error of a template that could not be included.
+    void setTrace(const QList<SourceLocation> &trace);
 
 private:
     Error m_errorCode;
     QString m_message;
+    QString m_description;
+    QList<SourceLocation> m_trace;
 };
 
 } // namespace Torvo

@@ -2,6 +2,7 @@
 #ifndef TORVO_NODE_H
 #define TORVO_NODE_H
 
+#include <torvo/sourcelocation.h>
 #include <torvo/torvo_export.h>
 
 #include <QtCore/qlist.h>
@@ -45,6 +46,15 @@ public:
     /// The template this node belongs to, found through its parents.
     [[nodiscard]] TemplateImpl *containerTemplate() const;
 
+    /*
+     * Where the node's construct stands in its template: line and column
+     * from 1, 0 when not known. The parser sets them for every node it
+     * adds to a list; errors raised while the node renders are located
+     * there.
+     */
+    void setSourcePosition(int line, int column);
+    [[nodiscard]] SourceLocation sourceLocation() const;
+
 private:
     Q_DECLARE_PRIVATE(Node)
     std::unique_ptr<NodePrivate> d_ptr;
@@ -84,6 +94,8 @@ public:
         return found;
     }
 
+    /// Renders the nodes in order. An Exception that a node throws leaves
+    /// located at that node, unless it arose deeper inside.
     void render(OutputStream *stream, Context *c) const;
 
 private:

@@ -3,6 +3,7 @@
 #define TORVO_PARSER_H
 
 #include <torvo/node.h>
+#include <torvo/sourcelocation.h>
 #include <torvo/token.h>
 #include <torvo/torvo_export.h>
 
@@ -73,6 +74,10 @@ public:
     /// Throws the error for a tag that no library provides.
     [[noreturn]] void invalidBlockTag(const Token &token, const QString &command,
                                       const QStringList &stopAt = {});
+
+    /// Where token stands in the template being parsed, for an error about
+    /// a token other than the tag's own (a closing tag, say).
+    [[nodiscard]] SourceLocation sourceLocation(const Token &token) const;
 
 private:
     Q_DECLARE_PRIVATE(Parser)

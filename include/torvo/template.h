@@ -31,6 +31,12 @@ using Template = QSharedPointer<TemplateImpl>;
  * A failed compile keeps the nodes of the last successful one; a failed
  * render keeps what was written before the error.
  *
+ * Where the error is comes as data: errorLocation() is the construct that
+ * failed (line and column from 1; line 0 when only the template is known),
+ * errorTrace() adds the {% include %} or {% extends %} in each template
+ * that led there, and errorDescription() says what went wrong without the
+ * line and template name that some messages carry.
+ *
  * A template takes the engine's trim-blocks and strict-variables settings
  * as they are when it is made, and keeps them.
  */
@@ -53,6 +59,13 @@ public:
 
     [[nodiscard]] Error error() const;
     [[nodiscard]] QString errorString() const;
+    /// The error of the last compile or render without details of place.
+    [[nodiscard]] QString errorDescription() const;
+    /// Where the last compile or render failed; unknown without an error.
+    [[nodiscard]] SourceLocation errorLocation() const;
+    /// The failing construct first, then the tags that led to it through
+    /// other templates; empty without an error.
+    [[nodiscard]] QList<SourceLocation> errorTrace() const;
 
     /// The engine that made the template, or null once it is gone.
     [[nodiscard]] Engine *engine() const;

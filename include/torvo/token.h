@@ -26,12 +26,17 @@ enum TokenType {
  *             tag stands
  * content     for text the raw text; for variables and tags the text between
  *             the two-character delimiters, trimmed
+ * column      0-based, in UTF-16 units from the start of line lineNumber:
+ *             for a variable or tag the column of its opening "{{" or "{%";
+ *             for text where it starts on that line, 0 when it began on an
+ *             earlier one
  */
 struct Token
 {
     int type = TextToken;
     int lineNumber = 0;
     QString content;
+    int column = 0;
 };
 
 } // namespace Torvo

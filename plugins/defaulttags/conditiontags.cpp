@@ -6,6 +6,7 @@
 #include "values_p.h"
 
 #include <torvo/abstractnodefactory.h>
+#include <torvo/exception.h>
 #include <torvo/node.h>
 #include <torvo/outputstream.h>
 #include <torvo/parser.h>
@@ -91,10 +92,14 @@ public:
             token = p->takeNextToken();
         }
 
-        if (token.content != QLatin1String("endif"))
-            throwSyntaxError(QStringLiteral("Malformed template tag at line %1: \"%2\"")
-                                     .arg(token.lineNumber)
-                                     .arg(token.content));
+        if (token.content != QLatin1String("endif")) {
+            // The message counts the line from 0; the error itself is placed.
+            Exception e(SyntaxError, QStringLiteral("Malformed template tag at line %1: \"%2\"")
+                                             .arg(QString::number(token.lineNumber), token.content));
+            e.setDescription(QStringLiteral("Malformed template tag: \"%1\"").arg(token.content));
+            e.setLocation(p->sourceLocation(token));
+            throw e;
+        }
         return node.release();
     }
 };

@@ -41,12 +41,30 @@ void ExtendsNode::setNodeList(const NodeList &list)
 }
 
 /*
+ * An error of a parent template leaves with this tag's place added to its
+ * trace, so that it leads back here. An error in one of this template's own
+ * blocks, which render in the parent's place, stays this template's.
+ */
+void ExtendsNode::render(OutputStream *stream, Context *c) const
+{
+    try {
+        renderParent(stream, c);
+    } catch (Exception &e) {
+        const SourceLocation here = sourceLocation();
+        const QList<SourceLocation> trace = e.trace();
+        if (trace.isEmpty() || trace.constLast().templateName != here.templateName)
+            e.addTraceEntry(here);
+        throw;
+    }
+}
+
+/*
  * Renders the parent in this template's place. The first template of a
  * chain starts its BlockContext; each template on the way up adds its
  * blocks, and the root, which extends nothing, adds its own last, as the
  * base-most. The parent renders one nesting level deeper.
  */
-void ExtendsNode::render(OutputStream *stream, Context *c) const
+void ExtendsNode::renderParent(OutputStream *stream, Context *c) const
 {
     const QString verb = QStringLiteral("extend");
     const QString parentName = resolveTemplateName(this, m_parentName, m_parentText,

@@ -28,6 +28,8 @@ public:
     void render(Torvo::OutputStream *stream, Torvo::Context *c) const override;
 
 private:
+    void renderParent(Torvo::OutputStream *stream, Torvo::Context *c) const;
+
     Torvo::FilterExpression m_parentName;
     QString m_parentText;
     QList<BlockNode *> m_blocks;

@@ -69,11 +69,25 @@ IncludeNode::IncludeNode(const FilterExpression &name, const QString &nameText,
 }
 
 /*
+ * An error of the included template leaves with this tag's place added to
+ * its trace, so that it leads back here.
+ */
+void IncludeNode::render(OutputStream *stream, Context *c) const
+{
+    try {
+        renderIncluded(stream, c);
+    } catch (Exception &e) {
+        e.addTraceEntry(sourceLocation());
+        throw;
+    }
+}
+
+/*
  * Renders the named template in place, one nesting level deeper and outside
  * any inheritance chain of this template. The values of the assignments are
  * taken from the context as it is before the included template renders.
  */
-void IncludeNode::render(OutputStream *stream, Context *c) const
+void IncludeNode::renderIncluded(OutputStream *stream, Context *c) const
 {
     const QString verb = QStringLiteral("include");
     const QString name = resolveTemplateName(this, m_name, m_nameText, verb, c);

@@ -25,6 +25,8 @@ public:
     void render(Torvo::OutputStream *stream, Torvo::Context *c) const override;
 
 private:
+    void renderIncluded(Torvo::OutputStream *stream, Torvo::Context *c) const;
+
     Torvo::FilterExpression m_name;
     QString m_nameText;
     QList<Assignment> m_assignments;

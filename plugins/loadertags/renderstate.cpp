@@ -164,6 +164,26 @@ QString resolveTemplateName(const Node *node, const FilterExpression &expression
     return name;
 }
 
+namespace {
+
+/*
+ * The error of a template that failed to compile, as node reports it. Where
+ * the template knows the construct at fault, the error is located there and
+ * keeps the template's own description; otherwise it is node's.
+ */
+Exception failedTemplate(const Node *node, const QString &verb, const QString &name,
+                         const TemplateImpl &failed)
+{
+    Exception e = cannot(node, verb, name, failed.errorString(), failed.error());
+    if (failed.errorLocation().line > 0) {
+        e.setDescription(failed.errorDescription());
+        e.setTrace(failed.errorTrace());
+    }
+    return e;
+}
+
+} // namespace
+
 Template loadTemplate(const Node *node, const QString &name, const QString &verb, Context *c)
 {
     // Each tag keeps the templates it has loaded until the render ends, as
@@ -194,7 +214,7 @@ Template loadTemplate(const Node *node, const QString &name, const QString &verb
     // error has failed a render of its own since it was compiled (a caching
     // loader hands out the same template every time); it is still usable.
     if (t->error() != NoError && t->nodeList().isEmpty())
-        throw cannot(node, verb, name, t->errorString(), t->error());
+        throw failedTemplate(node, verb, name, *t);
 
     QVariant &entry = renderContext->data(node);
     QVariantHash loaded = entry.toHash();

@@ -9,7 +9,15 @@
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdir.h>
 #include <QtCore/qfileinfo.h>
+#include <QtCore/qloggingcategory.h>
 #include <QtCore/qpluginloader.h>
+
+#if __has_include(<dlfcn.h>)
+#include <dlfcn.h>
+#define TORVO_HAVE_DLADDR
+#endif
+
+Q_DECLARE_LOGGING_CATEGORY(lcTorvo)
 
 namespace Torvo {
 
@@ -36,6 +44,32 @@ bool isPlainLibraryName(const QString &name)
         return false;
     return std::none_of(name.cbegin(), name.cend(),
                         [](QChar c) { return forbidden.contains(c); });
+}
+
+/*
+ * The directory this library was loaded from, found at run time from the
+ * address of one of its own objects, so that the tag libraries installed
+ * beside it are found wherever the installation has moved (another
+ * prefix, a relocated package, a bundle, the build tree). When the system
+ * cannot tell, the library directory of the installation prefix given at
+ * build time.
+ */
+QString ownLibraryDirectory()
+{
+#ifdef TORVO_HAVE_DLADDR
+    static const char anchor = 0;
+    Dl_info info;
+    if (dladdr(&anchor, &info) != 0 && info.dli_fname && *info.dli_fname)
+        return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
+#endif
+    return QString::fromLocal8Bit(TORVO_INSTALL_LIBDIR);
+}
+
+// Found once: the library does not move while it is loaded.
+const QString &libraryDirectory()
+{
+    static const QString directory = ownLibraryDirectory();
+    return directory;
 }
 
 PluginHandle createPluginHandle(const QString &filePath)
@@ -106,7 +140,7 @@ EnginePrivate::EnginePrivate(Engine *engine)
     , defaultLibraries{QStringLiteral("torvo_defaulttags"), QStringLiteral("torvo_loadertags"),
                        QStringLiteral("torvo_defaultfilters")}
 {
-    pluginPaths.append(QString::fromLocal8Bit(TORVO_INSTALL_LIBDIR));
+    pluginPaths.append(libraryDirectory());
 }
 
 EnginePrivate::~EnginePrivate()
@@ -246,11 +280,13 @@ void Engine::loadDefaultLibraries()
 {
     Q_D(Engine);
     if (d->defaultLibraries.contains(scriptableTagsLibrary)
+        && !d->applicationLibraries.contains(scriptableTagsLibrary)
         && !d->loadPluginLibrary(scriptableTagsLibrary).isUsable())
         throw Exception(SyntaxError, QStringLiteral("Could not load scriptable tags library"));
 
     for (const QString &name : std::as_const(d->defaultLibraries)) {
-        if (name == scriptableTagsLibrary || d->libraries.contains(name))
+        if (name == scriptableTagsLibrary || d->libraries.contains(name)
+            || d->applicationLibraries.contains(name))
             continue;
         if (ScriptableLibraryContainer *container = d->loadScriptLibrary(name)) {
             container->clear();
@@ -261,9 +297,16 @@ void Engine::loadDefaultLibraries()
     }
 }
 
+/*
+ * A library of the application (addLibrary()) comes first; then a plugin
+ * already loaded, a script library, and a plugin found under the plugin
+ * paths.
+ */
 TagLibraryInterface *Engine::loadLibrary(const QString &name)
 {
     Q_D(Engine);
+    if (TagLibraryInterface *library = d->applicationLibraries.value(name))
+        return library;
     if (!isPlainLibraryName(name))
         throw Exception(SyntaxError, notFoundMessage(name));
     if (const auto it = d->libraries.constFind(name); it != d->libraries.cend())
@@ -274,6 +317,22 @@ TagLibraryInterface *Engine::loadLibrary(const QString &name)
     if (handle.isUsable())
         return handle.library;
     throw Exception(SyntaxError, notFoundMessage(name));
+}
+
+/*
+ * The engine only refers to the library: the application keeps it alive
+ * for as long as templates are compiled with this engine. Its factories
+ * and filters are handed over to each parser, as a plugin's are.
+ */
+void Engine::addLibrary(const QString &name, TagLibraryInterface *library)
+{
+    Q_D(Engine);
+    if (name.isEmpty() || !library) {
+        qCWarning(lcTorvo, "Engine::addLibrary: %s; the library is not added",
+                  name.isEmpty() ? "empty name" : "null library");
+        return;
+    }
+    d->applicationLibraries.insert(name, library);
 }
 
 Template Engine::loadByName(const QString &name) const

@@ -63,6 +63,8 @@ public:
     Engine *const q_ptr;
     QHash<QString, PluginHandle> libraries;
     QHash<QString, ScriptableLibraryContainer *> scriptableLibraries;
+    // Libraries of the application, by name; not owned.
+    QHash<QString, TagLibraryInterface *> applicationLibraries;
     QList<QSharedPointer<AbstractTemplateLoader>> loaders;
     QStringList pluginPaths;
     QStringList defaultLibraries;

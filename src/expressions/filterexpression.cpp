@@ -171,13 +171,14 @@ QVariant FilterExpressionPrivate::resolveSubject(Context *c) const
         return variable.resolve(c);
     try {
         return variable.resolveStrictly(c);
-    } catch (const Exception &e) {
+    } catch (Exception &e) {
         if (lineNumber < 0)
             throw;
-        // Placed as the parser places its errors: «..., line 3, page.html».
-        throw Exception(e.errorCode(), QStringLiteral("%1, line %2, %3")
-                                               .arg(e.message(), QString::number(lineNumber),
-                                                    templateName));
+        // Told as the parser tells its errors: «..., line 3, page.html». The
+        // description stays without it; the node rendering places the error.
+        e.setMessage(QStringLiteral("%1, line %2, %3")
+                             .arg(e.message(), QString::number(lineNumber), templateName));
+        throw;
     }
 }
 

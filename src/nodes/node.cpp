@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <torvo/context.h>
+#include <torvo/exception.h>
 #include <torvo/metaenumvariable.h>
 #include <torvo/metatype.h>
 #include <torvo/node.h>
@@ -21,6 +22,8 @@ public:
 
     Q_DECLARE_PUBLIC(Node)
     Node *const q_ptr;
+    int line = 0;
+    int column = 0;
 };
 
 Node::Node(QObject *parent)
@@ -90,6 +93,21 @@ TemplateImpl *Node::containerTemplate() const
     return nullptr;
 }
 
+void Node::setSourcePosition(int line, int column)
+{
+    Q_D(Node);
+    d->line = line;
+    d->column = column;
+}
+
+// The template's name is looked up only here, when an error needs it.
+SourceLocation Node::sourceLocation() const
+{
+    Q_D(const Node);
+    const TemplateImpl *t = containerTemplate();
+    return {t ? t->objectName() : QString(), d->line, d->column};
+}
+
 // NodeList -------------------------------------------------------------------
 
 namespace {
@@ -136,8 +154,16 @@ void NodeList::append(const QList<Node *> &nodeList)
 
 void NodeList::render(OutputStream *stream, Context *c) const
 {
-    for (qsizetype i = 0; i < size(); ++i)
-        at(i)->render(stream, c);
+    for (qsizetype i = 0; i < size(); ++i) {
+        const Node *node = at(i);
+        try {
+            node->render(stream, c);
+        } catch (Exception &e) {
+            if (e.trace().isEmpty())
+                e.setLocation(node->sourceLocation());
+            throw;
+        }
+    }
 }
 
 // TextNode and VariableNode --------------------------------------------------

@@ -425,6 +425,7 @@ QList<Token> Lexer::tokenize(TrimMode mode)
     m_lineCount = 0;
     m_upto = 0;
     m_processedUpto = 0;
+    m_lineStart = 0;
     clearMarkers();
 
     const std::unique_ptr<TextProcessingMachine> machine = MachineBuilder(this, mode).build();
@@ -465,6 +466,7 @@ void Lexer::markEndSyntax()
 void Lexer::markNewline()
 {
     m_newlinePosition = m_upto;
+    m_lineStart = m_upto + 1;
     // Saturates rather than overflows on texts of more than 2^31 lines.
     if (m_lineCount < std::numeric_limits<int>::max())
         ++m_lineCount;
@@ -544,6 +546,18 @@ bool Lexer::trimLineOfBlock(qsizetype lineEnd)
 }
 
 /*
+ * The column of a position on the line counted last; 0 for a position on an
+ * earlier line. A construct is always cut on its own line: it cannot hold a
+ * newline, and the newline after it is counted only once it is cut.
+ */
+int Lexer::columnOf(qsizetype position) const
+{
+    if (position < m_lineStart)
+        return 0;
+    return int(qMin<qsizetype>(position - m_lineStart, std::numeric_limits<int>::max()));
+}
+
+/*
  * Appends the text from processedUpto up to nextPosition as a text token,
  * even when it is empty. With processSyntax, then cuts the closed construct
  * between startSyntaxPosition and endSyntaxPosition: a comment is dropped, a
@@ -554,7 +568,8 @@ void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
 {
     Q_ASSERT(nextPosition >= m_processedUpto && nextPosition <= m_templateString.size());
     m_tokenList.append(Token{TextToken, m_lineCount,
-                             m_templateString.mid(m_processedUpto, nextPosition - m_processedUpto)});
+                             m_templateString.mid(m_processedUpto, nextPosition - m_processedUpto),
+                             columnOf(m_processedUpto)});
     m_processedUpto = nextPosition;
     if (!processSyntax)
         return;
@@ -569,7 +584,8 @@ void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
     const QStringView inner = QStringView(m_templateString)
                                       .mid(m_startSyntaxPosition + 1,
                                            m_endSyntaxPosition - m_startSyntaxPosition - 3);
-    m_tokenList.append(Token{type, m_lineCount, inner.trimmed().toString()});
+    m_tokenList.append(Token{type, m_lineCount, inner.trimmed().toString(),
+                             columnOf(m_startSyntaxPosition - 1)});
 }
 
 } // namespace Torvo

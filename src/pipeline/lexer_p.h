@@ -74,6 +74,7 @@ public:
 
 private:
     void finalizeToken(qsizetype nextPosition, bool processSyntax);
+    [[nodiscard]] int columnOf(qsizetype position) const;
     [[nodiscard]] bool blockStandsAlone() const;
     bool trimLineOfBlock(qsizetype lineEnd);
 
@@ -88,6 +89,7 @@ private:
     qsizetype m_startSyntaxPosition = -1; // the second unit of the opening delimiter
     qsizetype m_endSyntaxPosition = -1;   // just past the closing }
     qsizetype m_newlinePosition = -1;     // the newline marked last
+    qsizetype m_lineStart = 0;            // the first unit after the last newline counted
 };
 
 } // namespace Torvo

@@ -13,6 +13,8 @@
 #include <QtCore/qscopeguard.h>
 #include <QtCore/qset.h>
 
+#include <limits>
+
 namespace Torvo {
 
 namespace {
@@ -20,6 +22,12 @@ namespace {
 // Block tags may nest this deep. Parsing a body recurses through its tag's
 // factory, so the bound keeps absurdly nested input from exhausting the stack.
 constexpr int maxNestingDepth = 256;
+
+// A 0-based line or column of the lexer as editors count, from 1.
+int countedFromOne(int zeroBased)
+{
+    return zeroBased < std::numeric_limits<int>::max() ? zeroBased + 1 : zeroBased;
+}
 
 } // namespace
 
@@ -35,14 +43,16 @@ public:
 
     [[nodiscard]] Engine *engine() const;
     [[nodiscard]] QString templateName() const;
+    [[nodiscard]] SourceLocation locationOf(const Token &token) const;
     void openLibrary(TagLibraryInterface *library);
 
     NodeList parse(QObject *parent, const QStringList &stopAt);
-    void extendNodeList(NodeList &list, Node *node) const;
+    void extendNodeList(NodeList &list, Node *node, const Token &token) const;
     Node *blockNode(const Token &token, const QString &command, QObject *parent,
                     const QStringList &stopAt);
     Node *variableNode(const Token &token, QObject *parent);
-    [[noreturn]] void decorateAndRethrow(const Exception &e, const Token &token) const;
+    [[noreturn]] void fail(Error code, const QString &description, const Token &token) const;
+    void decorate(Exception &e, const Token &token) const;
 
     Q_DECLARE_PUBLIC(Parser)
     Parser *const q_ptr;
@@ -69,6 +79,11 @@ QString ParserPrivate::templateName() const
 {
     Q_Q(const Parser);
     return q->parent() ? q->parent()->objectName() : QString();
+}
+
+SourceLocation ParserPrivate::locationOf(const Token &token) const
+{
+    return {templateName(), countedFromOne(token.lineNumber), countedFromOne(token.column)};
 }
 
 // Takes over the library's node factories and filters; a library opened
@@ -99,18 +114,41 @@ void ParserPrivate::openLibrary(TagLibraryInterface *library)
     }
 }
 
-void ParserPrivate::decorateAndRethrow(const Exception &e, const Token &token) const
+/*
+ * Throws the error of a token whose message names the token's line and the
+ * template after the description: "<description>, line N, <template>".
+ */
+void ParserPrivate::fail(Error code, const QString &description, const Token &token) const
 {
-    throw Exception(e.errorCode(),
-                    QStringLiteral("%1, line %2, %3")
-                            .arg(e.message(), QString::number(token.lineNumber), templateName()));
+    Exception e(code, description);
+    decorate(e, token);
+    throw e;
 }
 
-void ParserPrivate::extendNodeList(NodeList &list, Node *node) const
+/*
+ * Adds the token's line and the template to the message of an error that
+ * arose while the token was parsed, and locates the error at the token
+ * unless a token inside it failed.
+ */
+void ParserPrivate::decorate(Exception &e, const Token &token) const
 {
-    if (node->requiresLeadingPosition() && list.containsNonText())
-        throw Exception(SyntaxError, QStringLiteral("Node appeared twice in template: %1")
-                                             .arg(QLatin1String(node->metaObject()->className())));
+    const SourceLocation location = locationOf(token);
+    e.setMessage(QStringLiteral("%1, line %2, %3")
+                         .arg(e.message(), QString::number(token.lineNumber),
+                              location.templateName));
+    e.setLocation(location);
+}
+
+// Appends the node made for token, which from then on knows where it stands.
+void ParserPrivate::extendNodeList(NodeList &list, Node *node, const Token &token) const
+{
+    node->setSourcePosition(countedFromOne(token.lineNumber), countedFromOne(token.column));
+    if (node->requiresLeadingPosition() && list.containsNonText()) {
+        Exception e(SyntaxError, QStringLiteral("Node appeared twice in template: %1")
+                                         .arg(QLatin1String(node->metaObject()->className())));
+        e.setLocation(locationOf(token));
+        throw e;
+    }
     list.append(node);
 }
 
@@ -121,15 +159,14 @@ Node *ParserPrivate::variableNode(const Token &token, QObject *parent)
     currentLine = token.lineNumber;
     if (token.content.isEmpty()) {
         const QString next = tokens.isEmpty() ? QString() : tokens.takeLast().content.left(20);
-        throw Exception(EmptyVariableError,
-                        QStringLiteral("Empty variable before \"%1\", line %2, %3")
-                                .arg(next, QString::number(token.lineNumber), templateName()));
+        fail(EmptyVariableError, QStringLiteral("Empty variable before \"%1\"").arg(next), token);
     }
     FilterExpression expression;
     try {
         expression = FilterExpression(token.content, q);
-    } catch (const Exception &e) {
-        decorateAndRethrow(e, token);
+    } catch (Exception &e) {
+        decorate(e, token);
+        throw;
     }
     expression.setStrict(q->strictVariables());
     return new VariableNode(expression, parent);
@@ -141,9 +178,7 @@ Node *ParserPrivate::blockNode(const Token &token, const QString &command, QObje
     Q_Q(Parser);
     if (command.isEmpty()) {
         const QString next = tokens.isEmpty() ? QString() : tokens.constLast().content.left(20);
-        throw Exception(EmptyBlockTagError,
-                        QStringLiteral("Empty block tag before \"%1\", line %2, %3")
-                                .arg(next, QString::number(token.lineNumber), templateName()));
+        fail(EmptyBlockTagError, QStringLiteral("Empty block tag before \"%1\"").arg(next), token);
     }
     const AbstractNodeFactory *factory = nodeFactories.value(command);
     if (!factory)
@@ -155,13 +190,12 @@ Node *ParserPrivate::blockNode(const Token &token, const QString &command, QObje
     Node *node = nullptr;
     try {
         node = factory->getNode(token.content, q);
-    } catch (const Exception &e) {
-        decorateAndRethrow(e, token);
+    } catch (Exception &e) {
+        decorate(e, token);
+        throw;
     }
     if (!node)
-        throw Exception(EmptyBlockTagError,
-                        QStringLiteral("Failed to get node from %1, line %2, %3")
-                                .arg(command, QString::number(token.lineNumber), templateName()));
+        fail(EmptyBlockTagError, QStringLiteral("Failed to get node from %1").arg(command), token);
     node->setParent(parent);
     return node;
 }
@@ -179,10 +213,10 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
         const Token token = tokens.takeLast();
         switch (token.type) {
         case TextToken:
-            extendNodeList(nodeList, new TextNode(token.content, parent));
+            extendNodeList(nodeList, new TextNode(token.content, parent), token);
             break;
         case VariableToken:
-            extendNodeList(nodeList, variableNode(token, parent));
+            extendNodeList(nodeList, variableNode(token, parent), token);
             break;
         default: {
             const QString command = token.content.section(QLatin1Char(' '), 0, 0);
@@ -190,7 +224,7 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
                 tokens.append(token);
                 return nodeList;
             }
-            extendNodeList(nodeList, blockNode(token, command, parent, stopAt));
+            extendNodeList(nodeList, blockNode(token, command, parent, stopAt), token);
         }
         }
     }
@@ -319,17 +353,35 @@ QStringList Parser::templateDependencies() const
     return d_func()->templateDependencies;
 }
 
+/*
+ * The message names the tag's line; the description, for callers that show
+ * the location themselves, does not.
+ */
 void Parser::invalidBlockTag(const Token &token, const QString &command, const QStringList &stopAt)
 {
-    if (!stopAt.isEmpty())
-        throw Exception(InvalidBlockTagError,
-                            QStringLiteral("Invalid block tag on line %1: '%2', expected '%3'")
-                                .arg(QString::number(token.lineNumber), command,
-                                     stopAt.join(QLatin1String("', '"))));
-    throw Exception(InvalidBlockTagError,
-                    QStringLiteral("Invalid block tag on line %1: '%2''. Did you forget to register "
-                                   "or load this tag?")
-                            .arg(QString::number(token.lineNumber), command));
+    Q_D(Parser);
+    const QString line = QString::number(token.lineNumber);
+    const QString expected = stopAt.join(QLatin1String("', '"));
+    Exception e(InvalidBlockTagError,
+                stopAt.isEmpty()
+                        ? QStringLiteral("Invalid block tag on line %1: '%2''. Did you forget to "
+                                         "register or load this tag?")
+                                  .arg(line, command)
+                        : QStringLiteral("Invalid block tag on line %1: '%2', expected '%3'")
+                                  .arg(line, command, expected));
+    e.setDescription(stopAt.isEmpty()
+                             ? QStringLiteral("Invalid block tag: '%1'. Did you forget to register "
+                                              "or load this tag?")
+                                       .arg(command)
+                             : QStringLiteral("Invalid block tag: '%1', expected '%2'")
+                                       .arg(command, expected));
+    e.setLocation(d->locationOf(token));
+    throw e;
+}
+
+SourceLocation Parser::sourceLocation(const Token &token) const
+{
+    return d_func()->locationOf(token);
 }
 
 } // namespace Torvo

@@ -16,6 +16,19 @@ Q_LOGGING_CATEGORY(lcTorvo, "vx.torvo")
 
 namespace Torvo {
 
+/*
+ * The outcome of the last compile or render, kept and replaced as a whole.
+ * The trace leads from the failing construct to this template; an error
+ * whose place is not known has one entry naming this template, at line 0.
+ */
+struct ErrorState
+{
+    Error code = NoError;
+    QString message;
+    QString description;
+    QList<SourceLocation> trace;
+};
+
 class TemplateImplPrivate
 {
 public:
@@ -35,24 +48,24 @@ public:
         return smartTrim ? Lexer::SmartTrim : Lexer::NoSmartTrim;
     }
 
-    void setError(Error type, const QString &message)
-    {
-        error = type;
-        errorString = message;
-    }
+    void succeed() { errorState = ErrorState(); }
 
     void fail(const Exception &exception)
     {
+        Q_Q(const TemplateImpl);
         qCWarning(lcTorvo) << exception.message();
-        setError(exception.errorCode(), exception.message());
+        QList<SourceLocation> trace = exception.trace();
+        if (trace.isEmpty())
+            trace.append(SourceLocation{q->objectName(), 0, 0});
+        errorState = ErrorState{exception.errorCode(), exception.message(),
+                                exception.description(), trace};
     }
 
     NodeList compile(const QString &templateString, QStringList *dependencies);
 
     Q_DECLARE_PUBLIC(TemplateImpl)
     TemplateImpl *const q_ptr;
-    Error error = NoError;
-    QString errorString;
+    ErrorState errorState;
     NodeList nodeList;
     QStringList templateDependencies;
     const bool smartTrim;
@@ -98,7 +111,7 @@ void TemplateImpl::setContent(const QString &templateString)
         QStringList dependencies;
         d->nodeList = d->compile(templateString, &dependencies);
         d->templateDependencies = dependencies;
-        d->setError(NoError, QString());
+        d->succeed();
     } catch (const Exception &e) {
         d->fail(e);
     }
@@ -133,7 +146,7 @@ OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
     const auto popLevel = qScopeGuard([renderContext] { renderContext->pop(); });
     try {
         d->nodeList.render(stream, c);
-        d->setError(NoError, QString());
+        d->succeed();
     } catch (const Exception &e) {
         d->fail(e);
     }
@@ -162,12 +175,27 @@ QStringList TemplateImpl::templateDependencies() const
 
 Error TemplateImpl::error() const
 {
-    return d_func()->error;
+    return d_func()->errorState.code;
 }
 
 QString TemplateImpl::errorString() const
 {
-    return d_func()->errorString;
+    return d_func()->errorState.message;
+}
+
+QString TemplateImpl::errorDescription() const
+{
+    return d_func()->errorState.description;
+}
+
+SourceLocation TemplateImpl::errorLocation() const
+{
+    return d_func()->errorState.trace.value(0);
+}
+
+QList<SourceLocation> TemplateImpl::errorTrace() const
+{
+    return d_func()->errorState.trace;
 }
 
 Engine *TemplateImpl::engine() const
@@ -175,9 +203,11 @@ Engine *TemplateImpl::engine() const
     return d_func()->engine.data();
 }
 
+// An error of the template as a whole, such as one that no loader has.
 void TemplateImpl::setError(Error type, const QString &message) const
 {
-    const_cast<TemplateImplPrivate *>(d_func())->setError(type, message);
+    auto *d = const_cast<TemplateImplPrivate *>(d_func());
+    d->errorState = ErrorState{type, message, message, {SourceLocation{objectName(), 0, 0}}};
 }
 
 } // namespace Torvo

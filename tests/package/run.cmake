@@ -1,9 +1,13 @@
-# Installs the built library into a staging prefix and builds a small
-# application against it through find_package(Torvo), then runs it. The
-# installed torvo tool, when built, renders a template with the installed
-# tag libraries, which it finds relative to itself.
+# Installs the built library into one prefix and moves that prefix to
+# another directory, as a relocated package or a bundle would. Then builds a
+# small application against the moved prefix through find_package(Torvo) and
+# runs it: it renders with the default tag libraries, found by the engine
+# beside the library, without being told where. The installed torvo tool,
+# when built, renders the same template, and the pkg-config file names the
+# moved plugin directory.
 
 set(prefix ${WORK_DIR}/staging)
+set(moved ${WORK_DIR}/moved)
 set(consumer ${WORK_DIR}/consumer)
 file(REMOVE_RECURSE ${WORK_DIR})
 
@@ -16,16 +20,32 @@ function(run)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${TORVO_BUILD_DIR} --prefix ${prefix})
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${consumer} -G ${GENERATOR}
-    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release)
-run(${CMAKE_COMMAND} --build ${consumer})
-run(${consumer}/consumer)
+file(RENAME ${prefix} ${moved})
 
-if(EXISTS ${prefix}/bin/torvo)
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${consumer} -G ${GENERATOR}
+    -DCMAKE_PREFIX_PATH=${moved} -DCMAKE_BUILD_TYPE=Release)
+run(${CMAKE_COMMAND} --build ${consumer})
+run(${consumer}/consumer ${SOURCE_DIR}/templates)
+
+if(EXISTS ${moved}/bin/torvo)
     execute_process(
-        COMMAND ${prefix}/bin/torvo render -D name=torvo ${SOURCE_DIR}/templates/page.txt
+        COMMAND ${moved}/bin/torvo render -D name=torvo ${SOURCE_DIR}/templates/page.txt
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
     if(NOT result EQUAL 0 OR NOT output STREQUAL "Hello TORVO!")
         message(FATAL_ERROR "the installed tool rendered '${output}' (${result}): ${error}")
+    endif()
+endif()
+
+find_program(PKG_CONFIG_EXECUTABLE NAMES pkg-config pkgconf)
+if(PKG_CONFIG_EXECUTABLE)
+    file(GLOB_RECURSE pc_files ${moved}/torvo.pc)
+    get_filename_component(pc_dir "${pc_files}" DIRECTORY)
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pc_dir}
+            ${PKG_CONFIG_EXECUTABLE} --variable=plugindir torvo
+        RESULT_VARIABLE result OUTPUT_VARIABLE plugindir OUTPUT_STRIP_TRAILING_WHITESPACE)
+    file(GLOB plugins ${plugindir}/torvo_defaulttags*)
+    if(NOT result EQUAL 0 OR NOT plugins)
+        message(FATAL_ERROR "pkg-config's plugindir '${plugindir}' holds no plugins (${result})")
     endif()
 endif()

@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(TORVO_VERSION));
 
     // A template logs each error it catches; the tool reports the error
-    // itself, as one line with its place.
+    // itself, with its place.
     QLoggingCategory::setFilterRules(QStringLiteral("vx.torvo.warning=false"));
 
     return TorvoTool::run(QCoreApplication::arguments());

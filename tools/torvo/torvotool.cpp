@@ -3,7 +3,7 @@
 
 #include "commandline.h"
 #include "contextfile.h"
-#include "errorlocation.h"
+#include "diagnostic.h"
 #include "tree.h"
 
 #include <torvo/context.h>
@@ -28,11 +28,16 @@ namespace {
 
 const QString standardInputName = QStringLiteral("<stdin>");
 
-void printError(const QString &message)
+void writeError(const QString &text)
 {
     QFile err;
     if (err.open(stderr, QIODevice::WriteOnly))
-        err.write(QByteArray("torvo: ") + message.toUtf8() + '\n');
+        err.write(text.toUtf8());
+}
+
+void printError(const QString &message)
+{
+    writeError(QStringLiteral("torvo: ") + message + QLatin1Char('\n'));
 }
 
 /// How a path given on the command line is named in messages.
@@ -93,17 +98,6 @@ QVariantHash variables(const RenderOptions &options)
     return variables;
 }
 
-/// Tag libraries shipped with the tool: beside it once installed, in the
-/// library directory of the build tree before that.
-QStringList shippedPluginPaths()
-{
-    const QDir binDir(QCoreApplication::applicationDirPath());
-    QStringList paths{QDir::cleanPath(binDir.filePath(QStringLiteral(TORVO_LIBDIR_FROM_BINDIR))),
-                      QDir::cleanPath(binDir.filePath(QStringLiteral("../lib")))};
-    paths.removeDuplicates();
-    return paths;
-}
-
 /*
  * Script libraries (NAME.qs beside the plugins) load once the scriptable-
  * tags plugin is loaded. It is loaded when a plugin path holds a script,
@@ -133,6 +127,8 @@ void enableScriptLibraries(Torvo::Engine &engine)
  * the library's messages name it as the user does; the loader looks in its
  * directory (the current one for standard input) before the -I directories.
  * A localizer given here receives the translation catalogs of the theme.
+ * The shipped tag libraries are found by the engine itself, beside the
+ * library it lives in; --plugin-dir directories come first.
  */
 class ToolEngine
 {
@@ -146,8 +142,7 @@ public:
         m_engine.setTrimBlocks(options.trimBlocks);
         m_engine.setStrictVariables(options.strictVariables);
         // addPluginPath puts a path in front: add the last one first.
-        QStringList paths = options.pluginDirs + shippedPluginPaths();
-        for (auto it = paths.crbegin(); it != paths.crend(); ++it)
+        for (auto it = options.pluginDirs.crbegin(); it != options.pluginDirs.crend(); ++it)
             m_engine.addPluginPath(*it);
         enableScriptLibraries(m_engine);
         m_loader->setTheme(options.theme);
@@ -161,28 +156,36 @@ public:
      */
     [[nodiscard]] Torvo::Template compile(const QString &path, const QString &searchDir = {})
     {
-        const QString text = QString::fromUtf8(readInput(path));
+        m_rootText = QString::fromUtf8(readInput(path));
         const QString ownDir = !searchDir.isEmpty()           ? searchDir
                 : path == standardStreamName() ? QStringLiteral(".")
                                                : QFileInfo(path).path();
         m_loader->setTemplateDirs(QStringList{ownDir} + m_options.templateDirs);
         m_rootName = displayName(path);
-        return m_engine.newTemplate(text, m_rootName);
+        return m_engine.newTemplate(m_rootText, m_rootName);
     }
 
-    /// The error of a template as one line, placed in its file.
-    [[nodiscard]] QString errorLine(const Torvo::TemplateImpl &failed) const
+    /// Writes the error of a template the way a compiler reports one.
+    void printTemplateError(const Torvo::TemplateImpl &failed) const
     {
-        const TemplateErrorLocation location = locateTemplateError(failed.errorString());
-        const QString file = fileOf(location.templateName.isEmpty() ? m_rootName
-                                                                      : location.templateName);
-        if (location.line > 0)
-            return QStringLiteral("%1:%2: %3")
-                    .arg(file, QString::number(location.line), location.message);
-        return QStringLiteral("%1: %2").arg(file, location.message);
+        writeError(templateErrorReport(failed, [this](const QString &templateName) {
+            return templateFile(templateName);
+        }));
     }
 
 private:
+    /// The file of a template and its text, as far as it can be read.
+    [[nodiscard]] TemplateFile templateFile(const QString &templateName) const
+    {
+        if (templateName.isEmpty() || templateName == m_rootName)
+            return {m_rootName, m_rootText};
+        const QString path = fileOf(templateName);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {path, QString()};
+        return {path, QString::fromUtf8(file.readAll())};
+    }
+
     /// The file of a template the loader finds by name, as the user would
     /// write its path; the name itself when there is none.
     [[nodiscard]] QString fileOf(const QString &templateName) const
@@ -203,6 +206,7 @@ private:
     Torvo::Engine m_engine;
     QSharedPointer<Torvo::FileSystemTemplateLoader> m_loader;
     QString m_rootName;
+    QString m_rootText;
 };
 
 /// A QtLocalizer for --locale; none without it.
@@ -224,7 +228,7 @@ std::optional<QString> renderFile(ToolEngine &engine, const QString &path,
 {
     const Torvo::Template compiled = engine.compile(path, searchDir);
     if (compiled->error() != Torvo::NoError) {
-        printError(engine.errorLine(*compiled));
+        engine.printTemplateError(*compiled);
         return std::nullopt;
     }
 
@@ -234,7 +238,7 @@ std::optional<QString> renderFile(ToolEngine &engine, const QString &path,
         context.setLocalizer(localizer);
     const QString output = compiled->render(&context);
     if (compiled->error() != Torvo::NoError) {
-        printError(engine.errorLine(*compiled));
+        engine.printTemplateError(*compiled);
         return std::nullopt;
     }
     return output;
@@ -296,7 +300,7 @@ ExitStatus check(const CheckOptions &options)
         try {
             const Torvo::Template compiled = engine.compile(path);
             if (compiled->error() != Torvo::NoError) {
-                printError(engine.errorLine(*compiled));
+                engine.printTemplateError(*compiled);
                 status = std::max(status, TemplateFailed);
             }
         } catch (const ToolError &error) {

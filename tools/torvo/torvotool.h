@@ -10,9 +10,11 @@ namespace TorvoTool {
 
 /*
  * Runs the command the arguments (the program name first) ask for, writes
- * its errors to standard error, one line each as "torvo: FILE:LINE: message"
- * where a line is known, "torvo: FILE: message" where only the file is, and
- * "torvo: message" otherwise, and returns the exit status.
+ * its errors to standard error and returns the exit status. A template
+ * error is reported as a compiler reports one (see templateErrorReport());
+ * other errors are one line each, "torvo: FILE:LINE:COL: message" for a
+ * context file, "torvo: FILE: message" for a file and "torvo: message"
+ * otherwise.
  */
 [[nodiscard]] ExitStatus run(const QStringList &arguments);
 
