@@ -7,6 +7,7 @@
 #include <torvo/engine.h>
 #include <torvo/exception.h>
 #include <torvo/safestring.h>
+#include <torvo/sourcelocation.h>
 #include <torvo/taglibraryinterface.h>
 #include <torvo/template.h>
 #include <torvo/util.h>
@@ -97,11 +98,12 @@ private:
     std::thread m_thread;
 };
 
-// What one render gave: the output, or the template's error.
+// What one render gave: the output, or the template's error and its place.
 struct Rendered
 {
     QString output;
     QString error;
+    SourceLocation location;
 };
 
 } // namespace
@@ -176,10 +178,10 @@ Rendered tst_ScriptableTags::render(const QString &templateText, const QVariantH
 {
     const Template t = m_engine->newTemplate(templateText, QStringLiteral("t"));
     if (t->error() != NoError)
-        return {{}, t->errorString()};
+        return {{}, t->errorString(), t->errorLocation()};
     Context c(values);
     const QString output = t->render(&c);
-    return {output, t->errorString()};
+    return {output, t->errorString(), t->errorLocation()};
 }
 
 void tst_ScriptableTags::initTestCase()
@@ -443,51 +445,55 @@ void tst_ScriptableTags::loadErrors()
 void tst_ScriptableTags::renderErrors_data()
 {
     QTest::addColumn<QString>("templateText");
+    QTest::addColumn<int>("column");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("filter throws") << "{{ 1|fails }}" << "Script filter 'fails' failed (%1:2): Error: fails";
+    // The script is loaded first, by 17 characters: "{% load errors %}".
+    QTest::newRow("filter throws") << "{{ 1|fails }}" << 18
+                                   << "Script filter 'fails' failed (%1:2): Error: fails";
     QTest::newRow("filter throws a string")
-            << "{{ 1|throwsString }}" << "Script filter 'throwsString' failed (%1): plain";
-    QTest::newRow("tag throws") << "{% failing %}"
-                                << "Script tag 'failing' in template t failed (%1:4): "
+            << "{{ 1|throwsString }}" << 18 << "Script filter 'throwsString' failed (%1): plain";
+    QTest::newRow("tag throws") << "{% failing %}" << 18
+                                << "Script tag 'failing' failed (%1:4): "
                                    "TypeError: Cannot read property 'x' of undefined";
     QTest::newRow("returns a function")
-            << "{{ 1|function }}"
+            << "{{ 1|function }}" << 18
             << "Script filter 'function' failed (%1): returned a function, which templates cannot use";
     QTest::newRow("returns itself")
-            << "{% cyclic %}"
-            << "Script tag 'cyclic' in template t failed (%1): returned a value nested more than "
+            << "{% cyclic %}" << 18
+            << "Script tag 'cyclic' failed (%1): returned a value nested more than "
                "64 levels deep, which templates cannot use";
-    QTest::newRow("returns an error") << "{{ 1|error }}"
+    QTest::newRow("returns an error") << "{{ 1|error }}" << 18
                                       << "Script filter 'error' failed (%1): returned an error "
                                          "object, which templates cannot use";
     QTest::newRow("error in the body stays as it is")
-            << "{% keep %}{{ 1|fails }}{% endkeep %}"
+            << "{% keep %}{{ 1|fails }}{% endkeep %}" << 28
             << "Script filter 'fails' failed (%1:2): Error: fails";
     QTest::newRow("error in the body, caught by the script")
-            << "{% swallow %}{% failing %}{% endswallow %}"
-            << "Script tag 'failing' in template t failed (%1:4): "
+            << "{% swallow %}{% failing %}{% endswallow %}" << 31
+            << "Script tag 'failing' failed (%1:4): "
                "TypeError: Cannot read property 'x' of undefined";
     QTest::newRow("body kept for later")
-            << "{% steal %}x{% endsteal %}{{ 1|useStolen }}"
+            << "{% steal %}x{% endsteal %}{{ 1|useStolen }}" << 44
             << "Script filter 'useStolen' failed (%1:12): Error: body() works only while its own "
                "tag runs";
     QTest::newRow("body of an outer tag")
-            << "{% steal %}{{ 1|useStolen }}{% endsteal %}"
+            << "{% steal %}{{ 1|useStolen }}{% endsteal %}" << 29
             << "Script filter 'useStolen' failed (%1:12): Error: body() works only while its own "
                "tag runs";
     QTest::newRow("definitions at render time")
-            << "{{ 1|defineLater }}"
+            << "{{ 1|defineLater }}" << 18
             << "Script filter 'defineLater' failed (%1:13): Error: Library.addFilter works only "
                "while the script loads";
     QTest::newRow("input nested too deeply")
-            << "{{ deep|fails }}"
+            << "{{ deep|fails }}" << 18
             << "Script filter 'fails' failed (%1): cannot take a value nested more than 64 levels deep";
 }
 
 void tst_ScriptableTags::renderErrors()
 {
     QFETCH(QString, templateText);
+    QFETCH(int, column);
     QFETCH(QString, error);
 
     writeScript(QStringLiteral("errors"), QStringLiteral(R"JS(Library.addFilter("fails", function () {
@@ -510,6 +516,7 @@ Library.addFilter("defineLater", function () { Library.addFilter("x", function (
     const Rendered rendered = render(QStringLiteral("{% load errors %}") + templateText,
                                      {{QStringLiteral("deep"), deep}});
     QCOMPARE(rendered.error, error.arg(scriptPath(QStringLiteral("errors"))));
+    QCOMPARE(rendered.location, (SourceLocation{QStringLiteral("t"), 1, column}));
 
     // The engine works on.
     QCOMPARE(render(QStringLiteral("{% load errors %}{% keep %}fine{% endkeep %}")).output,
@@ -548,11 +555,11 @@ Library.addFilter("fine", function (input) { return input + "!"; });
     QTest::newRow("getter of the result") << calls << "{{ 1|getter }}"
                                           << "Script filter 'getter' failed (%1): interrupted after 500 ms";
     QTest::newRow("tag") << calls << "{% spintag %}"
-                         << "Script tag 'spintag' in template t failed (%1): interrupted after 500 ms";
+                         << "Script tag 'spintag' failed (%1): interrupted after 500 ms";
     QTest::newRow("inside a body") << calls << "{% keep %}{{ 1|spin }}{% endkeep %}"
                                    << "Script filter 'spin' failed (%1): interrupted after 500 ms";
     QTest::newRow("after the body") << calls << "{% spinafter %}{{ 1|fine }}{% endspinafter %}"
-                                    << "Script tag 'spinafter' in template t failed (%1): "
+                                    << "Script tag 'spinafter' failed (%1): "
                                        "interrupted after 500 ms";
 }
 

@@ -640,11 +640,15 @@ void tst_Tool::scriptLibraries_data()
                             << QByteArray("&lt;a&gt;!");
     QTest::newRow("error at load")
             << QByteArray("var a;\nthrow new Error('no');") << QByteArray("\n{% load lib %}") << 1
-            << QByteArray("torvo: <stdin>:2: Script library failed (%1:2): Error: no\n");
+            << QByteArray("torvo: <stdin>:2:1: Script library failed (%1:2): Error: no\n"
+                          "    2 | {% load lib %}\n"
+                          "      | ^~~~~~~~~~~~~~\n");
     QTest::newRow("endless") << QByteArray("Library.addFilter('spin', function () { for (;;) {} });")
                              << QByteArray("{% load lib %}{{ v|spin }}") << 1
-                             << QByteArray("torvo: <stdin>: Script filter 'spin' failed (%1): "
-                                           "interrupted after 500 ms\n");
+                             << QByteArray("torvo: <stdin>:1:15: Script filter 'spin' failed (%1): "
+                                           "interrupted after 500 ms\n"
+                                           "    1 | {% load lib %}{{ v|spin }}\n"
+                                           "      |               ^~~~~~~~~~~~\n");
 }
 
 void tst_Tool::scriptLibraries()

@@ -3,7 +3,6 @@
 
 #include <torvo/outputstream.h>
 #include <torvo/parser.h>
-#include <torvo/template.h>
 
 #include <QtCore/qtextstream.h>
 
@@ -21,7 +20,7 @@ QVariant ScriptFilter::apply(const QVariant &input, const QVariant &argument, bo
     const ScriptRuntime::Escape escape = [this](const QString &text) {
         return QString(this->escape(text).nested());
     };
-    return m_library->call({Definition::Filter, m_name, {}}, {input, argument, autoescape}, escape);
+    return m_library->call({Definition::Filter, m_name}, {input, argument, autoescape}, escape);
 }
 
 ScriptTagNode::ScriptTagNode(LibraryPointer library, const Definition &definition,
@@ -39,8 +38,7 @@ void ScriptTagNode::render(Torvo::OutputStream *stream, Torvo::Context *c) const
     for (const Torvo::FilterExpression &argument : m_arguments)
         arguments.append(argument.resolve(c));
 
-    const Torvo::TemplateImpl *t = containerTemplate();
-    const Callee callee{m_definition.kind, m_definition.name, t ? t->objectName() : QString()};
+    const Callee callee{m_definition.kind, m_definition.name};
     const ScriptRuntime::Escape escape = [stream](const QString &text) {
         return stream->escape(text);
     };

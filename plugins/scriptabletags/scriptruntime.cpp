@@ -77,18 +77,10 @@ const QString bootstrapName = QStringLiteral("torvo:bootstrap");
 
 std::atomic<int> runtimeCount{0};
 
-QString describe(Definition::Kind kind, const QString &name)
-{
-    return kind == Definition::Filter ? QStringLiteral("Script filter '%1'").arg(name)
-                                      : QStringLiteral("Script tag '%1'").arg(name);
-}
-
 QString describe(const Callee &callee)
 {
-    QString subject = describe(callee.kind, callee.name);
-    if (!callee.templateName.isEmpty())
-        subject += QStringLiteral(" in template %1").arg(callee.templateName);
-    return subject;
+    return callee.kind == Definition::Filter ? QStringLiteral("Script filter '%1'").arg(callee.name)
+                                             : QStringLiteral("Script tag '%1'").arg(callee.name);
 }
 
 Torvo::Exception failure(const QString &subject, const QString &where, const QString &why)

@@ -36,13 +36,12 @@ struct Definition
     bool isSafe = false;
 };
 
-/// The filter or tag being called, as messages name it.
+/// The filter or tag being called, as messages name it. (Where it stands
+/// in the template comes with the error as data, from the node list.)
 struct Callee
 {
     Definition::Kind kind = Definition::Filter;
     QString name;
-    /// The template of a tag, when known.
-    QString templateName;
 };
 
 /*
