@@ -1,7 +1,9 @@
 # Front door for the common jobs; scripts/bootstrap.sh does the work and
 # installs what a fresh Debian machine is missing.
 
-.PHONY: example test bench bench-compare clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: example test bench bench-compare fuzz clean
 
 # Builds everything and prints the rendered HTML report example.
 example:
@@ -18,6 +20,11 @@ bench:
 # workloads: one table, and build-bench/bench-results.md and .png.
 bench-compare:
 	bash scripts/bootstrap.sh bench-compare
+
+# The libFuzzer targets, built with clang in build-fuzz, run side by side
+# for FUZZ_SECONDS seconds (default 60), each in FUZZ_JOBS processes.
+fuzz:
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/bootstrap.sh fuzz
 
 clean:
 	rm -rf build build-*

@@ -11,6 +11,12 @@
 #                   time the workloads in Torvo, Jinja2, Django, ctemplate and
 #                   Mustache, interleaved over several rounds, and print the
 #                   comparison table (scripts/bench_compare.py)
+#   fuzz            build everything with clang and the libFuzzer targets
+#                   (TORVO_FUZZ, in build-fuzz), then run the targets side
+#                   by side for FUZZ_SECONDS seconds (default 60), each in
+#                   FUZZ_JOBS processes (default 1), from the seeds in
+#                   fuzz/corpus/, and print the executions and crashes of
+#                   each; fails on any crash
 #
 # Environment: BUILD_DIR (default build, build-bench for the benchmark jobs),
 # BUILD_TYPE (default RelWithDebInfo, Release for the benchmark jobs),
@@ -23,6 +29,10 @@ case "$job" in
 bench | bench-compare)
     build_dir=${BUILD_DIR:-build-bench}
     build_type=${BUILD_TYPE:-Release}
+    ;;
+fuzz)
+    build_dir=${BUILD_DIR:-build-fuzz}
+    build_type=${BUILD_TYPE:-Fuzz}
     ;;
 *)
     build_dir=${BUILD_DIR:-build}
@@ -37,6 +47,8 @@ bench_packages=(libbenchmark-dev)
 # built when these are found.
 peer_packages=(python3 python3-django python3-jinja2 python3-matplotlib
     pkgconf libctemplate-dev libkainjow-mustache-dev)
+# clang with libFuzzer and the sanitizer runtimes.
+fuzz_packages=(clang libclang-rt-14-dev)
 
 install_missing() {
     local missing=() package
@@ -70,6 +82,38 @@ build_benchmarks() {
     configure_and_build -DTORVO_BUILD_BENCHMARKS=ON -DTORVO_BUILD_TESTS=OFF
 }
 
+# Runs one fuzz target for the given seconds in FUZZ_JOBS processes that
+# share a working corpus (seeded from fuzz/corpus/<target>) and prints one
+# line of figures; findings go to <build>/fuzz/<target>/artifacts/.
+run_fuzzer() {
+    local target=$1 seconds=$2 jobs=${FUZZ_JOBS:-1}
+    local work="$build_dir/fuzz/$target" dict=()
+    mkdir -p "$work/corpus" "$work/artifacts" "$work/logs"
+    rm -f "$work"/logs/*.log
+    [ "$target" = fuzz_jsoncontext ] || dict=(-dict=fuzz/torvo.dict)
+    local i pids=()
+    for ((i = 0; i < jobs; i++)); do
+        "$build_dir/bin/$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+            -print_final_stats=1 -artifact_prefix="$work/artifacts/" "${dict[@]}" \
+            "$work/corpus" "fuzz/corpus/$target" >"$work/logs/$i.log" 2>&1 &
+        pids+=($!)
+    done
+    local failed=0
+    for i in "${pids[@]}"; do
+        wait "$i" || failed=1
+    done
+    local runs crashes
+    runs=$(grep -ho 'stat::number_of_executed_units: *[0-9]*' "$work"/logs/*.log \
+        | awk '{sum += $2} END {print sum + 0}')
+    crashes=$(find "$work/artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' \
+        -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
+    echo "$target: $runs executions, $crashes crashes in ${seconds}s x $jobs"
+    if [ "$failed" -ne 0 ] || [ "$crashes" -ne 0 ]; then
+        tail -n 30 "$work"/logs/*.log >&2
+        return 1
+    fi
+}
+
 case "$job" in
 example)
     install_missing "${packages[@]}" >&2
@@ -95,8 +139,23 @@ bench-compare)
     build_benchmarks
     /usr/bin/python3 scripts/bench_compare.py --build-dir "$build_dir"
     ;;
+fuzz)
+    install_missing "${packages[@]}" "${fuzz_packages[@]}"
+    configure_and_build -DCMAKE_CXX_COMPILER=clang++ -DTORVO_FUZZ=ON
+    # The targets run side by side, so the job takes FUZZ_SECONDS in all.
+    pids=()
+    for target in fuzz_render fuzz_filterexpression fuzz_smartsplit fuzz_jsoncontext; do
+        run_fuzzer "$target" "${FUZZ_SECONDS:-60}" &
+        pids+=($!)
+    done
+    status=0
+    for pid in "${pids[@]}"; do
+        wait "$pid" || status=1
+    done
+    exit "$status"
+    ;;
 *)
-    echo "usage: $0 example|test|bench|bench-compare" >&2
+    echo "usage: $0 example|test|bench|bench-compare|fuzz" >&2
     exit 2
     ;;
 esac

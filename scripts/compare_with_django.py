@@ -35,6 +35,9 @@ from django.utils.safestring import mark_safe  # noqa: E402
 # Rows where Torvo deliberately differs, with the reason.
 KNOWN = {
     'center-bad-width': 'a width that is not a number leaves the input (Django raises)',
+    'center-oversized': 'a width beyond what can be allocated leaves the input (Django raises)',
+    'ljust-oversized': 'a width beyond what can be allocated leaves the input (Django raises)',
+    'rjust-oversized': 'a width beyond what can be allocated leaves the input (Django raises)',
     'wordwrap-bad': 'a width that is not a number leaves the input (Django raises)',
     'urlizetrunc-bad': 'a limit that is not a number leaves the input (Django raises)',
     'divisibleby-zero': 'an empty string (Django raises ZeroDivisionError)',

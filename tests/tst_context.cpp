@@ -34,6 +34,7 @@ void configure(Context &context)
 {
     context.insert(QStringLiteral("name"), 1);
     context.setAutoEscape(false);
+    context.setAutoLocalize(true);
     context.setMutating(true);
     context.addExternalMedia(QStringLiteral("/abs/a.png"), QStringLiteral("a.png"));
     context.setUrlType(Context::RelativeUrls);
@@ -44,6 +45,7 @@ void verifyConfigured(const Context &context)
 {
     QCOMPARE(context.lookup(QStringLiteral("name")), QVariant(1));
     QVERIFY(!context.autoEscape());
+    QVERIFY(context.autoLocalize());
     QVERIFY(context.isMutating());
     QCOMPARE(context.externalMedia().size(), 1);
     QCOMPARE(context.externalMedia().constFirst().second, QStringLiteral("a.png"));
@@ -87,6 +89,7 @@ void tst_Context::defaults()
     QVERIFY(context.stackHash(0).isEmpty());
     QVERIFY(context.stackHash(1).isEmpty());
     QVERIFY(context.autoEscape());
+    QVERIFY(!context.autoLocalize());
     QVERIFY(!context.isMutating());
     QVERIFY(context.externalMedia().isEmpty());
     QCOMPARE(int(context.urlType()), 0);

@@ -13,6 +13,8 @@
 #include <QtCore/qjsonobject.h>
 #include <QtTest/QtTest>
 
+#include <tuple>
+
 #include "djangocases.h"
 
 using namespace Torvo;
@@ -102,6 +104,10 @@ private slots:
     void escapingThroughDerivedStream_data();
     void escapingThroughDerivedStream();
     void dictsortObjects();
+    void longTexts();
+    void deepList();
+    void valuesNestedTooDeeply_data();
+    void valuesNestedTooDeeply();
     void random();
     void timesinceNow();
 
@@ -310,6 +316,10 @@ void tst_DefaultFilters::strings_data()
     ROW("center-even", "\"abc\"|center:\"8\"", "  abc   ", "  abc   ");
     // a width that is not a number leaves the input (Django raises)
     ROW("center-bad-width", "\"ab\"|center:\"x\"", "ab", "ab");
+    // a width beyond what can be allocated leaves the input (Django raises)
+    ROW("center-oversized", "\"x\"|center:\"9223372036854775807\"", "x", "x");
+    ROW("ljust-oversized", "\"x\"|ljust:9223372036854775807", "x", "x");
+    ROW("rjust-oversized", "\"x\"|rjust:\"2147483648\"", "x", "x");
     ROW("ljust", "\"ab\"|ljust:5", "ab   ", "ab   ");
     ROW("rjust", "\"ab\"|rjust:\"5\"", "   ab", "   ab");
     ROW("rjust-narrow", "s|rjust:2", "&lt;b&gt;Hello&lt;/b&gt; &amp; &#39;world&#39;",
@@ -481,6 +491,14 @@ void tst_DefaultFilters::html_data()
         "rel=\"nofollow\">https://c.net/x&amp;y</a>mp;y.",
         "<b>see</b> <a href=\"https://c.net/x&amp;y\" "
         "rel=\"nofollow\">https://c.net/x&amp;y</a>mp;y.");
+    ROW("urlize-brackets", "\"[(www.a.com/x.)]!.\"|urlize",
+        "[(<a href=\"http://www.a.com/x\" rel=\"nofollow\">www.a.com/x</a>.)]!.",
+        "[(<a href=\"http://www.a.com/x\" rel=\"nofollow\">www.a.com/x</a>.)]!.");
+    ROW("urlize-brackets-punctuation", "\"((http://a.com/x.)!)\"|urlize",
+        "((<a href=\"http://a.com/x\" rel=\"nofollow\">http://a.com/x</a>.)!)",
+        "((<a href=\"http://a.com/x\" rel=\"nofollow\">http://a.com/x</a>.)!)");
+    ROW("urlize-unbalanced", "\"((((x.com/a&amp;b;.).)\"|urlize", "((((x.com/a&amp;b;.).)",
+        "((((x.com/a&amp;b;.).)");
     ROW("urlize-idn", "\"bücher.example.com\"|urlize",
         "<a href=\"http://xn--bcher-kva.example.com\" rel=\"nofollow\">bücher.example.com</a>",
         "<a href=\"http://xn--bcher-kva.example.com\" rel=\"nofollow\">bücher.example.com</a>");
@@ -800,6 +818,130 @@ void tst_DefaultFilters::dictsortObjects()
              QStringLiteral("amy,Zed"));
     QCOMPARE(dictsort->apply(people, safeString(QStringLiteral("objectName.x"))),
              QVariant(QString()));
+}
+
+namespace {
+
+// ["a", ["a", [...]]]: an item with children, depth levels deep.
+QVariantList nestedItems(int depth)
+{
+    QVariantList list{QStringLiteral("a")};
+    for (int i = 1; i < depth; ++i)
+        list = QVariantList{QStringLiteral("a"), list};
+    return list;
+}
+
+// [[[...]]]: lists in lists, depth levels deep.
+QVariant nestedLists(int depth)
+{
+    QVariantList list;
+    for (int i = 1; i < depth; ++i)
+        list = QVariantList{list};
+    return list;
+}
+
+} // namespace
+
+/*
+ * Texts long enough to be normalized in pieces, with combining characters
+ * and composing jamo and vowel signs throughout, give what normalizing
+ * them whole gives.
+ */
+void tst_DefaultFilters::longTexts()
+{
+    QString mixed;
+    const QString pieces[] = {QStringLiteral("e\u0301"), QStringLiteral("\u00e9"),
+                              QStringLiteral("\u1100\u1161\u11a8"), QStringLiteral("\u0b47\u0b3e"),
+                              QStringLiteral("a\u0323\u0302"), QStringLiteral("\u0f73"),
+                              QStringLiteral(" "), QStringLiteral("\ufb01")};
+    for (int i = 0; i < 3000; ++i)
+        mixed += pieces[(i * 7 + i / 5) % std::size(pieces)];
+    m_context.insert(QStringLiteral("mixed_text"), mixed);
+    QCOMPARE(render(QStringLiteral("mixed_text|truncatechars:100000"), false),
+             mixed.normalized(QString::NormalizationForm_C));
+
+    QString acute;
+    QString decomposed;
+    for (int i = 0; i < 5000; ++i) {
+        acute += QChar(0xe9);
+        decomposed += QStringLiteral("e\u0301");
+    }
+    m_context.insert(QStringLiteral("acute"), acute);
+    m_context.insert(QStringLiteral("decomposed"), decomposed);
+    QCOMPARE(render(QStringLiteral("acute|slugify"), false), QString(5000, QLatin1Char('e')));
+    QCOMPARE(render(QStringLiteral("decomposed|truncatechars:5"), false),
+             QStringLiteral("\u00e9\u00e9\u00e9\u00e9\u2026"));
+    QCOMPARE(render(QStringLiteral("decomposed|truncatechars_html:5"), false),
+             QStringLiteral("\u00e9\u00e9\u00e9\u00e9\u2026"));
+
+    // Brackets around a link move out of it, however many there are.
+    const QString brackets = QString(2000, QLatin1Char('(')) + QStringLiteral("http://a.com/x")
+            + QString(2000, QLatin1Char(')'));
+    m_context.insert(QStringLiteral("brackets"), brackets);
+    QCOMPARE(render(QStringLiteral("brackets|urlize"), false),
+             QString(2000, QLatin1Char('('))
+                     + QStringLiteral("<a href=\"http://a.com/x\" rel=\"nofollow\">http://a.com/x</a>")
+                     + QString(2000, QLatin1Char(')')));
+
+    // Tags that never close are text.
+    const QString unclosed = QString(5000, QLatin1Char('<')) + QStringLiteral("abc");
+    m_context.insert(QStringLiteral("unclosed"), unclosed);
+    QCOMPARE(render(QStringLiteral("unclosed|truncatechars_html:5000"), false),
+             QString(4999, QLatin1Char('<')) + QChar(0x2026));
+}
+
+// A list nested a thousand deep is written in full, each level indented.
+void tst_DefaultFilters::deepList()
+{
+    constexpr int depth = 1000;
+    m_context.insert(QStringLiteral("deep"), nestedItems(depth));
+    const QString output = render(QStringLiteral("deep|unordered_list"), false);
+    QCOMPARE(output.count(QLatin1String("<li>a")), depth);
+    QCOMPARE(output.count(QLatin1String("</ul>")), depth - 1);
+    QVERIFY(output.startsWith(QStringLiteral("\t<li>a\n\t<ul>\n\t\t<li>a\n\t\t<ul>\n")));
+    const QString innermost = QString(depth, QLatin1Char('\t')) + QStringLiteral("<li>a</li>\n");
+    QVERIFY(output.contains(innermost));
+    QVERIFY(output.endsWith(QStringLiteral("\n\t</ul>\n\t</li>")));
+}
+
+/*
+ * Values nested deeper than the stack of the rendering thread allows end
+ * the render with an error, not a crash: here on a thread with 1 MiB of
+ * stack, where the value itself is made and dropped on this thread.
+ */
+void tst_DefaultFilters::valuesNestedTooDeeply_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::newRow("output") << QStringLiteral("deep");
+    QTest::newRow("pprint") << QStringLiteral("deep|pprint");
+    QTest::newRow("json_script") << QStringLiteral("deep|json_script:\"d\"");
+    QTest::newRow("unordered_list") << QStringLiteral("deep|unordered_list");
+    QTest::newRow("unordered_list-items") << QStringLiteral("items|unordered_list");
+    QTest::newRow("escape") << QStringLiteral("deep|escape");
+    QTest::newRow("join") << QStringLiteral("deep|join:\",\"");
+}
+
+void tst_DefaultFilters::valuesNestedTooDeeply()
+{
+    QFETCH(QString, expression);
+    constexpr int depth = 30000;
+    const QVariant deep = nestedLists(depth);
+    const QVariant items = nestedItems(depth);
+    const Template t = m_engine.newTemplate(QStringLiteral("{{ %1 }}").arg(expression),
+                                            QStringLiteral("deep"));
+    QVERIFY(t->error() == NoError);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("nested too deeply")));
+    QThread *thread = QThread::create([&] {
+        Context c({{QStringLiteral("deep"), deep}, {QStringLiteral("items"), items}});
+        std::ignore = t->render(&c);
+    });
+    thread->setStackSize(1024 * 1024);
+    thread->start();
+    QVERIFY(thread->wait());
+    delete thread;
+    QCOMPARE(t->error(), SyntaxError);
+    QVERIFY2(t->errorString().endsWith(QLatin1String("nested too deeply")),
+             qPrintable(t->errorString()));
 }
 
 void tst_DefaultFilters::random()

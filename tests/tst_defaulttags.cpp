@@ -37,6 +37,8 @@ private slots:
     void renderErrors_data();
     void renderErrors();
     void now();
+    void outputLimit_data();
+    void outputLimit();
     void stateLastsOneRender();
     void failedRenderRestoresContext();
     void loadOpensLibrary();
@@ -445,6 +447,14 @@ void tst_DefaultTags::render_data()
         << true << "[]";
     QTest::newRow("widthratio-float-width") << "{% widthratio 1 2 w %}" << QVariantHash{{"w", 9.9}}
         << true << "4";
+    // Python's round() of an infinite ratio overflows, which Django answers
+    // with nothing; a ratio beyond the 64-bit integers gives nothing too.
+    QTest::newRow("widthratio-infinite") << "[{% widthratio v m 100 %}]"
+        << QVariantHash{{"v", 1e308}, {"m", 1e-300}} << true << "[]";
+    QTest::newRow("widthratio-beyond-integers") << "[{% widthratio v 1 1 %}]"
+        << QVariantHash{{"v", 1e200}} << true << "[]";
+    QTest::newRow("widthratio-largest") << "{% widthratio v 1 1 %}"
+        << QVariantHash{{"v", 9e18}} << true << "9000000000000000000";
     QTest::newRow("widthratio-as") << "{% widthratio 50 100 10 as w %}[{{ w }}]" << QVariantHash{}
         << true << "[5]";
     QTest::newRow("lorem") << "{% lorem %}" << QVariantHash{}
@@ -824,6 +834,58 @@ void tst_DefaultTags::renderErrors()
     QCOMPARE(t->render(&c), QString());
     QCOMPARE(t->error(), SyntaxError);
     QCOMPARE(t->errorString(), message);
+}
+
+/*
+ * An engine's output limit stops a render that writes more, wherever the
+ * text comes from: also bodies that tags capture before writing them, and
+ * large pieces that are checked before they are built. Captured text
+ * counts once.
+ */
+void tst_DefaultTags::outputLimit_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("fits");
+
+    QTest::newRow("text") << QString(1001, QLatin1Char('x')) << false;
+    QTest::newRow("exactly") << QString(1000, QLatin1Char('x')) << true;
+    QTest::newRow("loop") << "{% for i in l %}{% for j in l %}{{ s }}{% endfor %}{% endfor %}"
+                          << false;
+    QTest::newRow("lorem") << "{% lorem 99999999 %}" << false;
+    QTest::newRow("lorem-words") << "{% lorem 99999999 w %}" << false;
+    QTest::newRow("spaceless") << "{% spaceless %}{% lorem 30 %}{% endspaceless %}" << false;
+    QTest::newRow("filter") << "{% filter upper %}{% lorem 30 %}{% endfilter %}" << false;
+    QTest::newRow("capture-counted-once") << "{% filter upper %}{{ s }}{{ s }}{% endfilter %}"
+                                          << true;
+    QTest::newRow("center") << "{{ s|center:2000000000 }}" << false;
+    QTest::newRow("center-in-with") << "{% with c=s|center:2000000000 %}{% endwith %}" << false;
+    QTest::newRow("escaped") << "{% for i in l %}{{ lt }}{% endfor %}" << false;
+}
+
+void tst_DefaultTags::outputLimit()
+{
+    QFETCH(QString, content);
+    QFETCH(bool, fits);
+
+    Engine engine;
+    configure(engine, {QStringLiteral("torvo_defaulttags"), QStringLiteral("torvo_defaultfilters")});
+    QCOMPARE(engine.outputLimit(), 0);
+    engine.setOutputLimit(1000);
+    QCOMPARE(engine.outputLimit(), 1000);
+    const Template t = engine.newTemplate(content, QStringLiteral("page"));
+    QCOMPARE(t->error(), NoError);
+    const QVariantList list(100, 1);
+    Context c({{QStringLiteral("s"), QString(300, QLatin1Char('s'))},
+               {QStringLiteral("l"), list},
+               {QStringLiteral("lt"), QString(100, QLatin1Char('<'))}});
+    if (!fits)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("Output limit of 1000 characters")));
+    const QString output = t->render(&c);
+    QVERIFY(output.size() <= 1000);
+    QCOMPARE(t->error(), fits ? NoError : OutputLimitError);
+    if (!fits)
+        QCOMPARE(t->errorString(), QStringLiteral("Output limit of 1000 characters exceeded"));
 }
 
 // Cycle positions and ifchanged memories start afresh with every render.

@@ -10,6 +10,8 @@
 
 #include <QtTest/QtTest>
 
+#include <tuple>
+
 using namespace Torvo;
 
 namespace {
@@ -254,7 +256,8 @@ void tst_FilterExpression::contextDuringCallOnly()
     QVERIFY(!probe->context());
 
     const QSharedPointer<Filter> boom = m_parser->getFilter(QStringLiteral("boom"));
-    QVERIFY_THROWS_EXCEPTION(Exception, expression(QStringLiteral("a|boom")).resolve(&c));
+    QVERIFY_THROWS_EXCEPTION(Exception,
+                             std::ignore = expression(QStringLiteral("a|boom")).resolve(&c));
     QVERIFY(!boom->context());
 }
 

@@ -15,6 +15,7 @@
 #include <QtTest/QtTest>
 
 #include <memory>
+#include <tuple>
 
 using namespace Torvo;
 
@@ -653,15 +654,21 @@ void tst_LoaderTags::nestingWithoutRenderLevel()
 void tst_LoaderTags::deepTagsInNestedTemplates_data()
 {
     QTest::addColumn<Templates>("templates");
+    QTest::addColumn<uint>("stackSize");
     QTest::addColumn<QString>("message");
 
+    // Deep in the stack, a template may also fail to compile or to render
+    // its tags.
+    const QString stackFull = QStringLiteral("|Template nested too deeply|.*: Block tags nested "
+                                             "too deeply.*");
     // Each level nests its recursion inside 250 tags.
     const QString open = QStringLiteral("{% wrap %}").repeated(250);
     const QString close = QStringLiteral("{% endwrap %}").repeated(250);
-    QTest::newRow("include")
-            << Templates{{QStringLiteral("page"), open + QStringLiteral("{% include \"page\" %}") + close}}
-            << "Template page cannot include page: (more than 100 templates nested|"
-               "nested templates use more than 2 MiB of stack)";
+    const Templates include{
+            {QStringLiteral("page"), open + QStringLiteral("{% include \"page\" %}") + close}};
+    const QString includeFailed = QStringLiteral("Template page cannot include page: (more than 100 "
+                                                 "templates nested|the nested templates use up "
+                                                 "the thread's stack)");
 
     // A chain of 90 templates whose block.super sits inside 250 tags.
     Templates chain{{QStringLiteral("t90"), QStringLiteral("{% block x %}b{% endblock %}")}};
@@ -671,25 +678,43 @@ void tst_LoaderTags::deepTagsInNestedTemplates_data()
                              + QStringLiteral("{{ block.super }}") + close
                              + QStringLiteral("{% endblock %}"));
     chain.insert(QStringLiteral("page"), QStringLiteral("{% extends \"t0\" %}"));
-    QTest::newRow("block.super")
-            << chain
-            << "Template t\\d+ cannot render block.super in block x: nested templates use more "
-               "than 2 MiB of stack";
+    const QString superFailed = QStringLiteral("Template t\\d+ cannot render block.super in block "
+                                               "x: the nested templates use up the thread's stack");
+
+    for (const uint stackSize : {1u << 20, 8u << 20}) {
+        const QByteArray size = QByteArray::number(stackSize >> 20) + "MiB";
+        QTest::newRow("include-" + size) << include << stackSize << includeFailed + stackFull;
+    }
+    QTest::newRow("block.super-1MiB") << chain << (1u << 20) << superFailed + stackFull;
+    // The chain may end before a stack of this size does (it does unless
+    // the build's frames are large, as with sanitizers): both are fine.
+    QTest::newRow("block.super-8MiB") << chain << (8u << 20)
+                                      << QStringLiteral("|") + superFailed + stackFull;
 }
 
 // Templates that nest their tags deeply use more stack for each level; the
-// render stops with an error before the stack runs out.
+// render stops with an error before the stack runs out, whatever the stack
+// size of the thread.
 void tst_LoaderTags::deepTagsInNestedTemplates()
 {
     QFETCH(Templates, templates);
+    QFETCH(uint, stackSize);
     QFETCH(QString, message);
 
     quietErrors();
     const auto engine = engineWith(loaderFor(QStringLiteral("memory"), templates));
     const Template t = engine->loadByName(QStringLiteral("page"));
     QCOMPARE(t->errorString(), QString());
-    Context c;
-    (void)t->render(&c);
+    QThread *thread = QThread::create([&t] {
+        Context c;
+        std::ignore = t->render(&c);
+    });
+    thread->setStackSize(stackSize);
+    thread->start();
+    QVERIFY(thread->wait());
+    delete thread;
+    if (t->error() == NoError && QRegularExpression(message).match(QString()).hasMatch())
+        return;
     QCOMPARE(t->error(), SyntaxError);
     QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(message))
                      .match(t->errorString())

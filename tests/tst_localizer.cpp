@@ -125,41 +125,65 @@ void tst_Localizer::cleanupTestCase()
     QLocale::setDefault(QLocale::c());
 }
 
+/*
+ * localize() by the value's type; localizeValue() makes the same call for
+ * numbers, dates and times only, and gives every other value back as it
+ * is (a string is never translated there).
+ */
 void tst_Localizer::localizeDispatch_data()
 {
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("expectedCall");
+    QTest::addColumn<bool>("localizable");
 
     const QString shortFormat = QString::number(QLocale::ShortFormat);
     QTest::newRow("date") << QVariant(QDate(2024, 2, 29))
-                          << QStringLiteral("date 2024-02-29 ") + shortFormat;
+                          << QStringLiteral("date 2024-02-29 ") + shortFormat << true;
     QTest::newRow("time") << QVariant(QTime(13, 5, 9))
-                          << QStringLiteral("time 13:05:09 ") + shortFormat;
+                          << QStringLiteral("time 13:05:09 ") + shortFormat << true;
     QTest::newRow("datetime") << QVariant(QDateTime(QDate(2024, 2, 29), QTime(13, 5, 9)))
-                              << QStringLiteral("datetime 2024-02-29T13:05:09 ") + shortFormat;
+                              << QStringLiteral("datetime 2024-02-29T13:05:09 ") + shortFormat
+                              << true;
     // Digits in a string are translated as a string, not formatted.
     QTest::newRow("string of digits") << QVariant(QStringLiteral("42"))
-                                      << QStringLiteral("string 42 0");
-    QTest::newRow("safe string") << safe(QStringLiteral("<b>")) << QStringLiteral("string <b> 0");
-    QTest::newRow("double") << QVariant(1.5) << QStringLiteral("double 1.5");
-    QTest::newRow("float") << QVariant(0.25f) << QStringLiteral("double 0.25");
-    QTest::newRow("int") << QVariant(42) << QStringLiteral("int 42");
-    QTest::newRow("bool true") << QVariant(true) << QStringLiteral("int 1");
-    QTest::newRow("long long") << QVariant(-7LL) << QStringLiteral("int -7");
-    QTest::newRow("unsigned int") << QVariant(7u) << QStringLiteral("int 7");
-    QTest::newRow("invalid") << QVariant() << QString();
-    QTest::newRow("list") << QVariant(QVariantList{1, 2}) << QString();
-    QTest::newRow("unconvertible type") << QVariant::fromValue(Unconvertible()) << QString();
+                                      << QStringLiteral("string 42 0") << false;
+    QTest::newRow("safe string") << safe(QStringLiteral("<b>")) << QStringLiteral("string <b> 0")
+                                 << false;
+    QTest::newRow("double") << QVariant(1.5) << QStringLiteral("double 1.5") << true;
+    QTest::newRow("float") << QVariant(0.25f) << QStringLiteral("double 0.25") << true;
+    QTest::newRow("int") << QVariant(42) << QStringLiteral("int 42") << true;
+    QTest::newRow("bool true") << QVariant(true) << QStringLiteral("int 1") << false;
+    QTest::newRow("long long") << QVariant(-7LL) << QStringLiteral("int -7") << true;
+    QTest::newRow("unsigned int") << QVariant(7u) << QStringLiteral("int 7") << true;
+    // localizeNumber(int) cannot hold these; localizeValue() leaves them.
+    QTest::newRow("long long beyond int") << QVariant(1LL << 40) << QStringLiteral("int 0")
+                                          << false;
+    QTest::newRow("unsigned beyond int") << QVariant(4000000000u)
+                                         << QStringLiteral("int -294967296") << false;
+    QTest::newRow("invalid") << QVariant() << QString() << false;
+    QTest::newRow("list") << QVariant(QVariantList{1, 2}) << QString() << false;
+    QTest::newRow("unconvertible type") << QVariant::fromValue(Unconvertible()) << QString()
+                                        << false;
 }
 
 void tst_Localizer::localizeDispatch()
 {
     QFETCH(QVariant, value);
     QFETCH(QString, expectedCall);
+    QFETCH(bool, localizable);
 
     const RecordingLocalizer localizer;
     QCOMPARE(localizer.localize(value), expectedCall);
     QCOMPARE(localizer.call, expectedCall);
+
+    localizer.call.clear();
+    QCOMPARE(AbstractLocalizer::isLocalizable(value), localizable);
+    const QVariant localized = localizer.localizeValue(value);
+    QCOMPARE(localizer.call, localizable ? expectedCall : QString());
+    if (localizable)
+        QCOMPARE(localized, QVariant(expectedCall));
+    else
+        QCOMPARE(localized.metaType(), value.metaType());
 }
 
 void tst_Localizer::nullFormatting_data()
@@ -204,6 +228,8 @@ void tst_Localizer::nullLocaleOperations()
 {
     const auto null = nullLocalizer();
     QVERIFY(null->currentLocale().isNull());
+    // Shared by every context, it is never cloned: pushing does nothing.
+    QVERIFY(!null->clone());
     null->pushLocale(QStringLiteral("de_DE"));
     null->loadCatalog(QStringLiteral("/nonexistent"), QStringLiteral("catalog"));
     QVERIFY(null->currentLocale().isNull());

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
+#include <torvo/exception.h>
 #include <torvo/outputstream.h>
 #include <torvo/safestring.h>
 
 #include <QtTest/QtTest>
 
+#include <limits>
+
+using Torvo::Exception;
 using Torvo::OutputStream;
 using Torvo::SafeString;
 
@@ -50,6 +54,7 @@ private slots:
     void clone();
     void derivedEscaping();
     void intoString();
+    void outputLimit();
 };
 
 void tst_OutputStream::escape_data()
@@ -183,6 +188,37 @@ void tst_OutputStream::intoString()
     BracketStream brackets(&bracketed);
     brackets << marked(QStringLiteral("x"), false, true);
     QCOMPARE(bracketed, QStringLiteral("[x]"));
+}
+
+// A limited stream takes text up to its limit, escaped text as escaped; a
+// write past it throws and writes nothing. A stream that writes nowhere
+// counts nothing.
+void tst_OutputStream::outputLimit()
+{
+    QString output;
+    OutputStream stream(&output);
+    QCOMPARE(stream.outputLimit(), 0);
+    QCOMPARE(stream.remainingOutput(), std::numeric_limits<qsizetype>::max());
+    stream.setOutputLimit(10);
+    stream << QStringLiteral("12345");
+    QCOMPARE(stream.remainingOutput(), 5);
+    QVERIFY_THROWS_EXCEPTION(Exception, stream.checkOutputSize(6));
+    stream.checkOutputSize(5);
+    stream << marked(QStringLiteral("<"), false, true);
+    QCOMPARE(stream.remainingOutput(), 1);
+    try {
+        stream << QStringLiteral("ab");
+        QFAIL("no exception");
+    } catch (const Exception &e) {
+        QCOMPARE(e.errorCode(), Torvo::OutputLimitError);
+        QCOMPARE(e.message(), QStringLiteral("Output limit of 10 characters exceeded"));
+    }
+    QCOMPARE(output, QStringLiteral("12345&lt;"));
+
+    OutputStream nowhere;
+    nowhere.setOutputLimit(1);
+    nowhere << QStringLiteral("more than one");
+    QCOMPARE(nowhere.remainingOutput(), 1);
 }
 
 QTEST_APPLESS_MAIN(tst_OutputStream)

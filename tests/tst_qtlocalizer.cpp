@@ -92,6 +92,7 @@ private slots:
     void strings();
     void catalogOrder();
     void catalogsOfLaterLocales();
+    void clones();
     void translationOrder();
     void installedLocaleLoadsNothing_data();
     void installedLocaleLoadsNothing();
@@ -385,19 +386,74 @@ void tst_QtLocalizer::catalogOrder()
     QCOMPARE(localizer.localizeString(hello, {}), QStringLiteral("Hallo"));
 }
 
-// A catalog reaches the locales known when it is loaded, not later ones.
+/*
+ * A catalog is remembered until it is unloaded: a locale met later loads
+ * it too, in the order of loading, whether it is pushed or registered for
+ * an installed translator.
+ */
 void tst_QtLocalizer::catalogsOfLaterLocales()
+{
+    const QString hello = QStringLiteral("Hello");
+    QtLocalizer localizer(english);
+    localizer.loadCatalog(catalogsDir, older);
+    localizer.loadCatalog(catalogsDir, newer);
+    localizer.pushLocale(QStringLiteral("fr_FR"));
+    QCOMPARE(localizer.localizeString(hello, {}), QStringLiteral("Salut"));
+    QCOMPARE(localizer.localizePluralString(QStringLiteral("%n file(s)"), QString(), {2}),
+             QStringLiteral("2 fichiers"));
+    localizer.unloadCatalog(newer);
+    QCOMPARE(localizer.localizeString(hello, {}), QStringLiteral("Bonjour"));
+    localizer.popLocale();
+
+    // The unloaded catalog is forgotten: a locale met now loads only older.
+    TableTranslator installed;
+    localizer.installTranslator(&installed, QStringLiteral("de_DE"));
+    localizer.pushLocale(QStringLiteral("de_DE"));
+    QCOMPARE(localizer.localizeString(hello, {}), QStringLiteral("Hallo"));
+}
+
+/*
+ * A clone has a locale stack of its own and shares everything loaded with
+ * its original: catalogs and translators, also those added afterwards, and
+ * the locales that any of them meets first.
+ */
+void tst_QtLocalizer::clones()
 {
     const QString hello = QStringLiteral("Hello");
     QtLocalizer localizer(german);
     localizer.loadCatalog(catalogsDir, older);
-    localizer.pushLocale(QStringLiteral("fr_FR"));
-    QCOMPARE(localizer.localizeString(hello, {}), hello);
+    const QSharedPointer<Torvo::AbstractLocalizer> clone = localizer.clone();
+    QVERIFY(clone);
+    QCOMPARE(clone->currentLocale(), QStringLiteral("de_DE"));
+    QCOMPARE(clone->localizeString(hello, {}), QStringLiteral("Hallo"));
 
+    clone->pushLocale(QStringLiteral("fr_FR"));
+    QCOMPARE(clone->localizeString(hello, {}), QStringLiteral("Bonjour"));
+    QCOMPARE(localizer.currentLocale(), QStringLiteral("de_DE"));
+    QCOMPARE(localizer.localizeString(hello, {}), QStringLiteral("Hallo"));
+
+    // Loaded on the original, seen by the clone, and the other way round.
     localizer.loadCatalog(catalogsDir, newer);
-    QCOMPARE(localizer.localizeString(hello, {}), QStringLiteral("Salut"));
-    localizer.popLocale();
-    QCOMPARE(localizer.localizeString(hello, {}), QStringLiteral("Guten Tag"));
+    QCOMPARE(clone->localizeString(hello, {}), QStringLiteral("Salut"));
+    TableTranslator installed({{QStringLiteral("Bye"), QStringLiteral("Salut !")}});
+    localizer.installTranslator(&installed, QStringLiteral("fr_FR"));
+    QCOMPARE(clone->localizeString(QStringLiteral("Bye"), {}), QStringLiteral("Salut !"));
+
+    // A clone of a clone starts where its original stands; the locale the
+    // first clone met is not loaded again.
+    const QSharedPointer<Torvo::AbstractLocalizer> second = clone->clone();
+    QCOMPARE(second->currentLocale(), QStringLiteral("fr_FR"));
+    second->popLocale();
+    second->pushLocale(QStringLiteral("fr_FR"));
+    QCOMPARE(second->localizeString(QStringLiteral("Bye"), {}), QStringLiteral("Salut !"));
+    QCOMPARE(clone->currentLocale(), QStringLiteral("fr_FR"));
+
+    // The shared records outlive the original.
+    localizer.unloadCatalog(newer);
+    const QSharedPointer<Torvo::AbstractLocalizer> orphan = QtLocalizer(english).clone();
+    orphan->pushLocale(QStringLiteral("de_DE"));
+    orphan->loadCatalog(catalogsDir, older);
+    QCOMPARE(orphan->localizeString(hello, {}), QStringLiteral("Hallo"));
 }
 
 /*
@@ -490,10 +546,13 @@ void tst_QtLocalizer::constructorLocaleUsesApplicationTranslation()
                                             {3}),
              QStringLiteral("3 Datei(en)"));
     QCOMPARE(applicationWide.last.count, 3);
-    // Untranslated, the singular text stands with the count filled in.
+    // Untranslated, the source's own form for the count stands.
     QCOMPARE(localizer.localizePluralString(QStringLiteral("%n thing"), QStringLiteral("%n things"),
                                             {3}),
-             QStringLiteral("3 thing"));
+             QStringLiteral("3 things"));
+    QCOMPARE(localizer.localizePluralString(QStringLiteral("%n thing"), QStringLiteral("%n things"),
+                                            {1}),
+             QStringLiteral("1 thing"));
 
     // Catalogs still come first.
     localizer.loadCatalog(catalogsDir, older);
@@ -540,9 +599,16 @@ void tst_QtLocalizer::plurals_data()
                                          << QVariantList {1, 7} << QStringLiteral("Seite 7");
     QTest::newRow("count without %n, 3") << de << QStringLiteral("Page %1") << none
                                          << QVariantList {3, 7} << QStringLiteral("Seiten bis 7");
+    // Untranslated, the plural text is the form for every count but 1.
     QTest::newRow("untranslated") << fr << QStringLiteral("%n thing in %1") << none
                                   << QVariantList {4, QStringLiteral("box")}
-                                  << QStringLiteral("4 thing in box");
+                                  << QStringLiteral("4 things in box");
+    QTest::newRow("untranslated, 1")
+            << fr << QStringLiteral("%n thing in %1") << none
+            << QVariantList {1, QStringLiteral("box")} << QStringLiteral("1 thing in box");
+    QTest::newRow("untranslated, 0")
+            << fr << QStringLiteral("%n thing in %1") << none
+            << QVariantList {0, QStringLiteral("box")} << QStringLiteral("0 things in box");
     // A caller error: without a count the first form comes back, %n unfilled.
     QTest::newRow("no arguments") << de << files << none << QVariantList {}
                                   << QStringLiteral("%n Datei");
@@ -558,8 +624,9 @@ void tst_QtLocalizer::plurals()
     QFETCH(QVariantList, arguments);
     QFETCH(QString, expected);
 
-    // The plural text is never used.
-    const QString pluralText = QStringLiteral("plural text %n");
+    // The translations supply the plural forms; the plural text only
+    // stands in for a text that nothing translates.
+    const QString pluralText = QStringLiteral("%n things in %1");
     QtLocalizer localizer(english);
     localizer.pushLocale(locale);
     localizer.loadCatalog(catalogsDir, older);
@@ -622,7 +689,8 @@ void tst_QtLocalizer::translatorQuestions()
     else
         result = localizer.localizePluralContextString(text, plural, context, arguments);
 
-    QCOMPARE(result, text);
+    // Nothing translates: the text, or for a count other than 1 the plural text.
+    QCOMPARE(result, operation.startsWith(QLatin1String("plural")) ? plural : text);
     QCOMPARE(recorder.last.context, QByteArray("ZD_FILENAME"));
     QCOMPARE(recorder.last.source, text.toUtf8());
     QVERIFY(!recorder.last.nullDisambiguation);

@@ -2,57 +2,17 @@
 // The torvo command-line tool, run as a process the way a shell runs it.
 
 #include "diagnostic.h"
+#include "toolprocess.h"
 
 #include <torvo/engine.h>
 
-#include <QtCore/qprocess.h>
+#include <QtCore/qdiriterator.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/QtTest>
 
+#include <sys/stat.h>
+
 namespace {
-
-// What one run of the tool gave.
-struct Run
-{
-    bool finished = false;
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runTool(const QStringList &arguments, const QByteArray &input, const QString &workDir)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(workDir);
-    process.start(QStringLiteral(TORVO_TOOL_PATH), arguments);
-    Run run;
-    if (!process.waitForStarted())
-        return run;
-    process.write(input);
-    process.closeWriteChannel();
-    run.finished = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 // The files below dir, by their relative paths, hidden ones included.
 QStringList filesBelow(const QString &dir)
@@ -93,6 +53,7 @@ private slots:
     void locale_data();
     void locale();
     void output();
+    void outputToSpecialFiles();
     void failedRenderWritesNoFile_data();
     void failedRenderWritesNoFile();
 
@@ -561,6 +522,65 @@ void tst_Tool::output()
     QCOMPARE(run.out, QByteArray("out"));
 }
 
+/*
+ * Only a regular file (or none) is replaced atomically. A FIFO and a device
+ * are written as they are, /dev/stdout is the tool's standard output
+ * whatever that is (here a pipe), and a symbolic link stays a link to the
+ * file that gets the output.
+ */
+void tst_Tool::outputToSpecialFiles()
+{
+    const QString fifo = path(QStringLiteral("special/fifo"));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("special"))));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QByteArray received;
+    QThread *reader = QThread::create([&] {
+        QFile file(fifo);
+        if (file.open(QIODevice::ReadOnly))
+            received = file.readAll();
+    });
+    reader->start();
+    Run run = tool({QStringLiteral("render"), QStringLiteral("-o"), fifo, QStringLiteral("-")},
+                   "through a fifo");
+    QVERIFY(reader->wait(60000));
+    delete reader;
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(received, QByteArray("through a fifo"));
+    struct stat status;
+    QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
+
+    run = tool({QStringLiteral("render"), QStringLiteral("-o"), QStringLiteral("/dev/stdout"),
+                QStringLiteral("-")},
+               "to standard output");
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, QByteArray("to standard output"));
+
+    run = tool({QStringLiteral("render"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                QStringLiteral("-")},
+               "nowhere");
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(::stat("/dev/null", &status), 0);
+    QVERIFY(S_ISCHR(status.st_mode));
+
+    const QString target = path(QStringLiteral("special/target.txt"));
+    const QString link = path(QStringLiteral("special/link.txt"));
+    writeFile(target, "old");
+    QVERIFY(QFile::link(target, link));
+    run = tool({QStringLiteral("render"), QStringLiteral("-o"), link, QStringLiteral("-")}, "new");
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 0);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readFile(target), QByteArray("new"));
+    QCOMPARE(QDir(path(QStringLiteral("special"))).entryList(QDir::Files | QDir::System | QDir::Hidden),
+             (QStringList{QStringLiteral("fifo"), QStringLiteral("link.txt"),
+                          QStringLiteral("target.txt")}));
+}
+
 // A template that fails to compile or render, or an unusable context, leaves
 // the output file as it was: absent, or with its old content. The render
 // error comes after text was written, so a partial render would show.
@@ -772,6 +792,14 @@ void tst_Tool::exitStatus_data()
     QTest::newRow("unwritable output")
             << args("render -o nosuchdir/out.txt ok.txt") << 2
             << QByteArray("torvo: nosuchdir/out.txt: No such file or directory\n");
+    QTest::newRow("catalog without locale")
+            << args("render --catalog de.qm ok.txt") << 2
+            << QByteArray("torvo: --catalog needs a --locale (see 'torvo render --help')\n");
+    QTest::newRow("missing catalog") << args("render --locale de_DE --catalog nosuch.qm ok.txt")
+                                     << 2 << QByteArray("torvo: nosuch.qm: No such file\n");
+    QTest::newRow("not a catalog")
+            << args("render --locale de_DE --catalog bad.txt ok.txt") << 2
+            << QByteArray("torvo: bad.txt: not a translation catalog (.qm file)\n");
     QTest::newRow("compile error") << args("render bad.txt") << 1
                                    << QByteArray("torvo: bad.txt:2:1: Unknown filter: nosuch\n"
                                                  "    2 | {{ x|nosuch }}\n"
@@ -782,7 +810,24 @@ void tst_Tool::exitStatus_data()
                           "Template not found, nosuch.txt\n"
                           "    1 | a {% include \"nosuch.txt\" %}\n"
                           "      |   ^~~~~~~~~~~~~~~~~~~~~~~~~~\n");
+    QTest::newRow("output limit") << args("render --max-output 1 ok.txt") << 1
+                                  << QByteArray("torvo: ok.txt:1:1: Output limit of 1 characters "
+                                                "exceeded\n"
+                                                "    1 | ok\n"
+                                                "      | ^\n");
+    QTest::newRow("bad output limit")
+            << args("render --max-output 1X ok.txt") << 2
+            << QByteArray("torvo: --max-output needs a size such as 5000, 64K or 2M, not '1X' "
+                          "(see 'torvo render --help')\n");
+    QTest::newRow("zero output limit")
+            << args("render --max-output 0 ok.txt") << 2
+            << QByteArray("torvo: --max-output needs a size such as 5000, 64K or 2M, not '0' "
+                          "(see 'torvo render --help')\n");
+    QTest::newRow("full disk") << args("render -o /dev/full ok.txt") << 2
+                               << QByteArray("torvo: /dev/full: No space left on device\n");
     QTest::newRow("success") << args("render ok.txt") << 0 << QByteArray();
+    QTest::newRow("within output limit") << args("render --max-output 2 ok.txt") << 0 << QByteArray();
+    QTest::newRow("output limit in K") << args("render --max-output 1k ok.txt") << 0 << QByteArray();
 }
 
 void tst_Tool::exitStatus()
@@ -1049,7 +1094,8 @@ void tst_Tool::check()
 
 void tst_Tool::help()
 {
-    for (const char *arguments : {"--help", "render --help", "check -h", "--version"}) {
+    for (const char *arguments :
+         {"--help", "render --help", "check -h", "extract --help", "--version"}) {
         const Run run = runTool(QString::fromLatin1(arguments).split(QLatin1Char(' ')), {},
                                 m_dir.path());
         QVERIFY(run.finished);

@@ -5,6 +5,7 @@
 #include <torvo/torvo_export.h>
 
 #include <QtCore/qlocale.h>
+#include <QtCore/qsharedpointer.h>
 #include <QtCore/qstring.h>
 #include <QtCore/qvariant.h>
 
@@ -26,6 +27,17 @@ namespace Torvo {
  * QString::arg numbers its place markers (%1, %2, ..., %L1 for a number in
  * the default locale's form). The plural operations take the count as their
  * first argument; %n in the text stands for the count.
+ *
+ * Threads: a localizer may be shared by renders in several threads as long
+ * as its locale and catalogs are not changed meanwhile: pushLocale(),
+ * popLocale(), loadCatalog(), unloadCatalog() (and a QtLocalizer's
+ * configuration calls) must not run while another thread renders with it.
+ * The {% language %} tag keeps to that rule: it renders its body with a
+ * clone() of the context's localizer, pushes the locale on the clone, and
+ * gives the context its own localizer back afterwards, also when the body
+ * fails. Only a localizer that cannot be cloned (clone() returns null) is
+ * pushed and popped itself; each render that may run at the same time as
+ * another then needs a localizer of its own.
  */
 class TORVO_EXPORT AbstractLocalizer
 {
@@ -36,6 +48,20 @@ public:
     /// Dates, times, strings and numbers through the operation for their
     /// kind; an empty string for anything else.
     [[nodiscard]] virtual QString localize(const QVariant &value) const;
+
+    /*
+     * Whether localizeValue() writes the value in the locale's form:
+     * numbers (integers that fit in an int, double, float), dates, times
+     * and date-times. Strings, booleans and all other values are not.
+     */
+    [[nodiscard]] static bool isLocalizable(const QVariant &value);
+    /*
+     * A localizable value as text in the locale's form (localizeNumber(),
+     * localizeDate() ... with the short format); every other value as it
+     * is, so that strings are never translated here. This is what
+     * {% localize on %} and the localize filter do to values.
+     */
+    [[nodiscard]] QVariant localizeValue(const QVariant &value) const;
 
     [[nodiscard]] virtual QString currentLocale() const = 0;
     /// Makes the named locale current until the matching popLocale().
@@ -69,6 +95,15 @@ public:
     [[nodiscard]] virtual QString
     localizePluralContextString(const QString &text, const QString &pluralText,
                                 const QString &context, const QVariantList &arguments) const = 0;
+
+    /*
+     * A localizer for one render that formats and translates as this one
+     * does, but has a locale stack of its own: pushing and popping on it
+     * leaves this localizer alone. It should be cheap, sharing what this
+     * one has loaded. Null, the default, for a localizer that cannot be
+     * cloned.
+     */
+    [[nodiscard]] virtual QSharedPointer<AbstractLocalizer> clone() const;
 
 private:
     Q_DISABLE_COPY(AbstractLocalizer)

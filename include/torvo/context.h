@@ -24,8 +24,9 @@ class RenderContext;
 
 /*
  * Everything a render reads besides the template: the variables, as a stack
- * of scopes; the auto-escape switch; the media settings and the external
- * media collected while rendering; the per-render node data; the localizer.
+ * of scopes; the auto-escape and auto-localize switches; the media settings
+ * and the external media collected while rendering; the per-render node
+ * data; the localizer.
  *
  * Scopes are numbered from the innermost (0, the one pushed last) outwards.
  * A name is looked up from the innermost scope out, so a value inserted
@@ -80,6 +81,14 @@ public:
 
     [[nodiscard]] bool autoEscape() const;
     void setAutoEscape(bool autoEscape);
+
+    /*
+     * Whether values written by {{ }} are localized: numbers, dates and
+     * times in the localizer's form (AbstractLocalizer::localizeValue()),
+     * as {% localize on %} asks for its body. Off by default.
+     */
+    [[nodiscard]] bool autoLocalize() const;
+    void setAutoLocalize(bool autoLocalize);
 
     /// Stored for tag libraries; the library itself never reads it.
     [[nodiscard]] bool isMutating() const;

@@ -101,6 +101,17 @@ public:
     void setStrictVariables(bool enabled);
     [[nodiscard]] bool strictVariables() const;
 
+    /*
+     * The most characters one render of this engine's templates may write:
+     * a render that would write more stops with the error OutputLimitError
+     * ("Output limit of N characters exceeded"), keeping what was written
+     * before. Tags that capture their bodies are held to the same limit,
+     * and large single pieces of text are checked before they are built.
+     * 0, the default, means no limit.
+     */
+    void setOutputLimit(qsizetype characters);
+    [[nodiscard]] qsizetype outputLimit() const;
+
 private:
     Q_DECLARE_PRIVATE(Engine)
     std::unique_ptr<EnginePrivate> d_ptr;

@@ -19,7 +19,8 @@ enum Error {
     UnclosedBlockTagError,
     UnknownFilterError,
     SyntaxError,
-    UndefinedVariableError ///< a strict template names a variable the context lacks
+    UndefinedVariableError, ///< a strict template names a variable the context lacks
+    OutputLimitError ///< a render would write more than its engine's output limit allows
 };
 
 /*

@@ -48,12 +48,21 @@ public:
     /// input itself when it is safe, else its escaping, not safe.
     [[nodiscard]] SafeString conditionalEscape(const SafeString &input) const;
 
+    /*
+     * Throws the render's output-limit Exception when a result of size
+     * characters is more than the stream of the call may still take; does
+     * nothing outside a call or without a limit. For filters that are
+     * about to build a large result, so that they stop before allocating.
+     */
+    void checkOutputSize(qsizetype size) const;
+
 private:
     Q_DISABLE_COPY(Filter)
     Q_DECLARE_PRIVATE(Filter)
 
     void setContext(Context *c);
     void resetState();
+    [[nodiscard]] OutputStream *currentStream() const;
 
     friend class FilterExpressionPrivate;
     friend class ParserPrivate;

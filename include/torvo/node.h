@@ -40,7 +40,8 @@ public:
 
     /// Writes a value as templates do: lists in their printed form,
     /// enumeration values as numbers, everything else as a string, escaped
-    /// when auto-escaping is on and the string is not safe.
+    /// when auto-escaping is on and the string is not safe; numbers, dates
+    /// and times in the localizer's form when auto-localizing is on.
     void streamValueInContext(OutputStream *stream, const QVariant &input, Context *c) const;
 
     /// The template this node belongs to, found through its parents.

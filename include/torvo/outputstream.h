@@ -23,6 +23,12 @@ class SafeString;
  * A SafeString is escaped on output exactly when its needs-escape mark is
  * set; its safety plays no part here. The default escape() is for HTML and
  * XML; derive and override escape() and clone() for other formats.
+ *
+ * A stream may carry an output limit: a write that would take it past that
+ * many characters throws an Exception (OutputLimitError) and writes
+ * nothing. While a template renders with its engine's limit, every stream
+ * made on that thread (the clones that tags capture their bodies with, of
+ * whichever class) gets the same limit.
  */
 class TORVO_EXPORT OutputStream
 {
@@ -43,6 +49,20 @@ public:
     /// A new stream of the same kind writing to another text stream.
     [[nodiscard]] virtual QSharedPointer<OutputStream> clone(QTextStream *stream) const;
 
+    /// At most characters may be written from now on; 0 means no limit.
+    void setOutputLimit(qsizetype characters);
+    /// The limit; 0 when there is none.
+    [[nodiscard]] qsizetype outputLimit() const;
+    /// How many more characters may be written; the largest qsizetype
+    /// when there is no limit.
+    [[nodiscard]] qsizetype remainingOutput() const;
+    /*
+     * Throws the Exception of a write that passes the limit when size more
+     * characters would. For code about to build a large text for this
+     * stream, so that it can stop before it allocates.
+     */
+    void checkOutputSize(qsizetype size) const;
+
     OutputStream &operator<<(const QString &input);
     OutputStream &operator<<(const SafeString &input);
     /// Copies everything that remains in another text stream.
@@ -57,7 +77,9 @@ private:
     OutputStream(QString *string, Buffered);
     void growBuffer(qsizetype needed);
     friend class TemplateImpl;
+    friend class OutputLimitScope;
 
+    void countOutput(qsizetype size);
     void write(QStringView text);
     void writeNumber(qlonglong number);
     void writeNumber(qulonglong number);
@@ -70,6 +92,8 @@ private:
     QString *m_string;
     char16_t *m_cursor = nullptr;
     char16_t *m_limit = nullptr;
+    qsizetype m_outputLimit;
+    qsizetype m_written = 0;
 };
 
 } // namespace Torvo

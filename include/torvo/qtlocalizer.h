@@ -23,8 +23,23 @@ class QtLocalizerPrivate;
  * popped. Each locale the localizer has met keeps its own translators:
  * those the application installs for it, the Qt and application
  * translations loaded when it is first pushed, and catalogs (such as the
- * catalogs of template themes) loaded for every locale known at the time.
- * Strings are looked up in the translation context "ZD_FILENAME".
+ * catalogs of template themes). A catalog is loaded for every locale known
+ * when loadCatalog() is called, and is remembered until it is unloaded, so
+ * that locales met later load it too. Strings are looked up in the
+ * translation context "ZD_FILENAME", with the template's context as the
+ * disambiguation. A text that nothing translates comes back in its own
+ * form: for a plural text, the plural text for every count but 1.
+ *
+ * Threads: renders in several threads may share a QtLocalizer while its
+ * locale and catalogs stay as they are; pushLocale(), popLocale(),
+ * loadCatalog(), unloadCatalog(), installTranslator() and the
+ * setAppTranslator...() calls change it and must not run while another
+ * thread renders with it. clone() gives a copy for one render, as
+ * {% language %} uses: the copy shares the locales, translators and
+ * catalogs loaded (nothing is loaded again) and has a locale stack of its
+ * own, which it may push and pop while others render. A locale first
+ * pushed on a copy is loaded once, under a lock, into what all the copies
+ * and the original share.
  */
 class TORVO_EXPORT QtLocalizer : public AbstractLocalizer
 {
@@ -73,7 +88,8 @@ public:
                                          const QVariantList &arguments) const override;
     [[nodiscard]] QString localizeContextString(const QString &text, const QString &context,
                                                 const QVariantList &arguments) const override;
-    /// The plural text is not used: the translations supply the plural forms.
+    /// The translations supply the plural forms; the plural text is the
+    /// form for counts other than 1 when nothing translates the text.
     [[nodiscard]] QString localizePluralString(const QString &text, const QString &pluralText,
                                                const QVariantList &arguments) const override;
     [[nodiscard]] QString localizePluralContextString(const QString &text,
@@ -81,7 +97,11 @@ public:
                                                       const QString &context,
                                                       const QVariantList &arguments) const override;
 
+    [[nodiscard]] QSharedPointer<AbstractLocalizer> clone() const override;
+
 private:
+    explicit QtLocalizer(std::unique_ptr<QtLocalizerPrivate> d);
+
     Q_DECLARE_PRIVATE(QtLocalizer)
     std::unique_ptr<QtLocalizerPrivate> d_ptr;
 };

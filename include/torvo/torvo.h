@@ -28,6 +28,7 @@
 #include <torvo/template.h>
 #include <torvo/textnode.h>
 #include <torvo/token.h>
+#include <torvo/tokenizer.h>
 #include <torvo/torvo_export.h>
 #include <torvo/util.h>
 #include <torvo/variable.h>

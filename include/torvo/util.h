@@ -47,8 +47,22 @@ TORVO_EXPORT bool equals(const QVariant &lhs, const QVariant &rhs);
 TORVO_EXPORT std::pair<qreal, QString> calcFileSize(qreal size, int unitSystem = 10,
                                                     qreal multiplier = 1.0);
 
-/// The printed form of a list: [u'a', 2, [1.5]], not safe.
+/// The printed form of a list: [u'a', 2, [1.5]], not safe. Throws
+/// Exception when the list is nested too deeply to print.
 TORVO_EXPORT SafeString toString(const QVariantList &list);
+
+/*
+ * Whether the calling thread has used up its stack but for the reserve
+ * that rendering keeps (a quarter of the stack, between 64 and 256 KiB).
+ * The stack is the thread's real one, as the system reports its bounds;
+ * where it cannot, a stack of 512 KiB is assumed. Code that recurses over
+ * nested templates or values asks at each level, so that hostile nesting
+ * ends in an error instead of a crash, whatever the thread's stack size.
+ */
+[[nodiscard]] TORVO_EXPORT bool stackNearlyExhausted();
+
+/// Throws Exception ("<what> nested too deeply") when stackNearlyExhausted().
+TORVO_EXPORT void checkNestingDepth(const QString &what);
 
 } // namespace Torvo
 

@@ -6,6 +6,14 @@
 
 namespace Torvo::PluginSupport {
 
+/*
+ * The longest text that a filter or tag builds in one piece. A width or
+ * size asking for more (center:"9223372036854775807") cannot be allocated
+ * and leaves the input as it is; below it, the render's output limit
+ * decides before the text is built.
+ */
+constexpr qsizetype MaxTextSize = 0x7fffffff;
+
 /// The characters of a text by code point: a surrogate pair stays one item.
 QStringList characters(const QString &text);
 

@@ -221,14 +221,22 @@ struct Piece
     bool isTag;
 };
 
+// The position of the first ">" at or after from, -1 when there is none.
+// lastClose, the position of the last ">" in text, spares a search to the
+// end for every "<" of a text whose tags are never closed.
+qsizetype closingBracket(const QString &text, qsizetype from, qsizetype lastClose)
+{
+    return from > lastClose ? -1 : text.indexOf(QLatin1Char('>'), from);
+}
+
 // The next character of text (a surrogate pair is one) or "<...>" tag.
-std::optional<Piece> nextCharacterOrTag(const QString &text, qsizetype pos)
+std::optional<Piece> nextCharacterOrTag(const QString &text, qsizetype pos, qsizetype lastClose)
 {
     if (pos >= text.size())
         return std::nullopt;
     if (text.at(pos) == QLatin1Char('<') && pos + 1 < text.size()
         && text.at(pos + 1) != QLatin1Char('>')) {
-        const qsizetype close = text.indexOf(QLatin1Char('>'), pos + 2);
+        const qsizetype close = closingBracket(text, pos + 2, lastClose);
         if (close >= 0)
             return Piece {pos, close + 1, true};
     }
@@ -237,7 +245,7 @@ std::optional<Piece> nextCharacterOrTag(const QString &text, qsizetype pos)
 }
 
 // The next word (a run without blanks and angle brackets) or "<...>" tag.
-std::optional<Piece> nextWordOrTag(const QString &text, qsizetype pos)
+std::optional<Piece> nextWordOrTag(const QString &text, qsizetype pos, qsizetype lastClose)
 {
     const auto isWordCharacter
             = [](QChar c) { return c != QLatin1Char('<') && c != QLatin1Char('>') && !isSpace(c); };
@@ -257,7 +265,7 @@ std::optional<Piece> nextWordOrTag(const QString &text, qsizetype pos)
         return std::nullopt;
     if (text.at(pos) != QLatin1Char('<'))
         return wordFrom(pos);
-    const qsizetype close = text.indexOf(QLatin1Char('>'), pos + 1);
+    const qsizetype close = closingBracket(text, pos + 1, lastClose);
     if (close < 0)
         return wordFrom(pos + 1);
     return Piece {pos, close + 1, true};
@@ -288,10 +296,11 @@ QString truncateHtml(const QString &text, qlonglong length, bool words)
     qsizetype pos = 0;
     qsizetype endTextPos = 0;
     qlonglong currentLength = 0;
-    QStringList openTags; // most recent first
+    QStringList openTags; // most recent last
+    const qsizetype lastClose = text.lastIndexOf(QLatin1Char('>'));
     while (currentLength <= length) {
-        const std::optional<Piece> piece
-                = words ? nextWordOrTag(text, pos) : nextCharacterOrTag(text, pos);
+        const std::optional<Piece> piece = words ? nextWordOrTag(text, pos, lastClose)
+                                                 : nextCharacterOrTag(text, pos, lastClose);
         if (!piece)
             break;
         pos = piece->end;
@@ -308,17 +317,17 @@ QString truncateHtml(const QString &text, qlonglong length, bool words)
         if (tag.hasCaptured(3) || voidElements.contains(name))
             continue;
         if (tag.hasCaptured(1)) {
-            if (!openTags.isEmpty() && openTags.first() == name)
-                openTags.removeFirst();
+            if (!openTags.isEmpty() && openTags.last() == name)
+                openTags.removeLast();
         } else {
-            openTags.prepend(name);
+            openTags.append(name);
         }
     }
     if (currentLength <= length)
         return text;
     QString result = text.left(endTextPos) + ellipsis;
-    for (const QString &name : std::as_const(openTags))
-        result += QLatin1String("</") + name + QLatin1Char('>');
+    for (auto name = openTags.crbegin(); name != openTags.crend(); ++name)
+        result += QLatin1String("</") + *name + QLatin1Char('>');
     return result;
 }
 
@@ -329,7 +338,7 @@ QVariant truncatecharsHtml(const Filter &, const QVariant &input, const QVariant
     const std::optional<qlonglong> length = toInteger(argument);
     if (!length)
         return input;
-    return truncateHtml(plainText(input).normalized(QString::NormalizationForm_C), *length, false);
+    return truncateHtml(normalized(plainText(input), QString::NormalizationForm_C), *length, false);
 }
 
 QVariant truncatewordsHtml(const Filter &, const QVariant &input, const QVariant &argument, bool)

@@ -320,24 +320,31 @@ QList<ListItem> walkItems(const QVariantList &list)
     return items;
 }
 
-QString listItems(const Filter &filter, const QVariantList &list, int tabs, bool autoescape)
+// The items of list at the given depth, written into output: one string
+// for the whole tree, so that the time is linear in the output.
+void writeListItems(const Filter &filter, const QVariantList &list, int tabs, bool autoescape,
+                    QString &output)
 {
+    checkNestingDepth(QStringLiteral("List"));
     const QString indent(tabs, QLatin1Char('\t'));
-    QStringList output;
+    bool first = true;
     for (const ListItem &entry : walkItems(list)) {
-        QString sublist;
+        if (!first)
+            output += QLatin1Char('\n');
+        first = false;
+        const SafeString item = text(entry.item);
+        output += indent + QLatin1String("<li>");
+        output += autoescape ? QString(filter.conditionalEscape(item).nested())
+                             : QString(item.nested());
         const QVariantList children = toList(entry.children);
         if (!children.isEmpty()) {
-            sublist = QLatin1Char('\n') + indent + QLatin1String("<ul>\n")
-                    + listItems(filter, children, tabs + 1, autoescape) + QLatin1Char('\n') + indent
-                    + QLatin1String("</ul>\n") + indent;
+            output += QLatin1Char('\n') + indent + QLatin1String("<ul>\n");
+            writeListItems(filter, children, tabs + 1, autoescape, output);
+            output += QLatin1Char('\n') + indent + QLatin1String("</ul>\n") + indent;
         }
-        const SafeString item = text(entry.item);
-        const QString itemText = autoescape ? QString(filter.conditionalEscape(item).nested())
-                                            : QString(item.nested());
-        output.append(indent + QLatin1String("<li>") + itemText + sublist + QLatin1String("</li>"));
+        output += QLatin1String("</li>");
+        filter.checkOutputSize(output.size());
     }
-    return output.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -357,7 +364,9 @@ QVariant unorderedList(const Filter &filter, const QVariant &input, const QVaria
     const std::optional<QVariantList> list = elements(input);
     if (!list)
         return QString();
-    return safeResult(listItems(filter, *list, 1, autoescape));
+    QString output;
+    writeListItems(filter, *list, 1, autoescape, output);
+    return safeResult(output);
 }
 
 } // namespace Torvo::DefaultFilters

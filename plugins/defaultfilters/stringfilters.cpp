@@ -2,6 +2,7 @@
 // Filters that work on the string form of their input.
 
 #include "filters_p.h"
+#include "text.h"
 #include "values_p.h"
 
 #include <torvo/util.h>
@@ -24,24 +25,30 @@ QVariant safeResult(const QString &text)
 
 // Pads text on both sides to width characters the way Python's str.center()
 // does: an odd margin puts the extra blank on the left when width is odd.
-QString centered(const QString &text, qsizetype width)
+QString centered(const QString &text, qsizetype margin, qsizetype width)
 {
-    const qsizetype margin = width - characterCount(text);
-    if (margin <= 0)
-        return text;
     const qsizetype left = margin / 2 + (margin & width & 1);
     return QString(left, QLatin1Char(' ')) + text + QString(margin - left, QLatin1Char(' '));
 }
 
-// The width argument of ljust, rjust and center; a width that is not a
-// number leaves the input as it is.
+/*
+ * The width argument of ljust, rjust and center; a width that is not a
+ * number, or one beyond the longest text that can be built, leaves the
+ * input as it is. The padded size is checked against the render's output
+ * limit before it is allocated.
+ */
 template<typename Pad>
-QVariant justify(const QVariant &input, const QVariant &argument, Pad pad)
+QVariant justify(const Filter &filter, const QVariant &input, const QVariant &argument, Pad pad)
 {
     const std::optional<qlonglong> width = toInteger(argument);
-    if (!width)
+    if (!width || *width > PluginSupport::MaxTextSize)
         return input;
-    return pad(plainText(input), qsizetype(*width));
+    const QString text = plainText(input);
+    const qsizetype margin = qsizetype(*width) - characterCount(text);
+    if (margin <= 0)
+        return text;
+    filter.checkOutputSize(text.size() + margin);
+    return pad(text, margin, qsizetype(*width));
 }
 
 } // namespace
@@ -64,24 +71,22 @@ QVariant capfirst(const Filter &, const QVariant &input, const QVariant &, bool)
     return value.left(first).toUpper() + value.mid(first);
 }
 
-QVariant center(const Filter &, const QVariant &input, const QVariant &argument, bool)
+QVariant center(const Filter &filter, const QVariant &input, const QVariant &argument, bool)
 {
-    return justify(input, argument, centered);
+    return justify(filter, input, argument, centered);
 }
 
-QVariant ljust(const Filter &, const QVariant &input, const QVariant &argument, bool)
+QVariant ljust(const Filter &filter, const QVariant &input, const QVariant &argument, bool)
 {
-    return justify(input, argument, [](const QString &text, qsizetype width) {
-        const qsizetype margin = width - characterCount(text);
-        return margin > 0 ? text + QString(margin, QLatin1Char(' ')) : text;
+    return justify(filter, input, argument, [](const QString &text, qsizetype margin, qsizetype) {
+        return text + QString(margin, QLatin1Char(' '));
     });
 }
 
-QVariant rjust(const Filter &, const QVariant &input, const QVariant &argument, bool)
+QVariant rjust(const Filter &filter, const QVariant &input, const QVariant &argument, bool)
 {
-    return justify(input, argument, [](const QString &text, qsizetype width) {
-        const qsizetype margin = width - characterCount(text);
-        return margin > 0 ? QString(margin, QLatin1Char(' ')) + text : text;
+    return justify(filter, input, argument, [](const QString &text, qsizetype margin, qsizetype) {
+        return QString(margin, QLatin1Char(' ')) + text;
     });
 }
 
@@ -203,7 +208,7 @@ QVariant slugify(const Filter &, const QVariant &input, const QVariant &, bool)
     static const QRegularExpression unwanted(QStringLiteral("[^a-z0-9_\\s\\x1c-\\x1f-]"));
     static const QRegularExpression separators(QStringLiteral("[\\s\\x1c-\\x1f-]+"));
 
-    const QString decomposed = plainText(input).normalized(QString::NormalizationForm_KD);
+    const QString decomposed = normalized(plainText(input), QString::NormalizationForm_KD);
     QString value;
     value.reserve(decomposed.size());
     for (const QChar c : decomposed) {
@@ -263,7 +268,7 @@ QVariant truncatechars(const Filter &, const QVariant &input, const QVariant &ar
     const std::optional<qlonglong> length = toInteger(argument);
     if (!length)
         return input;
-    const QString value = plainText(input).normalized(QString::NormalizationForm_C);
+    const QString value = normalized(plainText(input), QString::NormalizationForm_C);
     const qlonglong truncateLength = *length - 1; // room for the ellipsis
     qlonglong count = 0;
     qsizetype end = -1;

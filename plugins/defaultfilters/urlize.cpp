@@ -13,11 +13,26 @@ namespace {
 
 constexpr qsizetype maxUrlLength = 2048;
 
-// The character references that links in text commonly hold; others stay.
-QString unescapeEntities(const QString &text)
+/*
+ * A character reference at the start of text, as links in text commonly
+ * hold them:
+ *
+ *   &#NNN;  &#xHHH;   a code point (the ";" may be missing)
+ *   &name;            amp, lt, gt, quot, apos, nbsp; without the ";" only
+ *                     when the name has at most four characters
+ *
+ * length is what the reference covers (0 when text does not begin with
+ * one); replacement is null when it is kept as written. A reference never
+ * holds a second "&", so the references of a text are independent.
+ */
+struct Reference
 {
-    static const QRegularExpression reference(
-            QStringLiteral("&(#[0-9]+;?|#[xX][0-9a-fA-F]+;?|[A-Za-z][A-Za-z0-9]{0,31};?)"));
+    qsizetype length = 0;
+    QString replacement;
+};
+
+Reference referenceAt(QStringView text)
+{
     static const QHash<QString, QString> named = {
             {QStringLiteral("amp"), QStringLiteral("&")},
             {QStringLiteral("lt"), QStringLiteral("<")},
@@ -26,49 +41,76 @@ QString unescapeEntities(const QString &text)
             {QStringLiteral("apos"), QStringLiteral("'")},
             {QStringLiteral("nbsp"), QString(QChar(0xa0))},
     };
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    const auto isHexDigit = [&](QChar c) {
+        return isDigit(c) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+                || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+    };
+    const auto isLetter = [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    };
+    const auto run = [&](qsizetype from, qsizetype most, auto accepts) {
+        qsizetype end = from;
+        while (end < text.size() && end - from < most && accepts(text.at(end)))
+            ++end;
+        return end;
+    };
+    const auto withSemicolon = [&](qsizetype end) {
+        return end < text.size() && text.at(end) == QLatin1Char(';') ? end + 1 : end;
+    };
+    constexpr qsizetype unbounded = std::numeric_limits<qsizetype>::max();
+
+    Reference reference;
+    if (text.size() < 2 || text.at(0) != QLatin1Char('&'))
+        return reference;
+    if (text.at(1) == QLatin1Char('#')) {
+        if (text.size() < 3)
+            return reference;
+        const bool hex = !isDigit(text.at(2))
+                && (text.at(2) == QLatin1Char('x') || text.at(2) == QLatin1Char('X'));
+        const qsizetype digitsStart = hex ? 3 : 2;
+        const qsizetype digitsEnd = hex ? run(digitsStart, unbounded, isHexDigit)
+                                        : run(digitsStart, unbounded, isDigit);
+        if (digitsEnd == digitsStart)
+            return reference;
+        reference.length = withSemicolon(digitsEnd);
+        bool ok = false;
+        const uint code = text.mid(digitsStart, digitsEnd - digitsStart).toUInt(&ok, hex ? 16 : 10);
+        if (ok && code > 0 && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff)) {
+            const char32_t c = char32_t(code);
+            reference.replacement = QString::fromUcs4(&c, 1);
+        }
+        return reference;
+    }
+    if (!isLetter(text.at(1)))
+        return reference;
+    const qsizetype nameEnd = run(2, 31, [&](QChar c) { return isLetter(c) || isDigit(c); });
+    reference.length = withSemicolon(nameEnd);
+    if (reference.length > nameEnd || nameEnd - 1 <= 4)
+        reference.replacement = named.value(text.mid(1, nameEnd - 1).toString());
+    return reference;
+}
+
+// The character references that links in text commonly hold; others stay.
+QString unescapeEntities(const QString &text)
+{
     if (!text.contains(QLatin1Char('&')))
         return text;
     QString result;
+    result.reserve(text.size());
     qsizetype last = 0;
-    QRegularExpressionMatchIterator matches = reference.globalMatch(text);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        QString name = match.captured(1);
-        const bool terminated = name.endsWith(QLatin1Char(';'));
-        if (terminated)
-            name.chop(1);
-        QString replacement;
-        if (name.startsWith(QLatin1Char('#'))) {
-            const bool hex = name.size() > 1
-                    && (name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X'));
-            bool ok = false;
-            const uint code = hex ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
-            if (ok && code > 0 && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff)) {
-                const char32_t c = char32_t(code);
-                replacement = QString::fromUcs4(&c, 1);
-            }
-        } else if (terminated || name.size() <= 4) {
-            replacement = named.value(name);
-        }
-        if (replacement.isNull())
+    for (qsizetype at = text.indexOf(QLatin1Char('&')); at >= 0;
+         at = text.indexOf(QLatin1Char('&'), at + 1)) {
+        const Reference reference = referenceAt(QStringView(text).mid(at));
+        if (reference.replacement.isNull())
             continue;
-        result += QStringView(text).mid(last, match.capturedStart() - last);
-        result += replacement;
-        last = match.capturedEnd();
+        result += QStringView(text).mid(last, at - last);
+        result += reference.replacement;
+        last = at + reference.length;
     }
     result += QStringView(text).mid(last);
     return result;
-}
-
-// Python's slicing: a negative index counts from the end, and indices past
-// either end are clamped.
-QString pySlice(const QString &text, qsizetype from, qsizetype to)
-{
-    const qsizetype n = text.size();
-    const auto index = [n](qsizetype i) { return std::clamp<qsizetype>(i < 0 ? i + n : i, 0, n); };
-    const qsizetype start = index(from);
-    const qsizetype end = index(to);
-    return end > start ? text.mid(start, end - start) : QString();
 }
 
 struct WordParts
@@ -78,48 +120,211 @@ struct WordParts
     QString trail;
 };
 
+bool isTrailingPunctuation(QChar c)
+{
+    return c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char(':')
+            || c == QLatin1Char(';') || c == QLatin1Char('!');
+}
+
+/*
+ * The middle of a word while its punctuation is trimmed: a window
+ * [begin, end) on the word, with the count of each bracket inside, and
+ * the word cut into pieces at its "&"s, each piece unescaped on its own
+ * (a reference never holds an "&", so that is the unescaping of the
+ * whole). Only the piece the end falls in is unescaped again as the end
+ * moves; so each step costs what it trims, not the length of the word.
+ */
+class Middle
+{
+public:
+    explicit Middle(const QString &word)
+        : m_word(word)
+        , m_end(word.size())
+    {
+        for (const QChar c : word)
+            count(c, 1);
+        qsizetype unescapedBefore = 0;
+        for (qsizetype start = 0; start < word.size();) {
+            qsizetype next = word.indexOf(QLatin1Char('&'), start + 1);
+            if (next < 0)
+                next = word.size();
+            const QStringView text = QStringView(word).mid(start, next - start);
+            const Piece piece {start, next, referenceAt(text), unescapedBefore};
+            unescapedBefore += next - start - piece.reference.length
+                    + headOf(piece.start, piece.reference).size();
+            m_pieces.append(piece);
+            start = next;
+        }
+    }
+
+    [[nodiscard]] bool startsWith(QChar c) const
+    {
+        return m_begin < m_end && m_word.at(m_begin) == c;
+    }
+    [[nodiscard]] bool endsWith(QChar c) const
+    {
+        return m_begin < m_end && m_word.at(m_end - 1) == c;
+    }
+    [[nodiscard]] qsizetype countOf(QChar c) const
+    {
+        const qsizetype index = bracketIndex(c);
+        return index < 0 ? 0 : m_brackets[index];
+    }
+    [[nodiscard]] qsizetype size() const { return m_end - m_begin; }
+    [[nodiscard]] QString text() const { return m_word.mid(m_begin, size()); }
+    [[nodiscard]] QStringView slice(qsizetype from, qsizetype to) const
+    {
+        return QStringView(m_word).mid(m_begin + from, to - from);
+    }
+
+    void dropFirst()
+    {
+        count(m_word.at(m_begin), -1);
+        ++m_begin;
+    }
+
+    void dropLast(qsizetype n)
+    {
+        for (qsizetype i = m_end - n; i < m_end; ++i)
+            count(m_word.at(i), -1);
+        m_end -= n;
+    }
+
+    /*
+     * The length of the unescaped middle, and how many characters at its
+     * end are trailing punctuation. Openings trimmed at the start are
+     * plain characters of the first piece.
+     */
+    [[nodiscard]] std::pair<qsizetype, qsizetype> unescapedLengthAndPunctuation() const
+    {
+        if (size() == 0)
+            return {0, 0};
+        qsizetype last = m_pieces.size() - 1;
+        while (m_pieces.at(last).start >= m_end)
+            --last;
+        const Piece &piece = m_pieces.at(last);
+        // The reference that opens the piece changes only where the end
+        // cuts into it.
+        const Reference reference = m_end >= piece.start + piece.reference.length
+                ? piece.reference
+                : referenceAt(QStringView(m_word).mid(piece.start, m_end - piece.start));
+        const QStringView head = headOf(piece.start, reference);
+        const qsizetype literalStart = piece.start + reference.length;
+        const qsizetype length = piece.unescapedBefore - m_begin + head.size() + m_end - literalStart;
+
+        // Backwards through the unescaped text: the plain rest of the last
+        // piece, its reference, then whole earlier pieces.
+        qsizetype punctuation = 0;
+        const auto countBack = [&punctuation](QStringView text) {
+            qsizetype i = text.size();
+            while (i > 0 && isTrailingPunctuation(text.at(i - 1)))
+                --i;
+            punctuation += text.size() - i;
+            return i == 0;
+        };
+        const qsizetype plainStart = std::max(literalStart, m_begin);
+        if (!countBack(QStringView(m_word).mid(plainStart, m_end - plainStart)) || !countBack(head))
+            return {length, punctuation};
+        for (qsizetype i = last - 1; i >= 0; --i) {
+            const Piece &earlier = m_pieces.at(i);
+            const qsizetype start = std::max(earlier.start + earlier.reference.length, m_begin);
+            if (!countBack(QStringView(m_word).mid(start, earlier.end - start))
+                || !countBack(headOf(earlier.start, earlier.reference)))
+                break;
+        }
+        return {length, punctuation};
+    }
+
+private:
+    struct Piece
+    {
+        qsizetype start;
+        qsizetype end;
+        Reference reference;
+        qsizetype unescapedBefore;
+    };
+
+    // What a piece begins with once unescaped: the replacement of its
+    // reference, or the reference as written when it has none.
+    [[nodiscard]] QStringView headOf(qsizetype start, const Reference &reference) const
+    {
+        if (!reference.replacement.isNull())
+            return reference.replacement;
+        return QStringView(m_word).mid(start, reference.length);
+    }
+
+    static qsizetype bracketIndex(QChar c)
+    {
+        switch (c.unicode()) {
+        case '(':
+            return 0;
+        case ')':
+            return 1;
+        case '[':
+            return 2;
+        case ']':
+            return 3;
+        default:
+            return -1;
+        }
+    }
+
+    void count(QChar c, qsizetype delta)
+    {
+        const qsizetype index = bracketIndex(c);
+        if (index >= 0)
+            m_brackets[index] += delta;
+    }
+
+    const QString &m_word;
+    qsizetype m_begin = 0;
+    qsizetype m_end;
+    std::array<qsizetype, 4> m_brackets {};
+    QList<Piece> m_pieces;
+};
+
 /*
  * Moves opening brackets at the start to lead, closing brackets at the end
  * (when unbalanced) and trailing punctuation ".,:;!" to trail, until the
  * middle stops changing. Punctuation is judged on the unescaped text, so
- * that the ";" of an entity is not taken for punctuation.
+ * that the ";" of an entity is not taken for punctuation; as in Django,
+ * the lengths of the unescaped text then index the escaped one.
  */
 WordParts trimPunctuation(const QString &word)
 {
     static const std::array<std::pair<QChar, QChar>, 2> wrapping
             = {{{QLatin1Char('('), QLatin1Char(')')}, {QLatin1Char('['), QLatin1Char(']')}}};
-    static const QLatin1String trailing(".,:;!");
 
-    WordParts parts {QString(), word, QString()};
+    QString lead;
+    QStringList trail; // pieces in reverse order
+    Middle middle(word);
     bool trimmed = true;
     while (trimmed) {
         trimmed = false;
         for (const auto &[opening, closing] : wrapping) {
-            if (parts.middle.startsWith(opening)) {
-                parts.middle.remove(0, 1);
-                parts.lead += opening;
+            if (middle.startsWith(opening)) {
+                middle.dropFirst();
+                lead += opening;
                 trimmed = true;
             }
-            if (parts.middle.endsWith(closing)
-                && parts.middle.count(closing) == parts.middle.count(opening) + 1) {
-                parts.middle.chop(1);
-                parts.trail.prepend(closing);
+            if (middle.endsWith(closing)
+                && middle.countOf(closing) == middle.countOf(opening) + 1) {
+                middle.dropLast(1);
+                trail.append(QString(closing));
                 trimmed = true;
             }
         }
-        const QString unescaped = unescapeEntities(parts.middle);
-        qsizetype strippedLength = unescaped.size();
-        while (strippedLength > 0 && trailing.contains(unescaped.at(strippedLength - 1)))
-            --strippedLength;
-        if (strippedLength != unescaped.size()) {
-            // The lengths of the unescaped text index the escaped one, as
-            // Django does.
-            parts.trail.prepend(pySlice(parts.middle, strippedLength, parts.middle.size()));
-            parts.middle = pySlice(parts.middle, 0, strippedLength - unescaped.size());
+        const auto [unescapedLength, punctuation] = middle.unescapedLengthAndPunctuation();
+        if (punctuation > 0) {
+            const qsizetype strippedLength = unescapedLength - punctuation;
+            trail.append(middle.slice(std::min(strippedLength, middle.size()), middle.size())
+                                 .toString());
+            middle.dropLast(std::min(punctuation, middle.size()));
             trimmed = true;
         }
     }
-    return parts;
+    std::reverse(trail.begin(), trail.end());
+    return {lead, middle.text(), trail.join(QString())};
 }
 
 bool isEmailSimple(const QString &value)
@@ -385,6 +590,9 @@ QString urlizeText(const Filter &filter, const SafeString &input, std::optional<
         processWord(text.mid(last, match.capturedStart() - last));
         result += plain(match.captured());
         last = match.capturedEnd();
+        // Django's trimming may repeat text of a word in its trail, so the
+        // result can outgrow the input many times over.
+        filter.checkOutputSize(result.size());
     }
     processWord(text.mid(last));
     return result;

@@ -199,27 +199,6 @@ std::optional<qlonglong> toInteger(const QVariant &value)
     return negative ? -qlonglong(magnitude) : qlonglong(magnitude);
 }
 
-// bool counts as a number, as in Python.
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 std::optional<double> toFloat(const QVariant &value)
 {
     if (isNumber(value))
@@ -309,6 +288,8 @@ QString stringRepr(const QString &text)
 std::optional<QString> printedContainer(const QVariant &value, QString (*printItem)(const QVariant &),
                                         QString (*printKey)(const QString &))
 {
+    if (isSequence(value) || isMapping(value))
+        checkNestingDepth(QStringLiteral("Value"));
     if (isSequence(value)) {
         QStringList items;
         for (const QVariant &item : toList(value))
@@ -359,6 +340,72 @@ qsizetype characterCount(const QString &text)
     return count;
 }
 
+namespace {
+
+// The characters of canonical class 0 that a composition may take as its
+// second part (Unicode's NFC_Quick_Check=Maybe among them): Indic vowel
+// signs and length marks, the Hangul vowel and final jamo.
+bool composesWithPrevious(char32_t c)
+{
+    static constexpr char32_t singles[] = {0x09be, 0x09d7, 0x0b3e, 0x0b56, 0x0b57, 0x0bbe,
+                                           0x0bd7, 0x0cc2, 0x0cd5, 0x0cd6, 0x0d3e, 0x0d57,
+                                           0x0dcf, 0x0ddf, 0x102e, 0x1b35, 0x110ba, 0x11127,
+                                           0x1133e, 0x11357, 0x114b0, 0x114ba, 0x114bd,
+                                           0x115af, 0x11930};
+    return (c >= 0x1161 && c <= 0x1175) || (c >= 0x11a8 && c <= 0x11c2)
+            || std::find(std::begin(singles), std::end(singles), c) != std::end(singles);
+}
+
+// Whether normalizing the text before c and the text from c on apart gives
+// what normalizing them together does: c and what it decomposes into begin
+// with a starter that never reorders or composes with what precedes it.
+bool isNormalizationBoundary(char32_t c)
+{
+    if (c < 0x300)
+        return true;
+    if (QChar::combiningClass(c) != 0 || composesWithPrevious(c))
+        return false;
+    const QString decomposition = QChar::decomposition(c);
+    if (decomposition.isEmpty())
+        return true;
+    const char32_t first = decomposition.at(0).isHighSurrogate() && decomposition.size() > 1
+            ? QChar::surrogateToUcs4(decomposition.at(0), decomposition.at(1))
+            : decomposition.at(0).unicode();
+    return QChar::combiningClass(first) == 0 && !composesWithPrevious(first);
+}
+
+} // namespace
+
+/*
+ * Qt normalizes a whole string in time that grows with the square of its
+ * length where it has to change much of it (a megabyte of "é" takes tens of
+ * seconds). Normalization never acts across a boundary before a starter
+ * that nothing composes with, so the text is normalized in pieces of at
+ * least a few hundred units ending at such boundaries.
+ */
+QString normalized(const QString &text, QString::NormalizationForm form)
+{
+    constexpr qsizetype pieceSize = 256;
+    if (text.size() <= pieceSize)
+        return text.normalized(form);
+    QString result;
+    result.reserve(text.size());
+    qsizetype start = 0;
+    for (qsizetype i = pieceSize; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isLowSurrogate() || i - start < pieceSize)
+            continue;
+        const char32_t code = c.isHighSurrogate() && i + 1 < text.size()
+                ? QChar::surrogateToUcs4(c, text.at(i + 1))
+                : c.unicode();
+        if (!isNormalizationBoundary(code))
+            continue;
+        result += text.mid(start, i - start).normalized(form);
+        start = i;
+    }
+    result += text.mid(start).normalized(form);
+    return result;
+}
 
 bool isSpace(QChar c)
 {

@@ -4,6 +4,7 @@
 
 #include <torvo/safestring.h>
 
+#include "numbers.h"
 #include "text.h"
 
 #include <QtCore/qvariant.h>
@@ -45,8 +46,7 @@ namespace Torvo::DefaultFilters {
 /// Python's int(): integers, bool, doubles truncated, and strings of an
 /// optionally signed decimal integer with blanks around it.
 [[nodiscard]] std::optional<qlonglong> toInteger(const QVariant &value);
-/// A bool, an integer or a floating-point value.
-[[nodiscard]] bool isNumber(const QVariant &value);
+using PluginSupport::isNumber;
 /// Python's float(): numbers, bool, and strings of a decimal number, inf or nan.
 [[nodiscard]] std::optional<double> toFloat(const QVariant &value);
 
@@ -67,6 +67,10 @@ namespace Torvo::DefaultFilters {
 
 /// The number of characters as Python counts them (code points).
 [[nodiscard]] qsizetype characterCount(const QString &text);
+
+// text in the normalization form, the same as QString::normalized() gives,
+// in time linear in its length (see the definition).
+[[nodiscard]] QString normalized(const QString &text, QString::NormalizationForm form);
 using PluginSupport::characters;
 
 /// Python's idea of whitespace (str.isspace()).

@@ -4,14 +4,13 @@
 
 #include "tags_p.h"
 #include "values_p.h"
+#include "writtentext.h"
 
 #include <torvo/abstractnodefactory.h>
 #include <torvo/exception.h>
 #include <torvo/node.h>
 #include <torvo/outputstream.h>
 #include <torvo/taglibraryinterface.h>
-
-#include <QtCore/qtextstream.h>
 
 namespace Torvo::DefaultTags {
 
@@ -48,23 +47,14 @@ QList<Argument> argumentList(const QStringList &texts, Parser *parser)
 
 QString renderToString(const NodeList &nodes, const OutputStream *stream, Context *c)
 {
-    QString text;
-    QTextStream textStream(&text);
-    const QSharedPointer<OutputStream> into = stream->clone(&textStream);
-    nodes.render(into.data(), c);
-    textStream.flush();
-    return text;
+    return PluginSupport::writtenText(stream, [&](OutputStream *into) { nodes.render(into, c); });
 }
 
 QString valueToString(const Node *node, const QVariant &value, const OutputStream *stream,
                       Context *c)
 {
-    QString text;
-    QTextStream textStream(&text);
-    const QSharedPointer<OutputStream> into = stream->clone(&textStream);
-    node->streamValueInContext(into.data(), value, c);
-    textStream.flush();
-    return text;
+    return PluginSupport::writtenText(
+            stream, [&](OutputStream *into) { node->streamValueInContext(into, value, c); });
 }
 
 } // namespace Torvo::DefaultTags

@@ -2,6 +2,7 @@
 // Tags that render their body in changed surroundings or change its output:
 // with, autoescape, filter, spaceless.
 
+#include "tagarguments.h"
 #include "tags_p.h"
 
 #include <torvo/abstractnodefactory.h>
@@ -62,45 +63,13 @@ private:
     NodeList m_body;
 };
 
-/*
- * Takes assignments from the front of words, as long as they have one form:
- *   name=value name=value ...
- *   value as name and value as name ...
- * The form is set by the first word; the first word that does not fit ends
- * the assignments and stays in words.
- */
+// The assignments at the front of words (PluginSupport::takeAssignments),
+// their values compiled.
 QList<Assignment> takeAssignments(QStringList &words, Parser *p)
 {
-    static const QRegularExpression keyword(QStringLiteral("^(?:(\\w+)=)?(.+)"),
-                                            QRegularExpression::UseUnicodePropertiesOption);
     QList<Assignment> assignments;
-    if (words.isEmpty())
-        return assignments;
-    const bool keywordForm = !keyword.match(words.first()).captured(1).isEmpty();
-    const auto asForm
-            = [&words] { return words.size() >= 3 && words.at(1) == QLatin1String("as"); };
-    if (!keywordForm && !asForm())
-        return assignments;
-
-    while (!words.isEmpty()) {
-        if (keywordForm) {
-            const QRegularExpressionMatch match = keyword.match(words.first());
-            if (!match.hasMatch() || match.captured(1).isEmpty())
-                return assignments;
-            assignments.append({match.captured(1), Argument(match.captured(2), p)});
-            words.removeFirst();
-        } else {
-            if (!asForm())
-                return assignments;
-            assignments.append({words.at(2), Argument(words.at(0), p)});
-            words.remove(0, 3);
-            if (!words.isEmpty()) {
-                if (words.first() != QLatin1String("and"))
-                    return assignments;
-                words.removeFirst();
-            }
-        }
-    }
+    for (const auto &[name, value] : PluginSupport::takeAssignments(words))
+        assignments.append({name, Argument(value, p)});
     return assignments;
 }
 

@@ -235,7 +235,10 @@ public:
  * counted. Unless random is given, the text begins with the classic «Lorem
  * ipsum» paragraph or its first words; the rest is random. Counts above
  * 10000 are cut to 10000, so that no template can ask for more text than
- * memory holds.
+ * memory holds. The least that many words or paragraphs take (a word of
+ * two letters and a blank, a paragraph of three such words, a full stop and
+ * a blank line) is checked against the output limit first, and the text is
+ * written a paragraph at a time.
  */
 class LoremNode : public Node
 {
@@ -253,17 +256,22 @@ public:
     void render(OutputStream *stream, Context *c) const override
     {
         const qlonglong count = std::min(toInteger(m_count.resolve(c)).value_or(1), maxCount);
+        // What the text will take at the least, against the output limit
+        // before any of it is made.
+        if (count > 0)
+            stream->checkOutputSize(m_method == Words ? 3 * count - 1 : 11 * count - 2);
         if (m_method == Words) {
             *stream << words(count, m_common);
             return;
         }
-        QStringList paragraphs;
+        // Paragraph by paragraph, so that an output limit stops the text
+        // before more of it is made.
         for (qlonglong i = 0; i < count; ++i) {
             const QString text = m_common && i == 0 ? commonParagraph() : randomParagraph();
-            paragraphs.append(m_method == HtmlParagraphs ? QStringLiteral("<p>%1</p>").arg(text)
-                                                         : text);
+            if (i > 0)
+                *stream << QStringLiteral("\n\n");
+            *stream << (m_method == HtmlParagraphs ? QStringLiteral("<p>%1</p>").arg(text) : text);
         }
-        *stream << paragraphs.join(QLatin1String("\n\n"));
     }
 
 private:
@@ -471,6 +479,7 @@ public:
  * value / maximum × width, rounded to the nearest integer (halves to even),
  * for bar charts. A value or maximum that is not a number gives nothing, a
  * maximum of 0 gives 0; a width that is not an integer fails the render.
+ * A ratio that is infinite or beyond the 64-bit integers gives nothing.
  * With a name the result is stored in the innermost scope instead.
  */
 class WidthRatioNode : public Node
@@ -513,9 +522,10 @@ private:
         // nearbyint rounds halves to even in the default rounding mode, as
         // Python's round() does; adding 0.0 turns a negative zero into 0.
         const double rounded = std::nearbyint(*value / *maximum * static_cast<double>(width)) + 0.0;
-        if (!std::isfinite(rounded))
+        // Like an infinite ratio, one beyond the 64-bit integers is no width.
+        if (!std::isfinite(rounded) || std::fabs(rounded) >= 0x1p63)
             return {};
-        return QString::number(rounded, 'f', 0);
+        return QString::number(qlonglong(rounded));
     }
 
     Argument m_value;

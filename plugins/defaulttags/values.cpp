@@ -92,6 +92,7 @@ std::optional<int> compareNumbers(const QVariant &left, NumberKind leftKind, con
 // by length when one is a prefix of the other.
 std::optional<int> compareLists(const QVariantList &left, const QVariantList &right)
 {
+    checkNestingDepth(QStringLiteral("List"));
     const qsizetype common = std::min(left.size(), right.size());
     for (qsizetype i = 0; i < common; ++i) {
         if (!equals(left.at(i), right.at(i)))

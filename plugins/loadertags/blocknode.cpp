@@ -113,7 +113,7 @@ SafeString BlockVariable::super() const
     // Each super renders one template further up the chain, and so nests
     // as deep as the chain is long; the chain itself is bounded, but each
     // of its templates may nest its tags deeply as well.
-    checkStack(state, m_block, QStringLiteral("render block.super in block"), name);
+    checkStack(m_block, QStringLiteral("render block.super in block"), name);
 
     QString output;
     {

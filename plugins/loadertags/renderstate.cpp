@@ -33,18 +33,6 @@ const Node *stateKey()
     return &key;
 }
 
-// The position of the calling function's frame on the stack.
-quintptr stackPosition()
-{
-#if defined(__GNUC__) || defined(__clang__)
-    // The frame itself, also where a sanitizer keeps local variables elsewhere.
-    return reinterpret_cast<quintptr>(__builtin_frame_address(0));
-#else
-    volatile char local = 0;
-    return reinterpret_cast<quintptr>(&local);
-#endif
-}
-
 } // namespace
 
 BlockContext::BlockContext(const TemplateImpl *first, const QString &name)
@@ -100,27 +88,20 @@ const RenderState *currentState(Context *c)
 RenderState nestedState(const RenderState *outer, BlockContext *blocks, const Node *node,
                         const QString &verb, const QString &name)
 {
+    checkStack(node, verb, name);
     if (!outer)
-        return RenderState{1, stackPosition(), blocks};
+        return RenderState{1, blocks};
     if (outer->depth >= MaxNesting)
         throw cannot(node, verb, name,
                      QStringLiteral("more than %1 templates nested").arg(MaxNesting));
-    checkStack(outer, node, verb, name);
-    return RenderState{outer->depth + 1, outer->stackStart, blocks};
+    return RenderState{outer->depth + 1, blocks};
 }
 
-void checkStack(const RenderState *state, const Node *node, const QString &verb,
-                const QString &name)
+void checkStack(const Node *node, const QString &verb, const QString &name)
 {
-    if (!state)
-        return;
-    const quintptr here = stackPosition();
-    const quintptr used = here < state->stackStart ? state->stackStart - here
-                                                   : here - state->stackStart;
-    if (used > MaxNestingStack)
+    if (stackNearlyExhausted())
         throw cannot(node, verb, name,
-                     QStringLiteral("nested templates use more than %1 MiB of stack")
-                             .arg(MaxNestingStack / (1024 * 1024)));
+                     QStringLiteral("the nested templates use up the thread's stack"));
 }
 
 StateScope::StateScope(Context *c, RenderState *state)

@@ -30,11 +30,11 @@
  * level deeper on the stack. A render nests at most MaxNesting templates
  * inside the one it started with; a recursive include that stops under a
  * condition may use them all, while an inheritance cycle is caught by name
- * before that. Since a template may also nest its tags deeply, the nested
- * templates together may use at most MaxNestingStack bytes of stack,
- * counted from where the first of them started; templates that stay within
- * MaxNesting use far less (some kilobytes a level), so this bound only
- * stops a render that would otherwise exhaust the stack.
+ * before that. Since a template may also nest its tags deeply, a level
+ * also fails when the thread's stack is nearly used up (measured on the
+ * thread's real stack, so the bound holds for any stack size); templates
+ * that stay within MaxNesting use far less on common stacks (some kilobytes
+ * a level), so this bound only stops a render that would otherwise crash.
  */
 
 #include <torvo/exception.h>
@@ -56,8 +56,6 @@ class BlockNode;
 
 /// How many templates a render may nest inside the one it started with.
 constexpr int MaxNesting = 100;
-/// How much stack the nested templates of a render may use together.
-constexpr quintptr MaxNestingStack = 2 * 1024 * 1024;
 
 /// The blocks and the templates of one inheritance chain being rendered.
 class BlockContext
@@ -91,7 +89,6 @@ private:
 struct RenderState
 {
     int depth = 0;                  ///< templates nested around the one rendering
-    quintptr stackStart = 0;        ///< the stack position where the first of them started
     BlockContext *blocks = nullptr; ///< the inheritance chain rendering, if any
 };
 
@@ -107,9 +104,8 @@ struct RenderState
                                       const Torvo::Node *node, const QString &verb,
                                       const QString &name);
 
-/// Throws as nestedState() does when the nested templates use up their stack.
-void checkStack(const RenderState *state, const Torvo::Node *node, const QString &verb,
-                const QString &name);
+/// Throws as nestedState() does when the thread's stack is nearly used up.
+void checkStack(const Torvo::Node *node, const QString &verb, const QString &name);
 
 /*
  * Makes a state current in the context's render context for the lifetime of

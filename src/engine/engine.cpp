@@ -374,6 +374,16 @@ void Engine::setSmartTrimEnabled(bool enabled)
     d_func()->smartTrim = enabled;
 }
 
+void Engine::setOutputLimit(qsizetype characters)
+{
+    d_func()->outputLimit.store(qMax<qsizetype>(0, characters), std::memory_order_relaxed);
+}
+
+qsizetype Engine::outputLimit() const
+{
+    return d_func()->outputLimit.load(std::memory_order_relaxed);
+}
+
 bool Engine::smartTrimEnabled() const
 {
     return d_func()->smartTrim;

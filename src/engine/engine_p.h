@@ -8,6 +8,8 @@
 #include <QtCore/qhash.h>
 #include <QtCore/qsharedpointer.h>
 
+#include <atomic>
+
 QT_BEGIN_NAMESPACE
 class QPluginLoader;
 QT_END_NAMESPACE
@@ -71,6 +73,8 @@ public:
     bool smartTrim = false;
     bool trimBlocks = false;
     bool strictVariables = false;
+    // Read by renders on any thread.
+    std::atomic<qsizetype> outputLimit {0};
 };
 
 } // namespace Torvo

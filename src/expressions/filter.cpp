@@ -58,15 +58,28 @@ Context *Filter::context() const
     return d_ptr ? d_ptr->context : nullptr;
 }
 
+OutputStream *Filter::currentStream() const
+{
+    return d_ptr ? d_ptr->stream : nullptr;
+}
+
+void Filter::checkOutputSize(qsizetype size) const
+{
+    if (const OutputStream *stream = currentStream())
+        stream->checkOutputSize(size);
+}
+
 SafeString Filter::escape(const QString &input) const
 {
-    const OutputStream &stream = d_ptr && d_ptr->stream ? *d_ptr->stream : plainStream();
+    const OutputStream *current = currentStream();
+    const OutputStream &stream = current ? *current : plainStream();
     return SafeString(stream.escape(input), SafeString::IsNotSafe);
 }
 
 SafeString Filter::escape(const SafeString &input) const
 {
-    const OutputStream &stream = d_ptr && d_ptr->stream ? *d_ptr->stream : plainStream();
+    const OutputStream *current = currentStream();
+    const OutputStream &stream = current ? *current : plainStream();
     return SafeString(stream.escape(input),
                       input.isSafe() ? SafeString::IsSafe : SafeString::IsNotSafe);
 }

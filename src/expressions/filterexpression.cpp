@@ -185,7 +185,9 @@ QVariant FilterExpressionPrivate::resolveSubject(Context *c) const
 QVariant FilterExpressionPrivate::evaluate(OutputStream *stream, Context *c) const
 {
     QVariant value = resolveSubject(c);
-    for (const auto &[filter, argumentVariable] : filters) {
+    for (const auto &entry : filters) {
+        const QSharedPointer<Filter> &filter = entry.first;
+        const Variable &argumentVariable = entry.second;
         filter->setStream(stream);
         const QVariant argument = argumentVariable.isValid() ? filterArgument(argumentVariable, c)
                                                              : QVariant();

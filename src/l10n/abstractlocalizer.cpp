@@ -6,6 +6,8 @@
 
 #include <QtCore/qdatetime.h>
 
+#include <limits>
+
 namespace Torvo {
 
 AbstractLocalizer::AbstractLocalizer() = default;
@@ -40,6 +42,49 @@ QString AbstractLocalizer::localize(const QVariant &value) const
         return localizeNumber(value.toDouble());
     if (value.isValid() && QMetaType::canConvert(value.metaType(), QMetaType::fromType<int>()))
         return localizeNumber(value.toInt());
+    return {};
+}
+
+/*
+ * Integers are localized through localizeNumber(int), so only those that
+ * it can hold: a larger one would come out as some other number.
+ */
+bool AbstractLocalizer::isLocalizable(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return value.toULongLong() <= quint64(std::numeric_limits<int>::max());
+    case QMetaType::Long:
+    case QMetaType::LongLong: {
+        const qlonglong number = value.toLongLong();
+        return number >= std::numeric_limits<int>::min()
+                && number <= std::numeric_limits<int>::max();
+    }
+    default:
+        return false;
+    }
+}
+
+QVariant AbstractLocalizer::localizeValue(const QVariant &value) const
+{
+    if (!isLocalizable(value))
+        return value;
+    return localize(value);
+}
+
+QSharedPointer<AbstractLocalizer> AbstractLocalizer::clone() const
+{
     return {};
 }
 

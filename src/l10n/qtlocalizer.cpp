@@ -7,11 +7,14 @@
 #include <QtCore/qdatetime.h>
 #include <QtCore/qlibraryinfo.h>
 #include <QtCore/qloggingcategory.h>
+#include <QtCore/qmutex.h>
 #include <QtCore/qpointer.h>
 #include <QtCore/qtranslator.h>
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace Torvo {
@@ -58,32 +61,68 @@ const char *cString(const QByteArray &utf8)
     return utf8.isNull() ? "" : utf8.constData();
 }
 
-} // namespace
+// A catalog as loadCatalog() was given it.
+struct Catalog
+{
+    QString path;
+    QString name;
+};
 
-class QtLocalizerPrivate
+/*
+ * Loads the catalog's file for the locale registered under name, with
+ * QTranslator's search for a suffix and shorter names, and makes it the
+ * first catalog the record asks. A file that does not load is not kept.
+ */
+void loadCatalogInto(LocaleRecord &record, const QString &name, const Catalog &catalog)
+{
+    auto translator = std::make_unique<QTranslator>();
+    if (!loadFile(*translator, name + QLatin1Char('/') + catalog.name, catalog.path))
+        return;
+    translator->setObjectName(catalog.name);
+    record.catalogTranslators.insert(record.catalogTranslators.begin(), std::move(translator));
+}
+
+/*
+ * What a localizer shares with its clones: the locales met so far with
+ * their translators, the catalogs loaded and not unloaded since, and where
+ * the application's translations are. Each localizer keeps only its locale
+ * stack to itself.
+ *
+ * The mutex guards the registration of locales, which clones do while
+ * other clones render. Everything else changes only while no render uses
+ * the localizer (the rule in AbstractLocalizer), so translating reads the
+ * records without a lock; registration never moves a record.
+ */
+class LocaleStore
 {
 public:
+    // All three with the mutex held.
+    [[nodiscard]] LocaleRecord *find(const QString &name) const;
     LocaleRecord *registerLocale(const QString &name, const QLocale &locale);
-    void loadOwnTranslations(LocaleRecord *record, const QString &name) const;
-    [[nodiscard]] QLocale currentQLocale() const;
-    [[nodiscard]] QString translate(const QString &text, const QString &disambiguation,
-                                    int count) const;
-    [[nodiscard]] QString translatePlural(const QString &text, const QString &disambiguation,
-                                          const QVariantList &arguments) const;
+    void loadOwnTranslations(LocaleRecord &record, const QString &name) const;
 
-    // Records by the name they were registered under; they live as long as
-    // the localizer, so the stack can point at them.
+    QMutex mutex;
     std::map<QString, std::unique_ptr<LocaleRecord>> knownLocales;
-    // The last record is the current locale; a record may stand here twice.
-    QList<LocaleRecord *> localeStack;
+    // Oldest first; a locale registered later loads them in this order.
+    QList<Catalog> catalogs;
     QString appTranslatorPath;
     QString appTranslatorPrefix;
 };
 
-LocaleRecord *QtLocalizerPrivate::registerLocale(const QString &name, const QLocale &locale)
+LocaleRecord *LocaleStore::find(const QString &name) const
+{
+    const auto known = knownLocales.find(name);
+    return known != knownLocales.end() ? known->second.get() : nullptr;
+}
+
+// A new record starts with every catalog loaded so far, in loading order,
+// as if it had been known when they were loaded.
+LocaleRecord *LocaleStore::registerLocale(const QString &name, const QLocale &locale)
 {
     auto &record = knownLocales[name];
     record = std::make_unique<LocaleRecord>(locale);
+    for (const Catalog &catalog : std::as_const(catalogs))
+        loadCatalogInto(*record, name, catalog);
     return record.get();
 }
 
@@ -93,17 +132,46 @@ LocaleRecord *QtLocalizerPrivate::registerLocale(const QString &name, const QLoc
  * from the application's directory). Both are kept even when their file is
  * missing: an empty translator translates nothing.
  */
-void QtLocalizerPrivate::loadOwnTranslations(LocaleRecord *record, const QString &name) const
+void LocaleStore::loadOwnTranslations(LocaleRecord &record, const QString &name) const
 {
     auto qtTranslation = std::make_unique<QTranslator>();
     loadFile(*qtTranslation, QStringLiteral("qt_") + name,
              QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    record->ownTranslators.push_back(std::move(qtTranslation));
+    record.ownTranslators.push_back(std::move(qtTranslation));
 
     auto appTranslation = std::make_unique<QTranslator>();
     loadFile(*appTranslation, appTranslatorPrefix + name, appTranslatorPath);
-    record->ownTranslators.push_back(std::move(appTranslation));
+    record.ownTranslators.push_back(std::move(appTranslation));
 }
+
+/*
+ * The source's own form of a text that nothing translates: for a plural
+ * text, the singular for the count 1 and the plural text for every other
+ * count, as English chooses; otherwise the text.
+ */
+QString sourceForm(const QString &text, const QString &pluralText, int count)
+{
+    return pluralText.isEmpty() || count == 1 ? text : pluralText;
+}
+
+} // namespace
+
+class QtLocalizerPrivate
+{
+public:
+    [[nodiscard]] QLocale currentQLocale() const;
+    [[nodiscard]] std::optional<QString> lookUp(const QString &text, const QString &disambiguation,
+                                                int count) const;
+    [[nodiscard]] QString translate(const QString &text, const QString &pluralText,
+                                    const QString &disambiguation, int count) const;
+    [[nodiscard]] QString translatePlural(const QString &text, const QString &pluralText,
+                                          const QString &disambiguation,
+                                          const QVariantList &arguments) const;
+
+    std::shared_ptr<LocaleStore> store;
+    // The last record is the current locale; a record may stand here twice.
+    QList<LocaleRecord *> localeStack;
+};
 
 QLocale QtLocalizerPrivate::currentQLocale() const
 {
@@ -115,26 +183,26 @@ QLocale QtLocalizerPrivate::currentQLocale() const
 }
 
 /*
- * The first translator that has a text for (context, text, disambiguation,
- * count) decides, asked in this order:
+ * The first translator of the current locale that has a text for
+ * (context, text, disambiguation, count) decides, asked in this order:
  *
- *   1. the current locale's catalogs, newest first;
- *   2. its installed translators, newest first, then its own translators
- *      (Qt translation, application translation); the source text when
- *      none of them has one.
+ *   1. the catalogs, newest first;
+ *   2. the installed translators, newest first, then the own translators
+ *      (Qt translation, application translation).
  *
- * The count then fills %n and %Ln. A locale that has no translators
- * besides catalogs (one only ever given to the constructor) leaves step 2
- * to QCoreApplication::translate, which asks the translators installed in
- * the application, falls back to the source text and fills %n itself.
- * Without a current locale nothing is translated.
+ * A locale that has no translators besides catalogs (one only ever given
+ * to the constructor) leaves step 2 to QCoreApplication::translate, which
+ * asks the translators installed in the application and fills %n itself;
+ * what it gives back is a translation when it differs from the source text
+ * with the count filled in.
+ *
+ * QTranslator::translate is const and safe to call from several threads at
+ * once (QCoreApplication::translate does so itself), which is what lets
+ * renders share a localizer.
  */
-QString QtLocalizerPrivate::translate(const QString &text, const QString &disambiguation,
-                                      int count) const
+std::optional<QString> QtLocalizerPrivate::lookUp(const QString &text,
+                                                  const QString &disambiguation, int count) const
 {
-    if (localeStack.isEmpty())
-        return Substitution::substituteCount(text, count);
-
     const LocaleRecord &record = *localeStack.constLast();
     const QByteArray source = text.toUtf8();
     const QByteArray comment = disambiguation.toUtf8();
@@ -143,9 +211,9 @@ QString QtLocalizerPrivate::translate(const QString &text, const QString &disamb
     };
 
     for (const auto &catalog : record.catalogTranslators) {
-        const QString translated = ask(*catalog);
+        QString translated = ask(*catalog);
         if (!translated.isEmpty())
-            return Substitution::substituteCount(translated, count);
+            return translated;
     }
 
     QList<const QTranslator *> translators;
@@ -156,16 +224,36 @@ QString QtLocalizerPrivate::translate(const QString &text, const QString &disamb
     for (const auto &own : record.ownTranslators)
         translators.append(own.get());
 
-    if (translators.isEmpty())
-        return QCoreApplication::translate(translationContext, cString(source), cString(comment),
-                                           count);
+    if (translators.isEmpty()) {
+        QString translated = QCoreApplication::translate(translationContext, cString(source),
+                                                         cString(comment), count);
+        if (translated == Substitution::substituteCount(text, count))
+            return std::nullopt;
+        return translated;
+    }
 
     for (const QTranslator *translator : std::as_const(translators)) {
-        const QString translated = ask(*translator);
+        QString translated = ask(*translator);
         if (!translated.isEmpty())
-            return Substitution::substituteCount(translated, count);
+            return translated;
     }
-    return Substitution::substituteCount(text, count);
+    return std::nullopt;
+}
+
+/*
+ * The translation, or the source's own form when nothing translates the
+ * text or no locale is current; then the count fills %n and %Ln. Count
+ * substitution does nothing for the count -1 of the non-plural operations,
+ * so markers in their texts stay for argument substitution.
+ */
+QString QtLocalizerPrivate::translate(const QString &text, const QString &pluralText,
+                                      const QString &disambiguation, int count) const
+{
+    std::optional<QString> translated;
+    if (!localeStack.isEmpty())
+        translated = lookUp(text, disambiguation, count);
+    return Substitution::substituteCount(translated.value_or(sourceForm(text, pluralText, count)),
+                                         count);
 }
 
 /*
@@ -173,13 +261,14 @@ QString QtLocalizerPrivate::translate(const QString &text, const QString &disamb
  * empty argument list, a caller error, has no count: the text is then
  * translated as a non-plural one (count -1), which leaves %n in place.
  */
-QString QtLocalizerPrivate::translatePlural(const QString &text, const QString &disambiguation,
+QString QtLocalizerPrivate::translatePlural(const QString &text, const QString &pluralText,
+                                            const QString &disambiguation,
                                             const QVariantList &arguments) const
 {
     if (arguments.isEmpty())
-        return translate(text, disambiguation, -1);
+        return translate(text, QString(), disambiguation, -1);
     const int count = arguments.constFirst().toInt();
-    return Substitution::substituteArguments(translate(text, disambiguation, count),
+    return Substitution::substituteArguments(translate(text, pluralText, disambiguation, count),
                                              arguments.sliced(1));
 }
 
@@ -187,22 +276,30 @@ QtLocalizer::QtLocalizer(const QLocale &locale)
     : d_ptr(std::make_unique<QtLocalizerPrivate>())
 {
     Q_D(QtLocalizer);
-    d->localeStack.append(d->registerLocale(locale.name(), locale));
+    d->store = std::make_shared<LocaleStore>();
+    d->localeStack.append(d->store->registerLocale(locale.name(), locale));
 }
 
-// The records delete their own and catalog translators with them.
+QtLocalizer::QtLocalizer(std::unique_ptr<QtLocalizerPrivate> d)
+    : d_ptr(std::move(d))
+{ }
+
+// The records delete their own and catalog translators with them, when the
+// last of the localizer and its clones goes.
 QtLocalizer::~QtLocalizer() = default;
 
 void QtLocalizer::setAppTranslatorPath(const QString &path)
 {
     Q_D(QtLocalizer);
-    d->appTranslatorPath = path;
+    const QMutexLocker lock(&d->store->mutex);
+    d->store->appTranslatorPath = path;
 }
 
 void QtLocalizer::setAppTranslatorPrefix(const QString &prefix)
 {
     Q_D(QtLocalizer);
-    d->appTranslatorPrefix = prefix;
+    const QMutexLocker lock(&d->store->mutex);
+    d->store->appTranslatorPrefix = prefix;
 }
 
 // A null translator could only ever be skipped, so it is not recorded, and
@@ -212,10 +309,11 @@ void QtLocalizer::installTranslator(QTranslator *translator, const QString &loca
     Q_D(QtLocalizer);
     if (!translator)
         return;
-    const auto known = d->knownLocales.find(localeName);
-    LocaleRecord *record = known != d->knownLocales.end()
-            ? known->second.get()
-            : d->registerLocale(localeName, QLocale(localeName));
+    LocaleStore &store = *d->store;
+    const QMutexLocker lock(&store.mutex);
+    LocaleRecord *record = store.find(localeName);
+    if (!record)
+        record = store.registerLocale(localeName, QLocale(localeName));
     record->installedTranslators.prepend(translator);
 }
 
@@ -225,17 +323,21 @@ QString QtLocalizer::currentLocale() const
     return d->currentQLocale().name();
 }
 
-// A known name pushes its record again as it is: nothing is reloaded.
+/*
+ * A known name pushes its record again as it is: nothing is reloaded. A new
+ * one is loaded into the records this localizer shares with its clones, so
+ * that it is loaded once for all of them.
+ */
 void QtLocalizer::pushLocale(const QString &localeName)
 {
     Q_D(QtLocalizer);
-    const auto known = d->knownLocales.find(localeName);
-    if (known != d->knownLocales.end()) {
-        d->localeStack.append(known->second.get());
-        return;
+    LocaleStore &store = *d->store;
+    const QMutexLocker lock(&store.mutex);
+    LocaleRecord *record = store.find(localeName);
+    if (!record) {
+        record = store.registerLocale(localeName, QLocale(localeName));
+        store.loadOwnTranslations(*record, localeName);
     }
-    LocaleRecord *record = d->registerLocale(localeName, QLocale(localeName));
-    d->loadOwnTranslations(record, localeName);
     d->localeStack.append(record);
 }
 
@@ -251,26 +353,27 @@ void QtLocalizer::popLocale()
 /*
  * Every known locale tries the file <locale name>/<catalog> (with
  * QTranslator's search for a suffix and shorter names) under path; only the
- * translators that load are kept. Locales registered later do not get
- * this catalog.
+ * translators that load are kept. The catalog is remembered until it is
+ * unloaded, and locales registered later load it too.
  */
 void QtLocalizer::loadCatalog(const QString &path, const QString &catalog)
 {
     Q_D(QtLocalizer);
-    for (const auto &[name, record] : d->knownLocales) {
-        auto translator = std::make_unique<QTranslator>();
-        if (!loadFile(*translator, name + QLatin1Char('/') + catalog, path))
-            continue;
-        translator->setObjectName(catalog);
-        record->catalogTranslators.insert(record->catalogTranslators.begin(),
-                                          std::move(translator));
-    }
+    LocaleStore &store = *d->store;
+    const QMutexLocker lock(&store.mutex);
+    const Catalog loaded {path, catalog};
+    store.catalogs.append(loaded);
+    for (const auto &[name, record] : store.knownLocales)
+        loadCatalogInto(*record, name, loaded);
 }
 
 void QtLocalizer::unloadCatalog(const QString &catalog)
 {
     Q_D(QtLocalizer);
-    for (const auto &entry : d->knownLocales) {
+    LocaleStore &store = *d->store;
+    const QMutexLocker lock(&store.mutex);
+    store.catalogs.removeIf([&catalog](const Catalog &loaded) { return loaded.name == catalog; });
+    for (const auto &entry : store.knownLocales) {
         auto &catalogs = entry.second->catalogTranslators;
         catalogs.erase(std::remove_if(catalogs.begin(), catalogs.end(),
                                       [&catalog](const std::unique_ptr<QTranslator> &translator) {
@@ -278,6 +381,20 @@ void QtLocalizer::unloadCatalog(const QString &catalog)
                                       }),
                        catalogs.end());
     }
+}
+
+/*
+ * The clone shares the records and the catalog list and starts with a copy
+ * of the locale stack. That costs a few allocations, whatever has been
+ * loaded.
+ */
+QSharedPointer<AbstractLocalizer> QtLocalizer::clone() const
+{
+    Q_D(const QtLocalizer);
+    auto copy = std::make_unique<QtLocalizerPrivate>();
+    copy->store = d->store;
+    copy->localeStack = d->localeStack;
+    return QSharedPointer<AbstractLocalizer>(new QtLocalizer(std::move(copy)));
 }
 
 QString QtLocalizer::localizeNumber(int number) const
@@ -334,22 +451,22 @@ QString QtLocalizer::localizeDateTime(const QDateTime &dateTime,
 QString QtLocalizer::localizeString(const QString &text, const QVariantList &arguments) const
 {
     Q_D(const QtLocalizer);
-    return Substitution::substituteArguments(d->translate(text, QString(), -1), arguments);
+    return Substitution::substituteArguments(d->translate(text, QString(), QString(), -1),
+                                             arguments);
 }
 
 QString QtLocalizer::localizeContextString(const QString &text, const QString &context,
                                            const QVariantList &arguments) const
 {
     Q_D(const QtLocalizer);
-    return Substitution::substituteArguments(d->translate(text, context, -1), arguments);
+    return Substitution::substituteArguments(d->translate(text, QString(), context, -1), arguments);
 }
 
 QString QtLocalizer::localizePluralString(const QString &text, const QString &pluralText,
                                           const QVariantList &arguments) const
 {
     Q_D(const QtLocalizer);
-    Q_UNUSED(pluralText)
-    return d->translatePlural(text, QString(), arguments);
+    return d->translatePlural(text, pluralText, QString(), arguments);
 }
 
 QString QtLocalizer::localizePluralContextString(const QString &text, const QString &pluralText,
@@ -357,8 +474,7 @@ QString QtLocalizer::localizePluralContextString(const QString &text, const QStr
                                                  const QVariantList &arguments) const
 {
     Q_D(const QtLocalizer);
-    Q_UNUSED(pluralText)
-    return d->translatePlural(text, context, arguments);
+    return d->translatePlural(text, pluralText, context, arguments);
 }
 
 } // namespace Torvo

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <torvo/abstractlocalizer.h>
 #include <torvo/context.h>
 #include <torvo/exception.h>
 #include <torvo/metaenumvariable.h>
@@ -48,6 +49,11 @@ bool Node::requiresLeadingPosition() const
  */
 void Node::streamValueInContext(OutputStream *stream, const QVariant &input, Context *c) const
 {
+    // The localized text is a string, which the rest writes as any other.
+    if (c->autoLocalize() && AbstractLocalizer::isLocalizable(input)) {
+        streamValueInContext(stream, c->localizer()->localizeValue(input), c);
+        return;
+    }
     // Integers are written without a detour through a string: their text
     // never changes by markup escaping.
     if (!c->autoEscape() || stream->escapesAsMarkup()) {
@@ -154,6 +160,9 @@ void NodeList::append(const QList<Node *> &nodeList)
 
 void NodeList::render(OutputStream *stream, Context *c) const
 {
+    // Tags render their bodies through here, so each level of nesting
+    // (of tags, included templates, blocks) passes this check.
+    checkNestingDepth(QStringLiteral("Template"));
     for (qsizetype i = 0; i < size(); ++i) {
         const Node *node = at(i);
         try {

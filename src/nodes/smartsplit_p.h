@@ -2,22 +2,17 @@
 #ifndef TORVO_SMARTSPLIT_P_H
 #define TORVO_SMARTSPLIT_P_H
 
-#include <QtCore/qstringlist.h>
-#include <QtCore/qstringview.h>
-
-namespace Torvo {
+#include <torvo/tokenizer.h>
 
 /*
- * Splits tag content into words at white space (ASCII space, tab, line
- * feed, vertical tab, form feed, carriage return), keeping quoted sections
+ * smartSplit(), declared in the public header, splits tag content into
+ * words at white space (ASCII space, tab, line feed, vertical tab, form
+ * feed, carriage return), keeping quoted sections
  * whole. A word is the longest run without white space that holds at least
  * one closed quoted section ("..." or '...', a backslash escaping any
  * character but a line feed, white space allowed inside), with unquoted
  * characters around and between the sections; failing that, any run of
  * non-white-space characters. Quotes stay in the words.
  */
-QStringList smartSplit(const QString &text);
-
-} // namespace Torvo
 
 #endif // TORVO_SMARTSPLIT_P_H

@@ -5,6 +5,7 @@
 #include <torvo/filter.h>
 #include <torvo/filterexpression.h>
 #include <torvo/parser.h>
+#include <torvo/util.h>
 #include <torvo/taglibraryinterface.h>
 #include <torvo/template.h>
 #include <torvo/textnode.h>
@@ -205,6 +206,9 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
     if (depth >= maxNestingDepth)
         throw Exception(SyntaxError,
                         QStringLiteral("Block tags nested more than %1 levels deep").arg(maxNestingDepth));
+    // A template compiled while a render runs deep in the stack (an
+    // included one) has less stack than the bound assumes.
+    checkNestingDepth(QStringLiteral("Block tags"));
     ++depth;
     const auto leave = qScopeGuard([this] { --depth; });
 

@@ -5,8 +5,9 @@
 #include <torvo/parser.h>
 #include <torvo/rendercontext.h>
 #include <torvo/template.h>
+#include <torvo/tokenizer.h>
 
-#include "lexer_p.h"
+#include "values/outputlimit_p.h"
 
 #include <QtCore/qloggingcategory.h>
 #include <QtCore/qpointer.h>
@@ -41,11 +42,11 @@ public:
     {
     }
 
-    [[nodiscard]] Lexer::TrimMode trimMode() const
+    [[nodiscard]] Trimming trimming() const
     {
         if (trimBlocks)
-            return Lexer::TrimBlocks;
-        return smartTrim ? Lexer::SmartTrim : Lexer::NoSmartTrim;
+            return Trimming::TrimBlocks;
+        return smartTrim ? Trimming::SmartTrim : Trimming::None;
     }
 
     void succeed() { errorState = ErrorState(); }
@@ -78,8 +79,7 @@ public:
 NodeList TemplateImplPrivate::compile(const QString &templateString, QStringList *dependencies)
 {
     Q_Q(TemplateImpl);
-    const QList<Token> tokens = Lexer(templateString).tokenize(trimMode());
-    Parser parser(tokens, q);
+    Parser parser(tokenize(templateString, trimming()), q);
     NodeList nodes = parser.parse(q);
     *dependencies = parser.templateDependencies();
     return nodes;
@@ -144,6 +144,7 @@ OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
     renderContext->push();
     // The level is popped whatever leaves the render.
     const auto popLevel = qScopeGuard([renderContext] { renderContext->pop(); });
+    const OutputLimitScope limit(stream, d->engine ? d->engine->outputLimit() : 0);
     try {
         d->nodeList.render(stream, c);
         d->succeed();

@@ -104,12 +104,13 @@ public:
     {
     }
 
-    // The six fields that copies and assignment carry over; the render
+    // The seven fields that copies and assignment carry over; the render
     // context and the localizer belong to their context and never move.
     void copyValuesFrom(const ContextPrivate &other)
     {
         scopes = other.scopes;
         autoEscape = other.autoEscape;
+        autoLocalize = other.autoLocalize;
         mutating = other.mutating;
         externalMedia = other.externalMedia;
         urlType = other.urlType;
@@ -121,6 +122,7 @@ public:
     // rarely nest scopes deeply, so the first few live inside the context.
     QVarLengthArray<Scope, 4> scopes;
     bool autoEscape = true;
+    bool autoLocalize = false;
     bool mutating = false;
     QList<std::pair<QString, QString>> externalMedia;
     Context::UrlType urlType = Context::AbsoluteUrls;
@@ -225,6 +227,18 @@ void Context::setAutoEscape(bool autoEscape)
 {
     Q_D(Context);
     d->autoEscape = autoEscape;
+}
+
+bool Context::autoLocalize() const
+{
+    Q_D(const Context);
+    return d->autoLocalize;
+}
+
+void Context::setAutoLocalize(bool autoLocalize)
+{
+    Q_D(Context);
+    d->autoLocalize = autoLocalize;
 }
 
 bool Context::isMutating() const

@@ -1,35 +1,70 @@
 // SPDX-License-Identifier: MIT
+#include <torvo/exception.h>
 #include <torvo/outputstream.h>
 #include <torvo/safestring.h>
+
+#include "values/outputlimit_p.h"
 
 #include <QtCore/qtextstream.h>
 
 #include <cstring>
+#include <limits>
 #include <typeinfo>
 
 namespace Torvo {
 
+namespace {
+
+// The limit of the render in progress on this thread, for the streams that
+// its tags make; 0 outside a limited render.
+thread_local qsizetype t_renderOutputLimit = 0;
+
+} // namespace
+
+OutputLimitScope::OutputLimitScope(OutputStream *stream, qsizetype limit)
+    : m_stream(stream)
+    , m_previousRenderLimit(t_renderOutputLimit)
+{
+    // A stream with a limit of its own (a nested render, or one the caller
+    // limited) keeps it and what it has counted.
+    m_setLimit = limit > 0 && stream->m_outputLimit == 0;
+    if (m_setLimit)
+        stream->setOutputLimit(limit);
+    t_renderOutputLimit = stream->m_outputLimit;
+}
+
+OutputLimitScope::~OutputLimitScope()
+{
+    if (m_setLimit)
+        m_stream->setOutputLimit(0);
+    t_renderOutputLimit = m_previousRenderLimit;
+}
+
 OutputStream::OutputStream()
     : m_stream(nullptr)
     , m_string(nullptr)
+    , m_outputLimit(t_renderOutputLimit)
 {
 }
 
 OutputStream::OutputStream(QTextStream *stream)
     : m_stream(stream)
     , m_string(nullptr)
+    , m_outputLimit(t_renderOutputLimit)
 {
 }
 
 OutputStream::OutputStream(QString *string)
     : m_stream(nullptr)
     , m_string(string)
+    , m_outputLimit(t_renderOutputLimit)
 {
 }
 
 OutputStream::OutputStream(QString *string, Buffered)
     : m_stream(nullptr)
     , m_string(string)
+    , m_outputLimit(t_renderOutputLimit)
 {
     growBuffer(0);
 }
@@ -152,10 +187,46 @@ QSharedPointer<OutputStream> OutputStream::clone(QTextStream *stream) const
     return QSharedPointer<OutputStream>(new OutputStream(stream));
 }
 
+void OutputStream::setOutputLimit(qsizetype characters)
+{
+    m_outputLimit = qMax<qsizetype>(0, characters);
+    m_written = 0;
+}
+
+qsizetype OutputStream::outputLimit() const
+{
+    return m_outputLimit;
+}
+
+qsizetype OutputStream::remainingOutput() const
+{
+    if (m_outputLimit == 0)
+        return std::numeric_limits<qsizetype>::max();
+    return qMax<qsizetype>(0, m_outputLimit - m_written);
+}
+
+void OutputStream::checkOutputSize(qsizetype size) const
+{
+    if (size > remainingOutput())
+        throw Exception(OutputLimitError,
+                        QStringLiteral("Output limit of %1 characters exceeded").arg(m_outputLimit));
+}
+
+// Counts size more characters written, after checking them against the
+// limit. Writes that go nowhere are not counted.
+void OutputStream::countOutput(qsizetype size)
+{
+    if (!m_string && !m_stream)
+        return;
+    checkOutputSize(size);
+    m_written += size;
+}
+
 void OutputStream::write(QStringView text)
 {
     if (text.isEmpty())
         return;
+    countOutput(text.size());
     if (m_cursor) {
         if (m_limit - m_cursor < text.size())
             growBuffer(text.size());
@@ -211,6 +282,9 @@ void OutputStream::writeEscaped(QStringView text)
             for (const QChar r : replacement)
                 *out++ = r.unicode();
         }
+        // Counted once its escaped length is known; past the limit, the
+        // cursor stays where it was and the text is not written.
+        countOutput(out - m_cursor);
         m_cursor = out;
     } else if (m_string && escapesAsMarkup()) {
         forEachEscapedPiece(text, [this](QStringView piece) { write(piece); });

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <torvo/exception.h>
 #include <torvo/metaenumvariable.h>
 #include <torvo/util.h>
 
@@ -8,8 +9,16 @@
 #include <QtCore/qobject.h>
 #include <QtCore/qsequentialiterable.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+
+#if defined(Q_OS_LINUX) || defined(Q_OS_MACOS) || defined(Q_OS_FREEBSD)
+#include <pthread.h>
+#endif
+#if defined(Q_OS_FREEBSD)
+#include <pthread_np.h>
+#endif
 
 namespace Torvo {
 
@@ -47,7 +56,71 @@ bool objectIsTrue(const QObject *object)
     return truth.isValid() ? truth.toBool() : true;
 }
 
+// The position of the calling function's frame on the stack.
+quintptr stackPosition()
+{
+    // The frame itself, also where a sanitizer keeps local variables elsewhere.
+    return reinterpret_cast<quintptr>(__builtin_frame_address(0));
+}
+
+struct StackBounds
+{
+    quintptr lowest;
+    quintptr size;
+};
+
+/*
+ * The lowest address and the size of the calling thread's stack (stacks
+ * grow downwards on every platform Torvo builds for). Where the system
+ * does not tell, a stack of FallbackSize is assumed to begin a little above
+ * the first frame seen.
+ */
+StackBounds threadStack()
+{
+    constexpr quintptr FallbackSize = 512 * 1024;
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
+    pthread_attr_t attributes;
+#if defined(Q_OS_LINUX)
+    const int got = pthread_getattr_np(pthread_self(), &attributes);
+#else
+    pthread_attr_init(&attributes);
+    const int got = pthread_attr_get_np(pthread_self(), &attributes);
+#endif
+    if (got == 0) {
+        void *lowest = nullptr;
+        size_t size = 0;
+        const bool known = pthread_attr_getstack(&attributes, &lowest, &size) == 0 && size > 0;
+        pthread_attr_destroy(&attributes);
+        if (known)
+            return {reinterpret_cast<quintptr>(lowest), quintptr(size)};
+    }
+#elif defined(Q_OS_MACOS)
+    const quintptr highest = reinterpret_cast<quintptr>(pthread_get_stackaddr_np(pthread_self()));
+    const quintptr size = pthread_get_stacksize_np(pthread_self());
+    if (highest > size && size > 0)
+        return {highest - size, size};
+#endif
+    const quintptr here = stackPosition();
+    const quintptr lowest = here > FallbackSize ? here - FallbackSize + 16 * 1024 : 0;
+    return {lowest, FallbackSize};
+}
+
 } // namespace
+
+bool stackNearlyExhausted()
+{
+    static thread_local const StackBounds stack = threadStack();
+    static thread_local const quintptr reserve
+            = std::clamp<quintptr>(stack.size / 4, 64 * 1024, 256 * 1024);
+    const quintptr here = stackPosition();
+    return here < stack.lowest + reserve;
+}
+
+void checkNestingDepth(const QString &what)
+{
+    if (stackNearlyExhausted())
+        throw Exception(SyntaxError, QStringLiteral("%1 nested too deeply").arg(what));
+}
 
 /*
  * Three passes over the text without its quotes, in this order:
@@ -235,13 +308,12 @@ std::pair<qreal, QString> calcFileSize(qreal size, int unitSystem, qreal multipl
     return {product < 0 ? -value : value, units[unit]};
 }
 
-/*
- * Strings as u'text', numbers as themselves, inner lists recursively; any
- * other element leaves an empty place between its separators.
- */
-SafeString toString(const QVariantList &list)
+namespace {
+
+void printList(const QVariantList &list, QString &output)
 {
-    QString output(QLatin1Char('['));
+    checkNestingDepth(QStringLiteral("List"));
+    output += QLatin1Char('[');
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (i > 0)
             output += QLatin1String(", ");
@@ -259,7 +331,7 @@ SafeString toString(const QVariantList &list)
             output += item.toString();
             break;
         case QMetaType::QVariantList:
-            output += toString(stored<QVariantList>(item)).nested();
+            printList(stored<QVariantList>(item), output);
             break;
         default:
             if (item.typeId() == safeStringId())
@@ -268,6 +340,19 @@ SafeString toString(const QVariantList &list)
         }
     }
     output += QLatin1Char(']');
+}
+
+} // namespace
+
+/*
+ * Strings as u'text', numbers as themselves, inner lists recursively; any
+ * other element leaves an empty place between its separators. The inner
+ * lists are printed into the one result, so the time is linear in its size.
+ */
+SafeString toString(const QVariantList &list)
+{
+    QString output;
+    printList(list, output);
     return SafeString(output, SafeString::IsNotSafe);
 }
 

@@ -34,6 +34,13 @@ if(EXISTS ${moved}/bin/torvo)
     if(NOT result EQUAL 0 OR NOT output STREQUAL "Hello TORVO!")
         message(FATAL_ERROR "the installed tool rendered '${output}' (${result}): ${error}")
     endif()
+    # Django's library names reach the installed translation tags.
+    execute_process(
+        COMMAND ${moved}/bin/torvo render --locale de_DE ${SOURCE_DIR}/templates/i18n.txt
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
+    if(NOT result EQUAL 0 OR NOT output STREQUAL "Hi 1.000")
+        message(FATAL_ERROR "the installed tool rendered '${output}' (${result}): ${error}")
+    endif()
 endif()
 
 find_program(PKG_CONFIG_EXECUTABLE NAMES pkg-config pkgconf)

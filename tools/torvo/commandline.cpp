@@ -7,12 +7,15 @@
 #include <QtCore/qcommandlineparser.h>
 #include <QtCore/qlocale.h>
 
+#include <limits>
+
 namespace TorvoTool {
 
 namespace {
 
 const QString renderCommand = QStringLiteral("render");
 const QString checkCommand = QStringLiteral("check");
+const QString extractCommand = QStringLiteral("extract");
 
 QString overview()
 {
@@ -25,6 +28,9 @@ QString overview()
             "  render [options] --tree SRC_DIR --out OUT_DIR\n"
             "                              render every file of a directory tree\n"
             "  check [options] TEMPLATE... compile only; report every error\n"
+            "  extract [options] TEMPLATE_OR_DIR...\n"
+            "                              write the translatable strings to a Qt\n"
+            "                              Linguist .ts file\n"
             "\n"
             "Options:\n"
             "  -h, --help                  show this help\n"
@@ -120,12 +126,35 @@ Definition definition(const QString &argument)
 }
 
 /// A locale name QLocale knows; QLocale turns unknown names into "C".
-QString checkedLocale(const QString &name)
+QString checkedLocale(const QString &name, const QString &command)
 {
     const bool isC = name == QLatin1String("C") || name == QLatin1String("POSIX");
     if (!isC && QLocale(name).language() == QLocale::C)
-        throw usageError(QStringLiteral("unknown locale '%1'").arg(name), renderCommand);
+        throw usageError(QStringLiteral("unknown locale '%1'").arg(name), command);
     return name;
+}
+
+/// A size with an optional K, M or G suffix (powers of 1024), at least 1.
+qsizetype outputSize(const QString &argument)
+{
+    static const QString suffixes = QStringLiteral("KMG");
+    QString digits = argument.trimmed();
+    int shift = 0;
+    if (!digits.isEmpty()) {
+        const qsizetype suffix = suffixes.indexOf(digits.back().toUpper());
+        if (suffix >= 0) {
+            shift = 10 * int(suffix + 1);
+            digits.chop(1);
+        }
+    }
+    bool ok = false;
+    const qlonglong number = digits.toLongLong(&ok);
+    if (!ok || number < 1 || number > (std::numeric_limits<qsizetype>::max() >> shift)
+        || digits.startsWith(QLatin1Char('+')))
+        throw usageError(QStringLiteral("--max-output needs a size such as 5000, 64K or 2M, "
+                                        "not '%1'").arg(argument),
+                         renderCommand);
+    return qsizetype(number) << shift;
 }
 
 CommandLine parseRender(const QStringList &arguments)
@@ -150,11 +179,19 @@ CommandLine parseRender(const QStringList &arguments)
                                     QStringLiteral("Format and translate for the locale NAME "
                                                    "(such as de_DE)."),
                                     QStringLiteral("NAME"));
+    const QCommandLineOption catalog(QStringLiteral("catalog"),
+                                     QStringLiteral("Translate with the catalog FILE.qm too, for "
+                                                    "the --locale (repeatable)."),
+                                     QStringLiteral("FILE.qm"));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Write to FILE, only when rendering "
                                                    "succeeds."),
                                     QStringLiteral("FILE"));
-    parser.addOptions({context, define, noAutoescape, locale, output});
+    const QCommandLineOption maxOutput(QStringLiteral("max-output"),
+                                       QStringLiteral("Fail when the output would pass SIZE "
+                                                      "characters (K, M, G: units of 1024)."),
+                                       QStringLiteral("SIZE"));
+    parser.addOptions({context, define, noAutoescape, locale, catalog, output, maxOutput});
     const RenderExtraOptionSet extraOptions;
     extraOptions.addTo(parser);
     const EngineOptionSet engineOptions;
@@ -197,8 +234,13 @@ CommandLine parseRender(const QStringList &arguments)
         options.definitions.append(definition(argument));
     options.autoescape = !parser.isSet(noAutoescape);
     if (parser.isSet(locale))
-        options.locale = checkedLocale(parser.value(locale));
+        options.locale = checkedLocale(parser.value(locale), renderCommand);
+    options.catalogs = parser.values(catalog);
+    if (!options.catalogs.isEmpty() && options.locale.isEmpty())
+        throw usageError(QStringLiteral("--catalog needs a --locale"), renderCommand);
     options.outputPath = parser.value(output);
+    if (parser.isSet(maxOutput))
+        options.maxOutput = outputSize(parser.value(maxOutput));
 
     if (options.templatePath == standardStreamName() && options.contextPath == standardStreamName())
         throw usageError(QStringLiteral("the template and the context cannot both come from "
@@ -239,6 +281,56 @@ CommandLine parseCheck(const QStringList &arguments)
     return commandLine;
 }
 
+CommandLine parseExtract(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const QCommandLineOption help = helpOption();
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("Write to FILE.ts, updating it when it "
+                                                   "exists."),
+                                    QStringLiteral("FILE.ts"));
+    const QCommandLineOption locale(QStringLiteral("locale"),
+                                    QStringLiteral("The language NAME (such as de_DE) that the "
+                                                   ".ts file is translated into."),
+                                    QStringLiteral("NAME"));
+    const QCommandLineOption smartTrim(QStringLiteral("smart-trim"),
+                                       QStringLiteral("Read the templates as an engine with smart "
+                                                      "trimming does."));
+    const QCommandLineOption trimBlocks(QStringLiteral("trim-blocks"),
+                                        QStringLiteral("Read the templates as an engine that trims "
+                                                       "blocks does."));
+    parser.addOptions({help, output, locale, smartTrim, trimBlocks});
+    parser.addPositionalArgument(QStringLiteral("TEMPLATE_OR_DIR..."),
+                                 QStringLiteral("Template files, and directories to search."));
+
+    if (!parser.parse(arguments))
+        throw usageError(parser.errorText(), extractCommand);
+    CommandLine commandLine;
+    if (parser.isSet(help)) {
+        commandLine.text =
+                commandHelp(parser, QStringLiteral("extract [options] TEMPLATE_OR_DIR..."));
+        return commandLine;
+    }
+    ExtractOptions &options = commandLine.extract;
+    options.paths = parser.positionalArguments();
+    if (options.paths.isEmpty())
+        throw usageError(QStringLiteral("extract needs at least one TEMPLATE_OR_DIR"),
+                         extractCommand);
+    options.outputPath = parser.value(output);
+    if (parser.isSet(locale))
+        options.locale = checkedLocale(parser.value(locale), extractCommand);
+    if (parser.isSet(smartTrim) && parser.isSet(trimBlocks))
+        throw usageError(QStringLiteral("--smart-trim and --trim-blocks cannot be combined"),
+                         extractCommand);
+    if (parser.isSet(smartTrim))
+        options.trimming = Torvo::Trimming::SmartTrim;
+    else if (parser.isSet(trimBlocks))
+        options.trimming = Torvo::Trimming::TrimBlocks;
+    commandLine.action = CommandLine::Extract;
+    return commandLine;
+}
+
 } // namespace
 
 CommandLine parseCommandLine(const QStringList &arguments)
@@ -255,6 +347,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return parseRender(rest);
     if (command == checkCommand)
         return parseCheck(rest);
+    if (command == extractCommand)
+        return parseExtract(rest);
 
     CommandLine commandLine;
     if (command == QLatin1String("-h") || command == QLatin1String("--help")

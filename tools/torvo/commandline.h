@@ -3,6 +3,7 @@
 #define TORVO_TOOL_COMMANDLINE_H
 
 #include "definitions.h"
+#include "extract.h"
 #include "tree.h"
 
 #include <QtCore/qlist.h>
@@ -40,7 +41,9 @@ struct RenderOptions
     TreeOptions tree; ///< --tree instead of TEMPLATE when its sourceDir is set
     bool autoescape = true;
     QString locale; ///< empty for none
+    QStringList catalogs; ///< --catalog FILE.qm, for the locale
     QString outputPath; ///< empty or "-" for standard output
+    qsizetype maxOutput = 0; ///< --max-output in characters; 0 for no limit
 };
 
 struct CheckOptions
@@ -55,13 +58,15 @@ struct CommandLine
     enum Action {
         ShowText, ///< print text (help, version) and succeed
         Render,
-        Check
+        Check,
+        Extract
     };
 
     Action action = ShowText;
     QString text;
     RenderOptions render;
     CheckOptions check;
+    ExtractOptions extract;
 };
 
 /*
@@ -69,6 +74,7 @@ struct CommandLine
  *
  *     torvo render [options] TEMPLATE
  *     torvo check [options] TEMPLATE...
+ *     torvo extract [options] TEMPLATE_OR_DIR...
  *     torvo --help | --version | COMMAND --help
  *
  * Throws ToolError with UsageFailed for anything it cannot accept.

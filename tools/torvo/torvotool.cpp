@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "torvotool.h"
 
+#include "catalogfiles.h"
 #include "commandline.h"
 #include "contextfile.h"
 #include "diagnostic.h"
+#include "outputfile.h"
 #include "tree.h"
 
 #include <torvo/context.h>
@@ -17,7 +19,6 @@
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
-#include <QtCore/qsavefile.h>
 
 #include <cstdio>
 #include <optional>
@@ -67,20 +68,14 @@ QByteArray readInput(const QString &path)
     return data;
 }
 
-/// Writes to standard output, or atomically to a file: all or nothing.
+/// Writes to standard output or to a file (see writeOutputFile()).
 void writeOutput(const QString &path, const QString &text)
 {
     const QByteArray data = text.toUtf8();
-    if (path.isEmpty() || path == standardStreamName()) {
-        QFile out;
-        if (!out.open(stdout, QIODevice::WriteOnly) || out.write(data) != data.size()
-            || !out.flush())
-            throw fileError(QStringLiteral("standard output"), out.errorString());
-        return;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw fileError(path, file.errorString());
+    if (path.isEmpty() || path == standardStreamName())
+        writeStandardOutput(data);
+    else
+        writeOutputFile(path, data);
 }
 
 /// The variables of a render: the context file's, the environment, then
@@ -149,6 +144,8 @@ public:
         m_engine.addTemplateLoader(m_loader);
     }
 
+    void setOutputLimit(qsizetype characters) { m_engine.setOutputLimit(characters); }
+
     /*
      * Reads and compiles a template file ("-" for standard input). Others
      * are found in searchDir, by default the template's own directory, and
@@ -209,12 +206,12 @@ private:
     QString m_rootText;
 };
 
-/// A QtLocalizer for --locale; none without it.
+/// A QtLocalizer for --locale, with the --catalog files; none without it.
 QSharedPointer<Torvo::AbstractLocalizer> localizerOf(const RenderOptions &options)
 {
     if (options.locale.isEmpty())
         return {};
-    return QSharedPointer<Torvo::QtLocalizer>::create(QLocale(options.locale));
+    return localizerWithCatalogs(options.locale, options.catalogs);
 }
 
 /*
@@ -249,6 +246,7 @@ ExitStatus render(const RenderOptions &options)
     const QVariantHash contextVariables = variables(options);
     const QSharedPointer<Torvo::AbstractLocalizer> localizer = localizerOf(options);
     ToolEngine engine(options.engine, localizer);
+    engine.setOutputLimit(options.maxOutput);
     const std::optional<QString> output =
             renderFile(engine, options.templatePath, QString(), options, contextVariables, localizer);
     if (!output)
@@ -269,6 +267,7 @@ ExitStatus renderTree(const RenderOptions &options)
     const QVariantHash contextVariables = variables(options);
     const QSharedPointer<Torvo::AbstractLocalizer> localizer = localizerOf(options);
     ToolEngine engine(options.engine, localizer);
+    engine.setOutputLimit(options.maxOutput);
     ExitStatus status = Success;
     for (const TreeFile &file : files) {
         try {
@@ -326,6 +325,8 @@ ExitStatus run(const QStringList &arguments)
                                                                : renderTree(commandLine.render);
         case CommandLine::Check:
             return check(commandLine.check);
+        case CommandLine::Extract:
+            return extract(commandLine.extract, printError, writeOutput);
         }
     } catch (const ToolError &error) {
         printError(error.message);

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+#ifndef TORVO_TOOL_CATALOGFILES_H
+#define TORVO_TOOL_CATALOGFILES_H
+
+#include <QtCore/qsharedpointer.h>
+#include <QtCore/qstringlist.h>
+
+namespace Torvo {
+class QtLocalizer;
+} // namespace Torvo
+
+namespace TorvoTool {
+
+/*
+ * A QtLocalizer for the locale, with the translation catalogs (.qm files)
+ * named on the command line installed for it; a later file is asked
+ * before an earlier one. The catalogs live as long as the localizer.
+ * Throws ToolError for a file that does not load.
+ */
+[[nodiscard]] QSharedPointer<Torvo::QtLocalizer>
+localizerWithCatalogs(const QString &locale, const QStringList &catalogPaths);
+
+} // namespace TorvoTool
+
+#endif // TORVO_TOOL_CATALOGFILES_H
