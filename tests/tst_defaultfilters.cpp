@@ -836,7 +836,7 @@ QVariant nestedLists(int depth)
 {
     QVariantList list;
     for (int i = 1; i < depth; ++i)
-        list = QVariantList{list};
+        list = QVariantList{QVariant(list)};
     return list;
 }
 

@@ -807,7 +807,7 @@ void tst_DefaultTags::renderErrors_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("unpack-too-many") << "{% for a, b in l %}{{ a }}{% endfor %}"
-                                     << QVariantHash{{"l", QVariantList{QVariantList{1, 2, 3}}}}
+                                     << QVariantHash{{"l", QVariantList{QVariant(QVariantList{1, 2, 3})}}}
                                      << "Need 2 values to unpack in for loop; got 3.";
     QTest::newRow("unpack-scalar") << "{% for a, b in l %}{{ a }}{% endfor %}"
                                    << QVariantHash{{"l", QVariantList{1}}}
