@@ -21,6 +21,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <pthread.h>
 #include <vector>
 
 using namespace Torvo;
@@ -98,6 +100,26 @@ private:
     std::thread m_thread;
 };
 
+// Runs job in a new thread with the given stack and returns once the thread
+// has ended, its thread-local objects included.
+void runWithStack(size_t stackSize, std::function<void()> job)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, stackSize);
+    pthread_t thread;
+    const int created = pthread_create(
+            &thread, &attributes,
+            [](void *argument) -> void * {
+                (*static_cast<std::function<void()> *>(argument))();
+                return nullptr;
+            },
+            &job);
+    pthread_attr_destroy(&attributes);
+    QCOMPARE(created, 0);
+    pthread_join(thread, nullptr);
+}
+
 // What one render gave: the output, or the template's error and its place.
 struct Rendered
 {
@@ -129,6 +151,9 @@ private slots:
     void editedScriptIsReadAgain();
     void missingPlugin();
     void noFileAccess();
+    void hostileScripts_data();
+    void hostileScripts();
+    void notEnoughStack();
     void threads();
     void enginesEndWithTheirThreadOrLibrary();
 
@@ -544,6 +569,7 @@ Library.addFilter("getter", function () { return { get a() { for (;;) {} } }; })
 Library.addSimpleTag("spintag", function () { while (true) {} });
 Library.addBlockTag("keep", "endkeep", function (body) { return body(); });
 Library.addBlockTag("spinafter", "endspinafter", function (body) { body(); for (;;) {} });
+Library.addBlockTag("bodies", "endbodies", function (body) { for (;;) body(); });
 Library.addFilter("fine", function (input) { return input + "!"; });
 )JS");
     QTest::newRow("at load") << "var i = 0; while (true) ++i;" << "{{ 1 }}"
@@ -561,6 +587,14 @@ Library.addFilter("fine", function (input) { return input + "!"; });
     QTest::newRow("after the body") << calls << "{% spinafter %}{{ 1|fine }}{% endspinafter %}"
                                     << "Script tag 'spinafter' failed (%1): "
                                        "interrupted after 500 ms";
+    // The body takes far longer than the script's share of each round:
+    // only the first rendering of the body is not counted.
+    const QString digits = QStringLiteral("{% for i in '0123456789' %}");
+    QTest::newRow("body rendered without end")
+            << calls
+            << "{% bodies %}" + digits.repeated(4) + QStringLiteral("{% endfor %}").repeated(4)
+                    + "{% endbodies %}"
+            << "Script tag 'bodies' failed (%1): interrupted after 500 ms";
 }
 
 void tst_ScriptableTags::endlessScripts()
@@ -668,6 +702,83 @@ Library.addFilter("read", function (path) {
     QCOMPARE(rendered.output,
              QStringLiteral("ReferenceError ReferenceError ReferenceError SyntaxError SyntaxError "
                             "ReferenceError ReferenceError ReferenceError ReferenceError"));
+}
+
+/*
+ * Scripts that would make the engine overflow the stack end in an error:
+ * deep recursion, also through built-ins, and arrays nested deeper than
+ * the engine's built-ins follow safely. They run in a thread that has
+ * little more than the stack a call needs, so that the stack a call may
+ * take is seen to suffice.
+ */
+void tst_ScriptableTags::hostileScripts_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("error");
+
+    const QString nested = QStringLiteral("var a = []; for (var i = 0; i < 100000; ++i) a = [a]; ");
+    const QString overflow = QStringLiteral("RangeError: Maximum call stack size exceeded.");
+    QTest::newRow("recursion") << "function r() { return r(); } return r();" << overflow;
+    QTest::newRow("recursion through a built-in")
+            << "var o = { toJSON: function () { return JSON.stringify(o); } }; "
+               "return JSON.stringify(o);"
+            << overflow;
+    QTest::newRow("nested arrays as text") << nested + "return String(a);" << overflow;
+    QTest::newRow("nested arrays as local text") << nested + "return a.toLocaleString();" << overflow;
+    QTest::newRow("nested arrays joined") << nested + "return a.join('-');" << overflow;
+    QTest::newRow("nested arrays named in an error")
+            << nested + "return a.nothing();"
+            << "TypeError: Property 'nothing' of object " + overflow + " is not a function";
+    QTest::newRow("chain of proxies") << "var p = {}; for (var i = 0; i < 100000; ++i) "
+                                         "p = new Proxy(p, {}); return p.x;"
+                                      << "ReferenceError: Proxy is not defined";
+}
+
+void tst_ScriptableTags::hostileScripts()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, error);
+
+    plugin(*m_engine)->setProperty("timeLimit", 10000);
+    writeScript(QStringLiteral("hostile"),
+                QStringLiteral("Library.addFilter('f', function () { %1 });").arg(body));
+    // What a call needs (4 MiB), and what rendering takes before it.
+    constexpr size_t stack = (4 + 1) * 1024 * 1024;
+    Rendered rendered;
+    runWithStack(stack, [&] { rendered = render(QStringLiteral("{% load hostile %}{{ 1|f }}")); });
+    QCOMPARE(rendered.error, QStringLiteral("Script filter 'f' failed (%1:1): %2")
+                                     .arg(scriptPath(QStringLiteral("hostile")), error));
+}
+
+/*
+ * A thread with too little stack left for the engine gets an error, both
+ * when it loads a library and when it renders a template that uses one
+ * (which runs the script in that thread first).
+ */
+void tst_ScriptableTags::notEnoughStack()
+{
+    const QString script = QStringLiteral("Library.addFilter('f', function (x) { return x; });");
+    writeScript(QStringLiteral("small"), script);
+    writeScript(QStringLiteral("fresh"), script);
+    const Template t = m_engine->newTemplate(QStringLiteral("{% load small %}{{ 1|f }}"),
+                                             QStringLiteral("t"));
+    QCOMPARE(t->errorString(), QString());
+    Rendered rendered;
+    Rendered loaded;
+    runWithStack(1024 * 1024, [&] {
+        Context c;
+        rendered = {t->render(&c), t->errorString(), t->errorLocation()};
+        loaded = render(QStringLiteral("{% load fresh %}"));
+    });
+    const QString error = QStringLiteral("Script library failed (%1): needs 4096 KiB of free "
+                                         "stack, and the thread has ");
+    const QString small = error.arg(scriptPath(QStringLiteral("small")));
+    QCOMPARE(rendered.output, QString());
+    QVERIFY2(rendered.error.startsWith(small), qPrintable(rendered.error));
+    QCOMPARE(rendered.location, (SourceLocation{QStringLiteral("t"), 1, 17}));
+    const QString fresh = error.arg(scriptPath(QStringLiteral("fresh")));
+    QVERIFY2(loaded.error.startsWith(fresh), qPrintable(loaded.error));
+    QCOMPARE(loaded.location, (SourceLocation{QStringLiteral("t"), 1, 1}));
 }
 
 /*

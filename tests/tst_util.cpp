@@ -60,6 +60,7 @@ private slots:
     void unknownUnitSystem();
     void listToString_data();
     void listToString();
+    void stackLeft();
 
 private:
     QObject m_plain;
@@ -303,6 +304,35 @@ void tst_Util::listToString()
     const SafeString printed = Torvo::toString(list);
     QCOMPARE(printed.nested(), expected);
     QVERIFY(!printed.isSafe());
+}
+
+/*
+ * What is left of the stack is measured against the thread's real stack:
+ * in a thread of 1 MiB, less than 1 MiB but most of it, and less in a
+ * deeper frame. The stack is nearly exhausted only near its end.
+ */
+void tst_Util::stackLeft()
+{
+    constexpr quintptr size = 1024 * 1024;
+    quintptr atStart = 0;
+    quintptr deeper = 0;
+    bool exhausted = true;
+    QThread *thread = QThread::create([&] {
+        atStart = Torvo::stackLeft();
+        exhausted = stackNearlyExhausted();
+        [&deeper] {
+            volatile char frame[64 * 1024];
+            frame[0] = 0;
+            deeper = Torvo::stackLeft() + frame[0];
+        }();
+    });
+    thread->setStackSize(size);
+    thread->start();
+    QVERIFY(thread->wait());
+    delete thread;
+    QVERIFY2(atStart < size && atStart > size / 2, qPrintable(QString::number(atStart)));
+    QVERIFY(deeper <= atStart - 64 * 1024);
+    QVERIFY(!exhausted);
 }
 
 QTEST_APPLESS_MAIN(tst_Util)

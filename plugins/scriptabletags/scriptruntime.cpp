@@ -5,6 +5,7 @@
 
 #include <torvo/exception.h>
 #include <torvo/outputstream.h>
+#include <torvo/util.h>
 
 #include <QtCore/qobject.h>
 #include <QtCore/qscopeguard.h>
@@ -70,12 +71,36 @@ const char bootstrapSource[] = R"JS((function (native, mark) {
     function makeBody(frame) {
         return function () { return markSafe(native.renderBody(frame)); };
     }
+
+    // The engine's join and toLocaleString of arrays recurse natively into
+    // nested arrays, where the depth limit of calls of script functions
+    // does not reach, until the stack overflows. Through these wrappers
+    // each level of nesting is such a call again (toString calls join).
+    var arrayPrototype = Array.prototype;
+    function wrapArrayMethod(name, wrap) {
+        defineProperty(arrayPrototype, name,
+                       { value: wrap(arrayPrototype[name]), writable: true, configurable: true });
+    }
+    wrapArrayMethod("join", function (original) {
+        return function join(separator) { return apply(original, this, arguments); };
+    });
+    wrapArrayMethod("toLocaleString", function (original) {
+        return function toLocaleString() { return apply(original, this, arguments); };
+    });
     return [library, invoke, makeBody, Object.keys];
 }))JS";
 
 const QString bootstrapName = QStringLiteral("torvo:bootstrap");
 
 std::atomic<int> runtimeCount{0};
+
+/*
+ * The stack that one entry into the engine may take. The engine limits the
+ * depth of script calls (to a fixed number of levels), not the stack they
+ * use: calls that recurse through built-ins such as JSON.stringify reach
+ * 2.3 MiB at that depth, and a thread with less stack left would crash.
+ */
+constexpr quintptr stackNeeded = 4 * 1024 * 1024;
 
 QString describe(const Callee &callee)
 {
@@ -92,6 +117,16 @@ Torvo::Exception failure(const QString &subject, const QString &where, const QSt
 QString interruptedAfter(int limit)
 {
     return QStringLiteral("interrupted after %1 ms").arg(limit);
+}
+
+void checkStack(const QString &subject, const QString &path)
+{
+    const quintptr left = Torvo::stackLeft();
+    if (left < stackNeeded)
+        throw failure(subject, path,
+                      QStringLiteral("needs %1 KiB of free stack, and the thread has %2 KiB left")
+                              .arg(stackNeeded / 1024)
+                              .arg(left / 1024));
 }
 
 // Filter names follow the template grammar; tag names are single words.
@@ -222,6 +257,9 @@ ScriptRuntime::ScriptRuntime(const QString &path, const QString &source)
 {
     QJSValue global = m_engine->globalObject();
     global.deleteProperty(QStringLiteral("Promise"));
+    // A chain of proxies makes the engine recurse natively, one level for
+    // each proxy, until the stack overflows.
+    global.deleteProperty(QStringLiteral("Proxy"));
     QJSEngine::setObjectOwnership(m_api.get(), QJSEngine::CppOwnership);
     const QJSValue parts = m_engine->evaluate(QString::fromUtf8(bootstrapSource), bootstrapName)
                                    .call({m_engine->newQObject(m_api.get()),
@@ -255,6 +293,7 @@ void ScriptRuntime::load(const QString &source)
     m_loading = true;
     const auto loaded = qScopeGuard([this] { m_loading = false; });
     const QString subject = QStringLiteral("Script library");
+    checkStack(subject, m_path);
 
     CallWatch watch(m_engine.get());
     QStringList trace;
@@ -315,9 +354,18 @@ QString ScriptRuntime::renderBody(quint64 frameId)
         m_engine->throwError(QStringLiteral("the body failed before"));
         return {};
     }
-    // The template's time is not the script's.
-    frame->watch->suspend();
-    const auto resume = qScopeGuard([frame] { frame->watch->resume(); });
+    // The template's time is not the script's, for the first rendering: a
+    // tag that renders its body once pays nothing for it. Further
+    // renderings count, so that a script that renders its body without end
+    // is interrupted all the same.
+    const bool first = !frame->bodyRendered;
+    frame->bodyRendered = true;
+    if (first)
+        frame->watch->suspend();
+    const auto resume = qScopeGuard([frame, first] {
+        if (first)
+            frame->watch->resume();
+    });
     try {
         return (*frame->body)();
     } catch (const Torvo::Exception &e) {
@@ -371,11 +419,12 @@ QVariant ScriptRuntime::call(const Callee &callee, const QVariantList &arguments
             (callee.kind == Definition::Filter ? m_filters : m_tags).value(callee.name);
     if (!function.isCallable())
         throw failure(subject, m_path, QStringLiteral("the script did not define it this time"));
+    checkStack(subject, m_path);
 
     // Everything that may run script code happens under the watch: the
     // call, and reading the result or the error, whose getters are code.
     CallWatch watch(m_engine.get());
-    Frame frame{++m_lastFrameId, &escape, body, &watch, {}};
+    Frame frame{++m_lastFrameId, &escape, body, &watch, {}, false};
     m_frames.append(&frame);
     const auto pop = qScopeGuard([this] { m_frames.removeLast(); });
     QVariant value;

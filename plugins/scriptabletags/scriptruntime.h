@@ -53,7 +53,10 @@ struct Callee
  * The engine has only the standard ECMAScript objects and the script API
  * (the global "Library"): no file, network or process access, no timers,
  * no module loading. Promise is removed, because its reactions would run
- * later from the thread's event loop, outside any call and its time limit.
+ * later from the thread's event loop, outside any call and its time limit;
+ * Proxy too, and two array methods are wrapped: through them a script
+ * could make the engine overflow the stack. Each entry into the engine
+ * needs a stack of a fixed size left in the calling thread.
  *
  * Every entry into the engine (the script's top level, each call) runs
  * under a CallWatch. Errors become Torvo::Exception with the script's file
@@ -98,6 +101,7 @@ private:
         const RenderBody *body;
         CallWatch *watch;
         std::exception_ptr bodyError;
+        bool bodyRendered;
     };
 
     void load(const QString &source);

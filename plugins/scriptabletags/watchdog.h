@@ -27,8 +27,8 @@ void setTimeLimit(int milliseconds);
  * finish() then returns true, and the caller clears the interruption once
  * the engine has returned.
  *
- * While the script waits for the template (a block tag's body renders),
- * the watch is suspended: only the script's own time counts.
+ * The watch can be suspended while the script waits for the template (a
+ * block tag's body renders), so that only the script's own time counts.
  */
 class CallWatch
 {

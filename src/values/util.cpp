@@ -105,15 +105,26 @@ StackBounds threadStack()
     return {lowest, FallbackSize};
 }
 
+const StackBounds &currentThreadStack()
+{
+    static thread_local const StackBounds stack = threadStack();
+    return stack;
+}
+
 } // namespace
 
 bool stackNearlyExhausted()
 {
-    static thread_local const StackBounds stack = threadStack();
     static thread_local const quintptr reserve
-            = std::clamp<quintptr>(stack.size / 4, 64 * 1024, 256 * 1024);
+            = std::clamp<quintptr>(currentThreadStack().size / 4, 64 * 1024, 256 * 1024);
+    return stackLeft() < reserve;
+}
+
+quintptr stackLeft()
+{
+    const quintptr lowest = currentThreadStack().lowest;
     const quintptr here = stackPosition();
-    return here < stack.lowest + reserve;
+    return here > lowest ? here - lowest : 0;
 }
 
 void checkNestingDepth(const QString &what)
