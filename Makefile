@@ -3,7 +3,7 @@
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: example test bench bench-compare fuzz clean
+.PHONY: example test test-threads bench bench-compare fuzz clean
 
 # Builds everything and prints the rendered HTML report example.
 example:
@@ -11,6 +11,10 @@ example:
 
 test:
 	bash scripts/bootstrap.sh test
+
+# The tests of concurrent use built with ThreadSanitizer, in build-tsan.
+test-threads:
+	bash scripts/bootstrap.sh test-threads
 
 # The Google Benchmark suite, in the release tree build-bench.
 bench:

@@ -5,6 +5,10 @@
 #                   output (the set-up goes to standard error, so standard
 #                   output is the report)
 #   test            install what is missing, configure, build and run the tests
+#   test-threads    the tests of concurrent use (one engine and one template
+#                   shared by many threads; the engine, loader and filter
+#                   expression tests) built with ThreadSanitizer by clang, in
+#                   build-tsan; any report fails them
 #   bench           the same for the benchmarks (Release, in build-bench), then
 #                   run every Google Benchmark executable
 #   bench-compare   build the benchmarks and the C++ peers' harnesses, then
@@ -30,6 +34,10 @@ bench | bench-compare)
     build_dir=${BUILD_DIR:-build-bench}
     build_type=${BUILD_TYPE:-Release}
     ;;
+test-threads)
+    build_dir=${BUILD_DIR:-build-tsan}
+    build_type=${BUILD_TYPE:-RelWithDebInfo}
+    ;;
 fuzz)
     build_dir=${BUILD_DIR:-build-fuzz}
     build_type=${BUILD_TYPE:-Fuzz}
@@ -42,6 +50,10 @@ esac
 
 packages=(g++ cmake ninja-build qt6-base-dev qt6-l10n-tools libyaml-cpp-dev qt6-declarative-dev)
 bench_packages=(libbenchmark-dev)
+tsan_packages=(clang libclang-rt-14-dev)
+# What the ThreadSanitizer build compiles and runs.
+tsan_tests=(tst_threads tst_engine tst_cachingloaderdecorator tst_inmemorytemplateloader
+    tst_filesystemtemplateloader tst_filterexpression)
 # The peers of the comparison: Jinja2 and Django, run by Debian's own
 # Python; ctemplate and Mustache (header-only), whose harnesses in bench/ are
 # built when these are found.
@@ -126,6 +138,23 @@ test)
     configure_and_build
     ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)"
     ;;
+test-threads)
+    install_missing "${packages[@]}" "${tsan_packages[@]}"
+    # shellcheck disable=SC2086 # CMAKE_ARGS holds several arguments
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
+        -DCMAKE_CXX_COMPILER=clang++ -DTORVO_SANITIZE_THREAD=ON \
+        -DTORVO_BUILD_TOOLS=OFF -DTORVO_BUILD_EXAMPLES=OFF ${CMAKE_ARGS:-}
+    cmake --build "$build_dir" --parallel --target "${tsan_tests[@]}"
+    # Qt is not instrumented, so the sanitizer does not see the atomic
+    # operations by which Qt's own code hands data between threads (QThread,
+    # QWaitCondition, the reference counts of QPointer). The memory accesses
+    # of the calls that uninstrumented code makes into its interceptors are
+    # therefore not checked (ignore_noninstrumented_modules); Torvo's code,
+    # and Qt's inline code compiled into it, is checked in full.
+    export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 ${TSAN_OPTIONS:-}"
+    ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" \
+        -R "^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
+    ;;
 bench)
     install_missing "${packages[@]}" "${bench_packages[@]}"
     build_benchmarks
@@ -155,7 +184,7 @@ fuzz)
     exit "$status"
     ;;
 *)
-    echo "usage: $0 example|test|bench|bench-compare|fuzz" >&2
+    echo "usage: $0 example|test|test-threads|bench|bench-compare|fuzz" >&2
     exit 2
     ;;
 esac

@@ -8,6 +8,10 @@
 
 #include <QtTest/QtTest>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace Torvo;
 
 namespace {
@@ -36,7 +40,7 @@ public:
 
     QStringList names;
     bool throwing = false;
-    mutable int loads = 0;
+    mutable std::atomic<int> loads{0};
 };
 
 // The templates of the reload tests, and the output of «child.html».
@@ -113,6 +117,7 @@ private slots:
     void passesQueriesThrough();
     void nullLoader();
     void throughEngine();
+    void concurrentLoads();
 
     void reload_data();
     void reload();
@@ -142,7 +147,7 @@ void TestCachingLoaderDecorator::sameTemplateOnHit()
     QCOMPARE(cache.loadByName(QStringLiteral("page"), engine.get()), first);
     // A hit does not need the engine.
     QCOMPARE(cache.loadByName(QStringLiteral("page"), nullptr), first);
-    QCOMPARE(wrapped->loads, 1);
+    QCOMPARE(wrapped->loads.load(), 1);
     QCOMPARE(cache.size(), 1);
     QVERIFY(!cache.isEmpty());
 }
@@ -152,12 +157,12 @@ void TestCachingLoaderDecorator::emptyResultsCached()
     CachingLoaderDecorator cache(wrapped);
     QVERIFY(cache.loadByName(QStringLiteral("none"), engine.get()).isNull());
     QVERIFY(cache.loadByName(QStringLiteral("none"), engine.get()).isNull());
-    QCOMPARE(wrapped->loads, 1);
+    QCOMPARE(wrapped->loads.load(), 1);
 
     // Even once the wrapped loader has the name.
     wrapped->names << QStringLiteral("none");
     QVERIFY(cache.loadByName(QStringLiteral("none"), engine.get()).isNull());
-    QCOMPARE(wrapped->loads, 1);
+    QCOMPARE(wrapped->loads.load(), 1);
 
     (void)cache.loadByName(QStringLiteral("page"), engine.get());
     QCOMPARE(cache.size(), 2);
@@ -174,7 +179,7 @@ void TestCachingLoaderDecorator::clear()
     QCOMPARE(cache.size(), 0);
     QVERIFY(cache.isEmpty());
     const Template second = cache.loadByName(QStringLiteral("page"), engine.get());
-    QCOMPARE(wrapped->loads, 3);
+    QCOMPARE(wrapped->loads.load(), 3);
     QVERIFY(second);
     QVERIFY(second != first);
 }
@@ -189,7 +194,7 @@ void TestCachingLoaderDecorator::exceptionNotCached()
 
     wrapped->throwing = false;
     QVERIFY(cache.loadByName(QStringLiteral("page"), engine.get()));
-    QCOMPARE(wrapped->loads, 2);
+    QCOMPARE(wrapped->loads.load(), 2);
 }
 
 void TestCachingLoaderDecorator::passesQueriesThrough()
@@ -247,6 +252,39 @@ void TestCachingLoaderDecorator::throughEngine()
 
     QCOMPARE(engine->loadByName(QStringLiteral("none"))->errorString(),
              QStringLiteral("Template not found, none"));
+}
+
+/*
+ * Threads that ask for one name at once, the cache still empty, all get the
+ * template that the cache keeps, and later loads get it without asking the
+ * wrapped loader again.
+ */
+void TestCachingLoaderDecorator::concurrentLoads()
+{
+    CachingLoaderDecorator cache(wrapped);
+    constexpr int threadCount = 8;
+    std::vector<Template> loaded(threadCount);
+    std::atomic<int> waiting{threadCount};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            // Start together, so that the misses meet.
+            --waiting;
+            while (waiting > 0)
+                std::this_thread::yield();
+            loaded[t] = cache.loadByName(QStringLiteral("page"), engine.get());
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+
+    const int loads = wrapped->loads.load();
+    QVERIFY(loads >= 1 && loads <= threadCount);
+    QCOMPARE(cache.size(), 1);
+    const Template kept = cache.loadByName(QStringLiteral("page"), engine.get());
+    for (const Template &t : loaded)
+        QCOMPARE(t, kept);
+    QCOMPARE(wrapped->loads.load(), loads);
 }
 
 /*

@@ -5,12 +5,16 @@
 #include <torvo/abstracttemplateloader.h>
 #include <torvo/exception.h>
 #include <torvo/filter.h>
+#include <torvo/inmemorytemplateloader.h>
 #include <torvo/node.h>
 #include <torvo/outputstream.h>
 #include <torvo/taglibraryinterface.h>
 #include <torvo/util.h>
 
 #include <QtTest/QtTest>
+
+#include <thread>
+#include <vector>
 
 using namespace Torvo;
 
@@ -149,6 +153,7 @@ private slots:
     void applicationLibrary();
     void refusedApplicationLibrary_data();
     void refusedApplicationLibrary();
+    void concurrentUse();
 };
 
 void tst_Engine::defaults()
@@ -383,6 +388,48 @@ void tst_Engine::scriptableDefaultLibrary()
                                               QStringLiteral("t"));
         QCOMPARE(t->errorString(), QString());
         QCOMPARE(t->render(&c), QStringLiteral("Hello x!"));
+    }
+}
+
+/*
+ * Threads that load libraries, compile templates and load them by name at
+ * the same time all get the same libraries and correct templates.
+ */
+void tst_Engine::concurrentUse()
+{
+    Engine engine;
+    useTestLibraries(engine, {QStringLiteral("torvo_testtags"), QStringLiteral("torvo_othertags")});
+    auto texts = QSharedPointer<InMemoryTemplateLoader>::create();
+    texts->setTemplate(QStringLiteral("page"),
+                       QStringLiteral("{% wrap %}{{ a|safeupper }}{% endwrap %}"));
+    engine.addTemplateLoader(texts);
+
+    constexpr int threadCount = 8;
+    std::vector<QSet<TagLibraryInterface *>> libraries(threadCount);
+    std::vector<QStringList> outputs(threadCount);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                libraries[t] << engine.loadLibrary(QStringLiteral("torvo_testtags"))
+                             << engine.loadLibrary(QStringLiteral("torvo_othertags"));
+                Context c(QVariantHash{{QStringLiteral("a"), QString::number(i)}});
+                const Template compiled = engine.newTemplate(
+                        QStringLiteral("{{ a|safeupper }}{% other %}"), QStringLiteral("compiled"));
+                const Template loaded = engine.loadByName(QStringLiteral("page"));
+                outputs[t] << compiled->render(&c) + loaded->render(&c);
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+
+    const QSet<TagLibraryInterface *> expected{engine.loadLibrary(QStringLiteral("torvo_testtags")),
+                                               engine.loadLibrary(QStringLiteral("torvo_othertags"))};
+    for (int t = 0; t < threadCount; ++t) {
+        QCOMPARE(libraries[t], expected);
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(outputs[t].at(i), QStringLiteral("%1other[%1]").arg(i));
     }
 }
 

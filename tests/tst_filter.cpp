@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "bracketstream.h"
+
 #include <torvo/filter.h>
 #include <torvo/outputstream.h>
 
@@ -12,17 +14,6 @@ class Identity : public Filter
 {
 public:
     QVariant apply(const QVariant &input, const QVariant &, bool) const override { return input; }
-};
-
-// Escapes by bracketing, to show which stream a filter escapes through.
-class BracketStream : public OutputStream
-{
-public:
-    using OutputStream::escape;
-    QString escape(const QString &input) const override
-    {
-        return QLatin1Char('[') + input + QLatin1Char(']');
-    }
 };
 
 SafeString text(const char *s, SafeString::Safety safety)

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "bracketstream.h"
 #include "testengine.h"
 
 #include <torvo/exception.h>
@@ -10,6 +11,7 @@
 
 #include <QtTest/QtTest>
 
+#include <thread>
 #include <tuple>
 
 using namespace Torvo;
@@ -26,6 +28,23 @@ QString describe(const Variable &v)
                                         : v.lookups().join(QLatin1Char('.'));
     return v.isLocalized() ? QStringLiteral("_(%1)").arg(text) : text;
 }
+
+// Holds a filter that calls reached() inside its call until the test lets
+// it go on.
+class Gate : public QObject
+{
+    Q_OBJECT
+public:
+    QSemaphore inside;
+    QSemaphore proceed;
+
+public slots:
+    void reached()
+    {
+        inside.release();
+        proceed.acquire();
+    }
+};
 
 SafeString marked(const char *text, bool safe, bool needsEscape = false)
 {
@@ -49,6 +68,8 @@ private slots:
     void resolve_data();
     void resolve();
     void contextDuringCallOnly();
+    void callStateOfNestedCalls();
+    void callStateStaysOnItsThread();
     void writesToStream();
     void listsAndTruth();
 
@@ -259,6 +280,50 @@ void tst_FilterExpression::contextDuringCallOnly()
     QVERIFY_THROWS_EXCEPTION(Exception,
                              std::ignore = expression(QStringLiteral("a|boom")).resolve(&c));
     QVERIFY(!boom->context());
+}
+
+/*
+ * A filter that renders a template inside its call sees its own stream and
+ * context again afterwards, and once the call is over nothing of it stays.
+ */
+void tst_FilterExpression::callStateOfNestedCalls()
+{
+    Context c(QVariantHash{
+            {QStringLiteral("v"), QVariant::fromValue(marked("<", true))},
+            {QStringLiteral("inner"),
+             QVariant::fromValue(m_engine.newTemplate(QStringLiteral("{{ v|escape }}"),
+                                                      QStringLiteral("inner")))},
+    });
+    BracketStream brackets;
+    const QVariant result = expression(QStringLiteral("v|witness")).resolve(&brackets, &c);
+    QCOMPARE(getSafeString(result).nested(), QStringLiteral("context [<]|&lt;|context [<]"));
+
+    const QSharedPointer<Filter> witness = m_parser->getFilter(QStringLiteral("witness"));
+    QVERIFY(!witness->context());
+    QCOMPARE(witness->escape(QStringLiteral("<")).nested(), QStringLiteral("&lt;"));
+}
+
+// While one thread is inside a filter's call, another sees no call of it.
+void tst_FilterExpression::callStateStaysOnItsThread()
+{
+    Gate gate;
+    Context c(QVariantHash{{QStringLiteral("gate"), QVariant::fromValue<QObject *>(&gate)}});
+    const FilterExpression fe = expression(QStringLiteral("v|witness"));
+    QString seenInside;
+    std::thread rendering([&] {
+        BracketStream brackets;
+        seenInside = getSafeString(fe.resolve(&brackets, &c)).nested();
+    });
+    gate.inside.acquire();
+    const QSharedPointer<Filter> witness = m_parser->getFilter(QStringLiteral("witness"));
+    const bool contextHere = witness->context() != nullptr;
+    const QString escapedHere = witness->escape(QStringLiteral("<")).nested();
+    gate.proceed.release();
+    rendering.join();
+
+    QVERIFY(!contextHere);
+    QCOMPARE(escapedHere, QStringLiteral("&lt;"));
+    QCOMPARE(seenInside, QStringLiteral("context [<]||context [<]"));
 }
 
 void tst_FilterExpression::writesToStream()

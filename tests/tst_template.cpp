@@ -32,6 +32,7 @@ private slots:
     void emptyContentChangesNothing();
     void warningPerError();
     void renderError();
+    void contextKeepsItsRendersOutcome();
     void errorLocation_data();
     void errorLocation();
     void errorOfTheWholeTemplate();
@@ -129,6 +130,44 @@ void tst_Template::renderError()
     QCOMPARE(t->render(&stream, &c), &stream);
     text.flush();
     QCOMPARE(output, QStringLiteral("1 before partial"));
+}
+
+/*
+ * The template tells how its last render ended, whichever context it used;
+ * each context tells how the last render made with it ended.
+ */
+void tst_Template::contextKeepsItsRendersOutcome()
+{
+    const Template t = m_engine.newTemplate(QStringLiteral("{% ifset boom %}{% fail %}{% endifset %}"),
+                                            QStringLiteral("t"));
+    Context failing(QVariantHash{{QStringLiteral("boom"), true}});
+    Context fine;
+    QCOMPARE(failing.renderError(), NoError);
+    QCOMPARE(failing.renderErrorString(), QString());
+
+    QTest::ignoreMessage(QtWarningMsg, "\"render failed\"");
+    QCOMPARE(t->render(&failing), QStringLiteral("partial"));
+    // The whole state, its place included.
+    QCOMPARE(t->error(), InvalidBlockTagError);
+    const QList<SourceLocation> trace = t->errorTrace();
+    QVERIFY(!trace.isEmpty());
+    const QString description = t->errorDescription();
+
+    QCOMPARE(t->render(&fine), QString());
+    QCOMPARE(t->error(), NoError);
+    QCOMPARE(fine.renderError(), NoError);
+    QVERIFY(fine.renderErrorTrace().isEmpty());
+    QCOMPARE(failing.renderError(), InvalidBlockTagError);
+    QCOMPARE(failing.renderErrorString(), QStringLiteral("render failed"));
+    QCOMPARE(failing.renderErrorDescription(), description);
+    QCOMPARE(failing.renderErrorTrace(), trace);
+    QCOMPARE(failing.renderErrorLocation(), trace.constFirst());
+
+    // A later successful render with the same context clears its outcome.
+    failing.insert(QStringLiteral("boom"), QVariant());
+    QCOMPARE(t->render(&failing), QString());
+    QCOMPARE(failing.renderError(), NoError);
+    QCOMPARE(failing.renderErrorString(), QString());
 }
 
 /*

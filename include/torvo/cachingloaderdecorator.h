@@ -34,8 +34,8 @@ class CachingLoaderDecoratorPrivate;
  * engine as a template renders, so they are checked then too. A file is
  * looked at no more than once per setReloadInterval() milliseconds.
  *
- * The cache is keyed by name alone, whatever engine asks. Its operations
- * may be called from several threads.
+ * The cache is keyed by name alone, whatever engine asks. Every operation
+ * may be called from several threads at once.
  */
 class TORVO_EXPORT CachingLoaderDecorator : public AbstractTemplateLoader
 {

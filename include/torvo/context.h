@@ -2,6 +2,8 @@
 #ifndef TORVO_CONTEXT_H
 #define TORVO_CONTEXT_H
 
+#include <torvo/exception.h>
+#include <torvo/sourcelocation.h>
 #include <torvo/torvo_export.h>
 
 #include <QtCore/qlist.h>
@@ -21,6 +23,7 @@ namespace Torvo {
 class AbstractLocalizer;
 class ContextPrivate;
 class RenderContext;
+struct ErrorState;
 
 /*
  * Everything a render reads besides the template: the variables, as a stack
@@ -36,6 +39,14 @@ class RenderContext;
  * the copies change independently) and the settings. The render context and
  * the localizer stay with their context: a copy starts with a fresh render
  * context and the null localizer, and assignment keeps the target's own.
+ *
+ * Threads: a context serves one render at a time; concurrent renders, of
+ * one template or of several, each need a context of their own. A context
+ * records the outcome of the last render made with it, so that the thread
+ * that rendered learns how its own render ended even while other threads
+ * render the same template. The localizer may be shared by contexts that
+ * render concurrently as long as nobody changes its locale or catalogs
+ * meanwhile.
  */
 class TORVO_EXPORT Context
 {
@@ -110,6 +121,20 @@ public:
     /// This context's own render context, valid for the life of the context.
     [[nodiscard]] RenderContext *renderContext() const;
 
+    /*
+     * How the last render of a template with this context ended, as the
+     * template's error(), errorString(), errorDescription(), errorLocation()
+     * and errorTrace() tell it for its last render: NoError and nothing
+     * else after a successful render. Unlike the template's, these belong
+     * to the render made with this context alone, whatever other threads
+     * render meanwhile.
+     */
+    [[nodiscard]] Error renderError() const;
+    [[nodiscard]] QString renderErrorString() const;
+    [[nodiscard]] QString renderErrorDescription() const;
+    [[nodiscard]] SourceLocation renderErrorLocation() const;
+    [[nodiscard]] QList<SourceLocation> renderErrorTrace() const;
+
     /// Never null.
     [[nodiscard]] QSharedPointer<AbstractLocalizer> localizer() const;
     /// A null pointer installs a new null localizer.
@@ -121,6 +146,9 @@ private:
     [[nodiscard]] const QVariant *find(const QString &name) const;
     friend class VariableNode;
     friend class Variable;
+
+    void setRenderErrorState(const ErrorState &state);
+    friend class TemplateImpl;
 
     Q_DECLARE_PRIVATE(Context)
     std::unique_ptr<ContextPrivate> d_ptr;

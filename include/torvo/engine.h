@@ -43,6 +43,15 @@ class EnginePrivate;
  *     MyLibrary library; // implements Torvo::TagLibraryInterface
  *     engine.addLibrary(QStringLiteral("mytags"), &library);
  *     engine.addDefaultLibrary(QStringLiteral("mytags")); // or {% load mytags %}
+ *
+ * Threads: configure the engine first, from one thread: its loaders, plugin
+ * paths, default libraries, libraries added with addLibrary(), smart
+ * trimming, trim blocks and strict variables. From then on loadByName(),
+ * newTemplate(), mediaUri(), loadLibrary() and loadDefaultLibraries() may
+ * be called from any number of threads at once, and so may the shipped
+ * loaders (a template that includes or extends another loads it while it
+ * renders). Templates made on one thread may be rendered on any other; see
+ * TemplateImpl for rendering and Context for what a render needs of its own.
  */
 class TORVO_EXPORT Engine : public QObject
 {

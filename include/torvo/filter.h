@@ -25,6 +25,16 @@ class FilterPrivate;
  * stream of the rendering does, and context() is the rendering context.
  * A filter whose isSafe() is true keeps a safe input safe; the filter
  * expression applies that rule, so apply() need not mark its result.
+ *
+ * Threads: one filter object serves every render of the template that
+ * holds it, on any number of threads at once, so apply() must not change
+ * the filter. The stream and context of a call belong to that call: the
+ * filter expression keeps them in a frame of the calling thread for as
+ * long as apply() runs, and nothing of a render stays in the filter
+ * afterwards. Code that calls a filter directly may record a stream with
+ * setStream(); outside a call from a filter expression the escaping
+ * operations use that one, and such code must not share the filter with
+ * another thread while it does.
  */
 class TORVO_EXPORT Filter
 {
@@ -37,8 +47,9 @@ public:
     /// Whether a safe input stays safe through this filter; false by default.
     [[nodiscard]] virtual bool isSafe() const;
 
+    /// The stream to escape with outside a call from a filter expression.
     void setStream(OutputStream *stream);
-    /// The context of the call in progress; null outside apply().
+    /// The context of the call in progress on this thread; null outside apply().
     [[nodiscard]] Context *context() const;
 
     /// The stream's escaping of input, not safe.
@@ -60,9 +71,13 @@ private:
     Q_DISABLE_COPY(Filter)
     Q_DECLARE_PRIVATE(Filter)
 
-    void setContext(Context *c);
+    class CallFrame;
+    // The stream of the call in progress on this thread, else the one set
+    // with setStream(), else null.
+    [[nodiscard]] const OutputStream *callStream() const;
+    // callStream(), or a plain stream when there is none.
+    [[nodiscard]] const OutputStream &currentStream() const;
     void resetState();
-    [[nodiscard]] OutputStream *currentStream() const;
 
     friend class FilterExpressionPrivate;
     friend class ParserPrivate;

@@ -17,6 +17,10 @@ namespace Torvo {
  * the template language to their own types by registering an operator,
  * most simply with registerLookUpOperatorFor<T>().
  *
+ * Lookups may run on any number of threads at once and take no lock, also
+ * while another thread registers an operator; a registration is seen by the
+ * lookups that start after it.
+ *
  * A missing attribute gives an invalid QVariant; the lookups of the library
  * itself never throw. A registered operator may throw an Exception (a tag
  * library's value that renders on lookup, for instance), which then passes
@@ -30,12 +34,13 @@ public:
 
     [[nodiscard]] static QVariant lookup(const QVariant &object, const QString &property);
 
-    /// Sets or replaces the operator of a type; takes no lock.
+    /// Sets or replaces the operator of a type, under the registry's lock.
     static void registerLookUpOperator(int id, LookUpOperator op);
     /// True when the type has a non-null operator; takes no lock.
     [[nodiscard]] static bool lookupAlreadyRegistered(int id);
 
-    /// The registry's mutex, so that a check and a registration form one step.
+    /// The registry's lock (recursive), so that a check and a registration
+    /// form one step.
     static void internalLock();
     static void internalUnlock();
 

@@ -39,6 +39,15 @@ using Template = QSharedPointer<TemplateImpl>;
  *
  * A template takes the engine's trim-blocks and strict-variables settings
  * as they are when it is made, and keeps them.
+ *
+ * Threads: once compiled, a template may be rendered by any number of
+ * threads at the same time, each with its own Context and OutputStream; a
+ * render writes nothing into the node tree. The error accessors then
+ * describe whichever render finished last; a thread learns the outcome of
+ * its own render, with its place, from the Context it rendered with
+ * (Context::renderError() and the accessors beside it). setContent() and
+ * setNodeList() change the tree and must not run while the template
+ * renders.
  */
 class TORVO_EXPORT TemplateImpl : public QObject
 {

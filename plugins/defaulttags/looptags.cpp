@@ -28,11 +28,23 @@ const QString &forloopName()
     return name;
 }
 
-// A new number for every run of every loop of the process.
+/*
+ * A new number for every run of every loop of the process. Each thread
+ * takes the numbers from a block of its own, so that loops running on
+ * several threads at once do not all count on one shared counter.
+ */
 quint64 nextLoopRun()
 {
-    static std::atomic<quint64> runs{0};
-    return ++runs;
+    static constexpr quint64 blockSize = 1 << 16;
+    static std::atomic<quint64> nextBlock{0};
+    thread_local quint64 next = 0;
+    thread_local quint64 end = 0;
+    if (next == end) {
+        // Numbers start at 1: 0 stands for "no loop".
+        next = nextBlock.fetch_add(blockSize, std::memory_order_relaxed) + 1;
+        end = next + blockSize;
+    }
+    return next++;
 }
 
 /*

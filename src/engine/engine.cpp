@@ -11,6 +11,8 @@
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qloggingcategory.h>
 #include <QtCore/qpluginloader.h>
+#include <QtCore/qpointer.h>
+#include <QtCore/qthread.h>
 
 #if __has_include(<dlfcn.h>)
 #include <dlfcn.h>
@@ -47,6 +49,35 @@ bool isPlainLibraryName(const QString &name)
 }
 
 /*
+ * Root objects stay with the application until it goes; plugin files are
+ * never unloaded. Only the application's thread may make the object a
+ * child of the application: one loaded on another thread moves there and
+ * becomes a child when that thread next handles its events.
+ */
+void keepWithApplication(QObject *object)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() == app->thread()) {
+        if (object->thread() == app->thread())
+            object->setParent(app);
+        return;
+    }
+    // Made on a thread other than this one, the object has been dealt with
+    // there.
+    if (object->thread() != QThread::currentThread())
+        return;
+    object->moveToThread(app->thread());
+    QMetaObject::invokeMethod(
+            app, [app, guarded = QPointer<QObject>(object)] {
+                if (guarded)
+                    guarded->setParent(app);
+            },
+            Qt::QueuedConnection);
+}
+
+/*
  * The directory this library was loaded from, found at run time from the
  * address of one of its own objects, so that the tag libraries installed
  * beside it are found wherever the installation has moved (another
@@ -79,9 +110,7 @@ PluginHandle createPluginHandle(const QString &filePath)
     handle.object = handle.loader->instance();
     if (!handle.object)
         return handle;
-    // Root objects stay with the application until it goes; plugin files
-    // are never unloaded.
-    handle.object->setParent(QCoreApplication::instance());
+    keepWithApplication(handle.object);
     handle.library = qobject_cast<TagLibraryInterface *>(handle.object);
     return handle;
 }
@@ -103,17 +132,20 @@ ScriptableLibraryContainer::~ScriptableLibraryContainer() = default;
 
 QHash<QString, AbstractNodeFactory *> ScriptableLibraryContainer::nodeFactories(const QString &)
 {
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return m_nodeFactories;
 }
 
 QHash<QString, Filter *> ScriptableLibraryContainer::filters(const QString &)
 {
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return m_filters;
 }
 
 void ScriptableLibraryContainer::setNodeFactories(
         const QHash<QString, AbstractNodeFactory *> &factories)
 {
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_nodeFactories = factories;
 }
 
@@ -121,11 +153,13 @@ void ScriptableLibraryContainer::setFilters(const QHash<QString, Filter *> &filt
 {
     for (Filter *filter : filters)
         filter->resetState();
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_filters = filters;
 }
 
 void ScriptableLibraryContainer::clear()
 {
+    const std::lock_guard<std::mutex> lock(m_mutex);
     qDeleteAll(m_nodeFactories);
     qDeleteAll(m_filters);
     m_nodeFactories.clear();
@@ -158,6 +192,7 @@ EnginePrivate::~EnginePrivate()
  */
 PluginHandle EnginePrivate::loadPluginLibrary(const QString &name)
 {
+    const std::lock_guard<std::mutex> lock(librariesMutex);
     for (const QString &path : std::as_const(pluginPaths)) {
         const QDir dir(path + pluginSubdirectory);
         if (!dir.exists())
@@ -172,6 +207,13 @@ PluginHandle EnginePrivate::loadPluginLibrary(const QString &name)
         }
     }
     return {};
+}
+
+TagLibraryInterface *EnginePrivate::cachedLibrary(const QString &name) const
+{
+    const std::lock_guard<std::mutex> lock(librariesMutex);
+    const auto it = libraries.constFind(name);
+    return it == libraries.cend() ? nullptr : it->library;
 }
 
 // "<path>/vx6/torvo/<name>.qs" in a plugin path, else the media file of
@@ -192,26 +234,31 @@ QString EnginePrivate::findScriptLibraryFile(const QString &name) const
     return {};
 }
 
-// A script library is built by the scriptable-tags plugin, and only once
-// that plugin is loaded; it is rebuilt from its file on every load.
+/*
+ * A script library is built by the scriptable-tags plugin, and only once
+ * that plugin is loaded; it is rebuilt from its file on every load. The
+ * file is searched and the plugin asked without the lock, which guards
+ * only the cache of containers.
+ */
 ScriptableLibraryContainer *EnginePrivate::loadScriptLibrary(const QString &name)
 {
-    const auto scriptable = libraries.constFind(scriptableTagsLibrary);
-    if (scriptable == libraries.cend())
+    TagLibraryInterface *plugin = cachedLibrary(scriptableTagsLibrary);
+    if (!plugin)
         return nullptr;
     const QString path = findScriptLibraryFile(name);
     if (path.isEmpty())
         return nullptr;
 
-    TagLibraryInterface *plugin = scriptable->library;
-    if (ScriptableLibraryContainer *container = scriptableLibraries.value(path)) {
-        container->setNodeFactories(plugin->nodeFactories(path));
-        container->setFilters(plugin->filters(path));
-        return container;
-    }
     const auto factories = plugin->nodeFactories(path);
-    auto *container = new ScriptableLibraryContainer(factories, plugin->filters(path));
-    scriptableLibraries.insert(path, container);
+    const auto filters = plugin->filters(path);
+    const std::lock_guard<std::mutex> lock(librariesMutex);
+    ScriptableLibraryContainer *&container = scriptableLibraries[path];
+    if (container) {
+        container->setNodeFactories(factories);
+        container->setFilters(filters);
+    } else {
+        container = new ScriptableLibraryContainer(factories, filters);
+    }
     return container;
 }
 
@@ -285,7 +332,7 @@ void Engine::loadDefaultLibraries()
         throw Exception(SyntaxError, QStringLiteral("Could not load scriptable tags library"));
 
     for (const QString &name : std::as_const(d->defaultLibraries)) {
-        if (name == scriptableTagsLibrary || d->libraries.contains(name)
+        if (name == scriptableTagsLibrary || d->cachedLibrary(name)
             || d->applicationLibraries.contains(name))
             continue;
         if (ScriptableLibraryContainer *container = d->loadScriptLibrary(name)) {
@@ -309,8 +356,8 @@ TagLibraryInterface *Engine::loadLibrary(const QString &name)
         return library;
     if (!isPlainLibraryName(name))
         throw Exception(SyntaxError, notFoundMessage(name));
-    if (const auto it = d->libraries.constFind(name); it != d->libraries.cend())
-        return it->library;
+    if (TagLibraryInterface *library = d->cachedLibrary(name))
+        return library;
     if (ScriptableLibraryContainer *container = d->loadScriptLibrary(name))
         return container;
     const PluginHandle handle = d->loadPluginLibrary(name);

@@ -9,6 +9,7 @@
 #include <QtCore/qsharedpointer.h>
 
 #include <atomic>
+#include <mutex>
 
 QT_BEGIN_NAMESPACE
 class QPluginLoader;
@@ -29,7 +30,9 @@ struct PluginHandle
 /*
  * The tag library built from one script file by the scriptable-tags
  * plugin. The engine refills it each time the library is loaded; both
- * operations ignore their argument and hand out the current tables.
+ * operations ignore their argument and hand out the current tables. A
+ * refill on one thread may meet a parser reading the tables on another,
+ * so every operation takes the container's lock.
  */
 class ScriptableLibraryContainer : public TagLibraryInterface
 {
@@ -47,6 +50,7 @@ public:
     void clear();
 
 private:
+    std::mutex m_mutex;
     QHash<QString, AbstractNodeFactory *> m_nodeFactories;
     QHash<QString, Filter *> m_filters;
 };
@@ -60,11 +64,23 @@ public:
     PluginHandle loadPluginLibrary(const QString &name);
     ScriptableLibraryContainer *loadScriptLibrary(const QString &name);
     [[nodiscard]] QString findScriptLibraryFile(const QString &name) const;
+    /// The cached plugin library of that name, or null.
+    [[nodiscard]] TagLibraryInterface *cachedLibrary(const QString &name) const;
 
     Q_DECLARE_PUBLIC(Engine)
     Engine *const q_ptr;
+
+    /*
+     * Templates compile on any thread, and their parsers load libraries, so
+     * the two caches are guarded. The lock is held while a plugin file is
+     * loaded, but never while a template loader, a parser or a script
+     * library's plugin runs, since those may call back into the engine.
+     */
+    mutable std::mutex librariesMutex;
     QHash<QString, PluginHandle> libraries;
     QHash<QString, ScriptableLibraryContainer *> scriptableLibraries;
+
+    // Configuration, set before the engine is used from several threads.
     // Libraries of the application, by name; not owned.
     QHash<QString, TagLibraryInterface *> applicationLibraries;
     QList<QSharedPointer<AbstractTemplateLoader>> loaders;

@@ -2,21 +2,22 @@
 #include <torvo/filter.h>
 #include <torvo/outputstream.h>
 
+#include "filtercallframe_p.h"
+
 namespace Torvo {
 
-// The stream and context a filter works with during one resolution. The
-// record is created on first use, so a filter that is never called costs
-// nothing beyond its pointer.
+// The stream recorded by setStream(), for code that calls a filter
+// directly. Created on first use, so a filter that is never given one
+// costs nothing beyond its pointer.
 class FilterPrivate
 {
 public:
     OutputStream *stream = nullptr;
-    Context *context = nullptr;
 };
 
 namespace {
 
-// Escaping without a recorded stream escapes as a plain OutputStream does.
+// Escaping without a stream escapes as a plain OutputStream does.
 const OutputStream &plainStream()
 {
     static const OutputStream stream;
@@ -24,6 +25,33 @@ const OutputStream &plainStream()
 }
 
 } // namespace
+
+thread_local const Filter::CallFrame *Filter::CallFrame::s_current = nullptr;
+
+Filter::CallFrame::CallFrame(const Filter *filter, OutputStream *stream, Context *context)
+    : m_filter(filter)
+    , m_stream(stream)
+    , m_context(context)
+    , m_previous(s_current)
+{
+    s_current = this;
+}
+
+Filter::CallFrame::~CallFrame()
+{
+    s_current = m_previous;
+}
+
+/*
+ * Only the innermost frame counts: a filter that another filter calls
+ * directly from its apply() is outside any call of its own, as it would be
+ * on a thread that renders nothing.
+ */
+const Filter::CallFrame *Filter::CallFrame::of(const Filter *filter)
+{
+    const CallFrame *frame = s_current;
+    return frame && frame->m_filter == filter ? frame : nullptr;
+}
 
 Filter::Filter() = default;
 
@@ -41,13 +69,6 @@ void Filter::setStream(OutputStream *stream)
     d_ptr->stream = stream;
 }
 
-void Filter::setContext(Context *c)
-{
-    if (!d_ptr)
-        d_ptr = std::make_unique<FilterPrivate>();
-    d_ptr->context = c;
-}
-
 void Filter::resetState()
 {
     d_ptr.reset();
@@ -55,32 +76,38 @@ void Filter::resetState()
 
 Context *Filter::context() const
 {
-    return d_ptr ? d_ptr->context : nullptr;
+    const CallFrame *frame = CallFrame::of(this);
+    return frame ? frame->m_context : nullptr;
 }
 
-OutputStream *Filter::currentStream() const
+// Every read of the stream of the call comes here.
+const OutputStream *Filter::callStream() const
 {
+    if (const CallFrame *frame = CallFrame::of(this); frame && frame->m_stream)
+        return frame->m_stream;
     return d_ptr ? d_ptr->stream : nullptr;
+}
+
+const OutputStream &Filter::currentStream() const
+{
+    const OutputStream *stream = callStream();
+    return stream ? *stream : plainStream();
 }
 
 void Filter::checkOutputSize(qsizetype size) const
 {
-    if (const OutputStream *stream = currentStream())
+    if (const OutputStream *stream = callStream())
         stream->checkOutputSize(size);
 }
 
 SafeString Filter::escape(const QString &input) const
 {
-    const OutputStream *current = currentStream();
-    const OutputStream &stream = current ? *current : plainStream();
-    return SafeString(stream.escape(input), SafeString::IsNotSafe);
+    return SafeString(currentStream().escape(input), SafeString::IsNotSafe);
 }
 
 SafeString Filter::escape(const SafeString &input) const
 {
-    const OutputStream *current = currentStream();
-    const OutputStream &stream = current ? *current : plainStream();
-    return SafeString(stream.escape(input),
+    return SafeString(currentStream().escape(input),
                       input.isSafe() ? SafeString::IsSafe : SafeString::IsNotSafe);
 }
 

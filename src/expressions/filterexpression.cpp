@@ -8,8 +8,7 @@
 #include <torvo/util.h>
 
 #include "expressionscanner_p.h"
-
-#include <QtCore/qscopeguard.h>
+#include "filtercallframe_p.h"
 
 namespace Torvo {
 
@@ -188,12 +187,11 @@ QVariant FilterExpressionPrivate::evaluate(OutputStream *stream, Context *c) con
     for (const auto &entry : filters) {
         const QSharedPointer<Filter> &filter = entry.first;
         const Variable &argumentVariable = entry.second;
-        filter->setStream(stream);
         const QVariant argument = argumentVariable.isValid() ? filterArgument(argumentVariable, c)
                                                              : QVariant();
-        // The filter sees the context only while it runs, also when it throws.
-        filter->setContext(c);
-        const auto clearContext = qScopeGuard([&filter] { filter->setContext(nullptr); });
+        // The filter sees the stream and the context only while it runs on
+        // this thread, also when it throws.
+        const Filter::CallFrame frame(filter.data(), stream, c);
         value = remark(filter->apply(value, argument, c->autoEscape()), *filter, value);
     }
     return value;

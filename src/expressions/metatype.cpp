@@ -8,11 +8,13 @@
 #include <QtCore/qassociativeiterable.h>
 #include <QtCore/qhash.h>
 #include <QtCore/qloggingcategory.h>
-#include <QtCore/qmutex.h>
 #include <QtCore/qobject.h>
 #include <QtCore/qsequentialiterable.h>
 
 #include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcCustomTypeRegistry, "vx.torvo.customtyperegistry")
 
@@ -57,18 +59,42 @@ QVariant metaEnumLookup(const QVariant &object, const QString &property)
     return {};
 }
 
-// The one process-wide registry of lookup operators by meta-type id. A null
-// operator is a registration without a function.
-struct CustomTypeRegistry
+/*
+ * The one process-wide registry of lookup operators by meta-type id. A null
+ * operator is a registration without a function.
+ *
+ * Lookups run on every thread that renders and take no lock: they read the
+ * current table, which is never changed once published. A registration,
+ * under the lock, publishes a changed copy instead. Tables that have been
+ * replaced stay until the process ends, since a lookup may still be reading
+ * one; registrations are few (one per type, mostly as libraries load).
+ */
+class CustomTypeRegistry
 {
+public:
+    using Table = QHash<int, MetaType::LookUpOperator>;
+
     CustomTypeRegistry()
     {
-        types.insert(qMetaTypeId<SafeString>(), safeStringLookup);
-        types.insert(qRegisterMetaType<MetaEnumVariable>("MetaEnumVariable"), metaEnumLookup);
+        Table builtIn;
+        builtIn.insert(qMetaTypeId<SafeString>(), safeStringLookup);
+        builtIn.insert(qRegisterMetaType<MetaEnumVariable>("MetaEnumVariable"), metaEnumLookup);
+        publish(std::move(builtIn));
+    }
+
+    [[nodiscard]] const Table &table() const { return *m_current.load(std::memory_order_acquire); }
+
+    void insert(int id, MetaType::LookUpOperator op)
+    {
+        const std::lock_guard<std::recursive_mutex> lock(mutex);
+        Table changed = table();
+        changed.insert(id, op);
+        publish(std::move(changed));
     }
 
     QVariant lookup(const QVariant &object, const QString &property) const
     {
+        const Table &types = table();
         const auto it = types.constFind(object.metaType().id());
         if (it == types.cend()) {
             qCWarning(lcCustomTypeRegistry, "Don't know how to handle metatype %s",
@@ -83,8 +109,20 @@ struct CustomTypeRegistry
         return (*it)(object, property);
     }
 
-    QHash<int, MetaType::LookUpOperator> types;
-    QMutex mutex;
+    // Recursive, so that registerLookUpOperatorFor() can hold it around
+    // registerLookUpOperator(), which takes it as well.
+    std::recursive_mutex mutex;
+
+private:
+    // Called with the lock held, or from the constructor.
+    void publish(Table table)
+    {
+        m_tables.push_back(std::make_unique<const Table>(std::move(table)));
+        m_current.store(m_tables.back().get(), std::memory_order_release);
+    }
+
+    std::vector<std::unique_ptr<const Table>> m_tables;
+    std::atomic<const Table *> m_current{nullptr};
 };
 
 Q_GLOBAL_STATIC(CustomTypeRegistry, customTypeRegistry)
@@ -325,12 +363,12 @@ QVariant MetaType::lookup(const QVariant &object, const QString &property)
 
 void MetaType::registerLookUpOperator(int id, LookUpOperator op)
 {
-    customTypeRegistry()->types.insert(id, op);
+    customTypeRegistry()->insert(id, op);
 }
 
 bool MetaType::lookupAlreadyRegistered(int id)
 {
-    return customTypeRegistry()->types.value(id) != nullptr;
+    return customTypeRegistry()->table().value(id) != nullptr;
 }
 
 void MetaType::internalLock()

@@ -5,8 +5,9 @@
 #include <QtCore/qelapsedtimer.h>
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qhash.h>
-#include <QtCore/qmutex.h>
 #include <QtCore/qset.h>
+
+#include <mutex>
 
 namespace Torvo {
 
@@ -69,8 +70,9 @@ public:
     const QSharedPointer<AbstractTemplateLoader> wrappedLoader;
     // Guards everything below. The wrapped loader is never called while it
     // is held: it calls back into the engine, which may load templates
-    // through this decorator again.
-    mutable QMutex mutex;
+    // through this decorator again. (std::mutex rather than QMutex, whose
+    // contended path ThreadSanitizer cannot see into.)
+    mutable std::mutex mutex;
     QHash<QString, Entry> cache;
     bool reloadChanged = false;
     int reloadInterval = 1000;
@@ -162,7 +164,7 @@ Template CachingLoaderDecorator::loadByName(const QString &name, const Engine *e
 {
     auto *d = const_cast<CachingLoaderDecoratorPrivate *>(d_func());
     {
-        const QMutexLocker lock(&d->mutex);
+        const std::lock_guard<std::mutex> lock(d->mutex);
         if (d->reloadChanged)
             d->dropChanged(name);
         const auto cached = d->cache.constFind(name);
@@ -182,7 +184,7 @@ Template CachingLoaderDecorator::loadByName(const QString &name, const Engine *e
     if (entry.t)
         entry.dependencies = entry.t->templateDependencies();
 
-    const QMutexLocker lock(&d->mutex);
+    const std::lock_guard<std::mutex> lock(d->mutex);
     entry.checkedAt = d->clock.elapsed();
     // Another thread may have loaded the name meanwhile: every caller gets
     // the one template that stays cached.
@@ -210,49 +212,49 @@ bool CachingLoaderDecorator::canLoadTemplate(const QString &name) const
 void CachingLoaderDecorator::clear()
 {
     Q_D(CachingLoaderDecorator);
-    const QMutexLocker lock(&d->mutex);
+    const std::lock_guard<std::mutex> lock(d->mutex);
     d->cache.clear();
 }
 
 int CachingLoaderDecorator::size() const
 {
     Q_D(const CachingLoaderDecorator);
-    const QMutexLocker lock(&d->mutex);
+    const std::lock_guard<std::mutex> lock(d->mutex);
     return static_cast<int>(d->cache.size());
 }
 
 bool CachingLoaderDecorator::isEmpty() const
 {
     Q_D(const CachingLoaderDecorator);
-    const QMutexLocker lock(&d->mutex);
+    const std::lock_guard<std::mutex> lock(d->mutex);
     return d->cache.isEmpty();
 }
 
 void CachingLoaderDecorator::setReloadChanged(bool enabled)
 {
     Q_D(CachingLoaderDecorator);
-    const QMutexLocker lock(&d->mutex);
+    const std::lock_guard<std::mutex> lock(d->mutex);
     d->reloadChanged = enabled;
 }
 
 bool CachingLoaderDecorator::reloadChanged() const
 {
     Q_D(const CachingLoaderDecorator);
-    const QMutexLocker lock(&d->mutex);
+    const std::lock_guard<std::mutex> lock(d->mutex);
     return d->reloadChanged;
 }
 
 void CachingLoaderDecorator::setReloadInterval(int milliseconds)
 {
     Q_D(CachingLoaderDecorator);
-    const QMutexLocker lock(&d->mutex);
+    const std::lock_guard<std::mutex> lock(d->mutex);
     d->reloadInterval = milliseconds;
 }
 
 int CachingLoaderDecorator::reloadInterval() const
 {
     Q_D(const CachingLoaderDecorator);
-    const QMutexLocker lock(&d->mutex);
+    const std::lock_guard<std::mutex> lock(d->mutex);
     return d->reloadInterval;
 }
 

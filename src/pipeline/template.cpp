@@ -7,28 +7,26 @@
 #include <torvo/template.h>
 #include <torvo/tokenizer.h>
 
+#include "values/errorstate_p.h"
 #include "values/outputlimit_p.h"
 
 #include <QtCore/qloggingcategory.h>
 #include <QtCore/qpointer.h>
 #include <QtCore/qscopeguard.h>
 
+#include <atomic>
+#include <mutex>
+
 Q_LOGGING_CATEGORY(lcTorvo, "vx.torvo")
 
 namespace Torvo {
 
-/*
- * The outcome of the last compile or render, kept and replaced as a whole.
- * The trace leads from the failing construct to this template; an error
- * whose place is not known has one entry naming this template, at line 0.
- */
-struct ErrorState
-{
-    Error code = NoError;
-    QString message;
-    QString description;
-    QList<SourceLocation> trace;
-};
+namespace {
+
+// The state of every successful compile and render.
+const ErrorState noError;
+
+} // namespace
 
 class TemplateImplPrivate
 {
@@ -49,31 +47,62 @@ public:
         return smartTrim ? Trimming::SmartTrim : Trimming::None;
     }
 
-    void succeed() { errorState = ErrorState(); }
-
-    void fail(const Exception &exception)
+    // Logs the error once and gives the state it makes. An error whose
+    // place is not known gets one entry naming this template, at line 0.
+    ErrorState fail(const Exception &exception) const
     {
         Q_Q(const TemplateImpl);
         qCWarning(lcTorvo) << exception.message();
         QList<SourceLocation> trace = exception.trace();
         if (trace.isEmpty())
             trace.append(SourceLocation{q->objectName(), 0, 0});
-        errorState = ErrorState{exception.errorCode(), exception.message(),
-                                exception.description(), trace};
+        return ErrorState{exception.errorCode(), exception.message(), exception.description(),
+                          trace};
+    }
+
+    /*
+     * Renders of one template may run on several threads at once, and each
+     * records its outcome here. A success while the state already says
+     * NoError, the usual case, changes nothing and so takes no lock.
+     */
+    void record(const ErrorState &state) const
+    {
+        if (state.code == NoError && !failed.load(std::memory_order_relaxed))
+            return;
+        const std::lock_guard<std::mutex> lock(errorMutex);
+        failed.store(state.code != NoError, std::memory_order_relaxed);
+        errorState = state;
+    }
+
+    // Includes ask every template they load for its error: while there is
+    // none, the answer takes no lock either.
+    [[nodiscard]] ErrorState lastErrorState() const
+    {
+        if (!failed.load(std::memory_order_relaxed))
+            return {};
+        const std::lock_guard<std::mutex> lock(errorMutex);
+        return errorState;
     }
 
     NodeList compile(const QString &templateString, QStringList *dependencies);
 
     Q_DECLARE_PUBLIC(TemplateImpl)
     TemplateImpl *const q_ptr;
-    ErrorState errorState;
     NodeList nodeList;
     QStringList templateDependencies;
     const bool smartTrim;
     const bool trimBlocks;
     const bool strictVariables;
     QPointer<Engine> engine;
-    qsizetype outputSizeHint = 0;
+
+    // What renders write, each on its own thread: the outcome of the last
+    // compile or render, guarded; whether it is an error, kept true exactly
+    // when the state's code is not NoError; the size of the last output,
+    // where a render's buffer starts.
+    mutable std::mutex errorMutex;
+    mutable ErrorState errorState;
+    mutable std::atomic<bool> failed{false};
+    mutable std::atomic<qsizetype> outputSizeHint{0};
 };
 
 NodeList TemplateImplPrivate::compile(const QString &templateString, QStringList *dependencies)
@@ -111,34 +140,39 @@ void TemplateImpl::setContent(const QString &templateString)
         QStringList dependencies;
         d->nodeList = d->compile(templateString, &dependencies);
         d->templateDependencies = dependencies;
-        d->succeed();
+        d->record(noError);
     } catch (const Exception &e) {
-        d->fail(e);
+        d->record(d->fail(e));
     }
 }
 
 // Renders into a new string, sized after the previous render's output.
 QString TemplateImpl::render(Context *c) const
 {
-    auto *d = const_cast<TemplateImplPrivate *>(d_func());
+    Q_D(const TemplateImpl);
     QString output;
-    output.reserve(d->outputSizeHint);
+    output.reserve(d->outputSizeHint.load(std::memory_order_relaxed));
     {
         OutputStream stream(&output, OutputStream::Buffered::Yes);
         render(&stream, c);
     }
-    d->outputSizeHint = output.size();
+    // Renders of a template mostly make output of one size: the hint is
+    // written only when it changes, so that threads rendering the same
+    // template do not all write one shared cache line.
+    if (d->outputSizeHint.load(std::memory_order_relaxed) != output.size())
+        d->outputSizeHint.store(output.size(), std::memory_order_relaxed);
     return output;
 }
 
 /*
  * Renders the nodes into stream. An error stops the render, keeps what was
- * written so far and becomes the template's error. Each render starts with
- * no external media and its own level of node data.
+ * written so far and becomes the outcome of the render, which both the
+ * template and the context keep. Each render starts with no external media
+ * and its own level of node data.
  */
 OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
 {
-    auto *d = const_cast<TemplateImplPrivate *>(d_func());
+    Q_D(const TemplateImpl);
     c->clearExternalMedia();
     RenderContext *renderContext = c->renderContext();
     renderContext->push();
@@ -147,10 +181,14 @@ OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
     const OutputLimitScope limit(stream, d->engine ? d->engine->outputLimit() : 0);
     try {
         d->nodeList.render(stream, c);
-        d->succeed();
     } catch (const Exception &e) {
-        d->fail(e);
+        const ErrorState failure = d->fail(e);
+        c->setRenderErrorState(failure);
+        d->record(failure);
+        return stream;
     }
+    c->setRenderErrorState(noError);
+    d->record(noError);
     return stream;
 }
 
@@ -176,27 +214,27 @@ QStringList TemplateImpl::templateDependencies() const
 
 Error TemplateImpl::error() const
 {
-    return d_func()->errorState.code;
+    return d_func()->lastErrorState().code;
 }
 
 QString TemplateImpl::errorString() const
 {
-    return d_func()->errorState.message;
+    return d_func()->lastErrorState().message;
 }
 
 QString TemplateImpl::errorDescription() const
 {
-    return d_func()->errorState.description;
+    return d_func()->lastErrorState().description;
 }
 
 SourceLocation TemplateImpl::errorLocation() const
 {
-    return d_func()->errorState.trace.value(0);
+    return d_func()->lastErrorState().trace.value(0);
 }
 
 QList<SourceLocation> TemplateImpl::errorTrace() const
 {
-    return d_func()->errorState.trace;
+    return d_func()->lastErrorState().trace;
 }
 
 Engine *TemplateImpl::engine() const
@@ -207,8 +245,7 @@ Engine *TemplateImpl::engine() const
 // An error of the template as a whole, such as one that no loader has.
 void TemplateImpl::setError(Error type, const QString &message) const
 {
-    auto *d = const_cast<TemplateImplPrivate *>(d_func());
-    d->errorState = ErrorState{type, message, message, {SourceLocation{objectName(), 0, 0}}};
+    d_func()->record(ErrorState{type, message, message, {SourceLocation{objectName(), 0, 0}}});
 }
 
 } // namespace Torvo

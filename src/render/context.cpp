@@ -6,6 +6,7 @@
 #include <torvo/safestring.h>
 
 #include "l10n/nulllocalizer_p.h"
+#include "values/errorstate_p.h"
 
 #include <QtCore/qvarlengtharray.h>
 
@@ -14,6 +15,63 @@
 namespace Torvo {
 
 namespace {
+
+// Names are short: comparing them here, four units at a time, costs less
+// than a call to memcmp.
+bool sameName(const QString &a, const QString &b)
+{
+    qsizetype size = a.size();
+    if (size != b.size())
+        return false;
+    const QChar *x = a.constData();
+    const QChar *y = b.constData();
+    if (x == y)
+        return true;
+    for (; size >= 4; size -= 4, x += 4, y += 4) {
+        quint64 left;
+        quint64 right;
+        std::memcpy(&left, x, sizeof left);
+        std::memcpy(&right, y, sizeof right);
+        if (left != right)
+            return false;
+    }
+    for (; size > 0; --size) {
+        if (*x++ != *y++)
+            return false;
+    }
+    return true;
+}
+
+/*
+ * The names that this context's scopes hold, copied once per context. The
+ * names that tags insert come from compiled templates, whose strings every
+ * thread that renders them shares; a scope that kept such a string itself
+ * would count a reference on it, a count that all those threads write at
+ * once. A name taken from here is this context's own. Names without a count
+ * of their own (literals of the program) are taken as they are, and the
+ * pool stops growing at a few dozen names.
+ */
+class NamePool
+{
+public:
+    [[nodiscard]] const QString &own(const QString &name)
+    {
+        if (!name.data_ptr().isMutable())
+            return name;
+        for (const QString &owned : m_names) {
+            if (sameName(owned, name))
+                return owned;
+        }
+        if (m_names.size() == MaxNames)
+            return name;
+        m_names.append(QString(name.constData(), name.size()));
+        return m_names.last();
+    }
+
+private:
+    static constexpr qsizetype MaxNames = 32;
+    QVarLengthArray<QString, 4> m_names;
+};
 
 /*
  * One scope of variables. The scopes that templates push, for a loop or a
@@ -45,7 +103,8 @@ public:
         return nullptr;
     }
 
-    void insert(const QString &name, const QVariant &value)
+    // A new name is stored as names gives it.
+    void insert(const QString &name, const QVariant &value, NamePool &names)
     {
         if (!m_isHash) {
             for (auto &[key, stored] : m_entries) {
@@ -55,14 +114,14 @@ public:
                 }
             }
             if (m_entries.size() < ShortListSize) {
-                m_entries.append({name, value});
+                m_entries.append({names.own(name), value});
                 return;
             }
             m_hash = toHash();
             m_entries.clear();
             m_isHash = true;
         }
-        m_hash.insert(name, value);
+        m_hash.insert(names.own(name), value);
     }
 
     [[nodiscard]] QVariantHash toHash() const
@@ -78,16 +137,6 @@ public:
 
 private:
     static constexpr qsizetype ShortListSize = 8;
-
-    static bool sameName(const QString &a, const QString &b)
-    {
-        const qsizetype size = a.size();
-        if (size != b.size())
-            return false;
-        const QChar *x = a.constData();
-        const QChar *y = b.constData();
-        return x == y || std::memcmp(x, y, size_t(size) * sizeof(QChar)) == 0;
-    }
 
     QVarLengthArray<std::pair<QString, QVariant>, 4> m_entries;
     QVariantHash m_hash;
@@ -128,7 +177,11 @@ public:
     Context::UrlType urlType = Context::AbsoluteUrls;
     QString relativeMediaPath;
     RenderContext renderContext;
-    QSharedPointer<AbstractLocalizer> localizer = NullLocalizer::shared();
+    // Null stands for the shared null localizer, so that making a context
+    // does not touch the reference count that every context would share.
+    QSharedPointer<AbstractLocalizer> localizer;
+    ErrorState renderErrorState;
+    NamePool names;
 };
 
 Context::Context()
@@ -201,7 +254,7 @@ void Context::insert(const QString &name, const QVariant &value)
     Q_D(Context);
     if (d->scopes.isEmpty())
         d->scopes.append(Scope());
-    d->scopes.last().insert(name, value);
+    d->scopes.last().insert(name, value, d->names);
 }
 
 void Context::insert(const QString &name, QObject *object)
@@ -301,19 +354,55 @@ RenderContext *Context::renderContext() const
     return const_cast<RenderContext *>(&d->renderContext);
 }
 
+Error Context::renderError() const
+{
+    Q_D(const Context);
+    return d->renderErrorState.code;
+}
+
+QString Context::renderErrorString() const
+{
+    Q_D(const Context);
+    return d->renderErrorState.message;
+}
+
+QString Context::renderErrorDescription() const
+{
+    Q_D(const Context);
+    return d->renderErrorState.description;
+}
+
+SourceLocation Context::renderErrorLocation() const
+{
+    Q_D(const Context);
+    return d->renderErrorState.trace.value(0);
+}
+
+QList<SourceLocation> Context::renderErrorTrace() const
+{
+    Q_D(const Context);
+    return d->renderErrorState.trace;
+}
+
+// A success after a success, the usual case, has nothing to change.
+void Context::setRenderErrorState(const ErrorState &state)
+{
+    Q_D(Context);
+    if (state.code == NoError && d->renderErrorState.code == NoError)
+        return;
+    d->renderErrorState = state;
+}
+
 QSharedPointer<AbstractLocalizer> Context::localizer() const
 {
     Q_D(const Context);
-    return d->localizer;
+    return d->localizer ? d->localizer : NullLocalizer::shared();
 }
 
 void Context::setLocalizer(QSharedPointer<AbstractLocalizer> localizer)
 {
     Q_D(Context);
-    if (localizer)
-        d->localizer = std::move(localizer);
-    else
-        d->localizer = NullLocalizer::shared();
+    d->localizer = std::move(localizer);
 }
 
 } // namespace Torvo

@@ -12,6 +12,7 @@
 #include <torvo/parser.h>
 #include <torvo/rendercontext.h>
 #include <torvo/taglibraryinterface.h>
+#include <torvo/template.h>
 #include <torvo/util.h>
 
 using namespace Torvo;
@@ -332,6 +333,35 @@ public:
     }
 };
 
+/*
+ * Reports what it sees of its own call, "context" or "none" and its
+ * escaping of "<", before and after the calls it makes meanwhile: to the
+ * slot reached() of the object that the context holds as "gate", and a
+ * render, with the same context, of the template it holds as "inner",
+ * whose output comes between the two reports.
+ */
+class WitnessFilter : public Filter
+{
+public:
+    QVariant apply(const QVariant &, const QVariant &, bool) const override
+    {
+        const QString before = seen();
+        if (auto *gate = context()->lookup(QStringLiteral("gate")).value<QObject *>())
+            QMetaObject::invokeMethod(gate, "reached", Qt::DirectConnection);
+        QString inner;
+        if (const auto t = context()->lookup(QStringLiteral("inner")).value<Template>())
+            inner = t->render(context());
+        return QStringList{before, inner, seen()}.join(QLatin1Char('|'));
+    }
+
+private:
+    QString seen() const
+    {
+        return (context() ? QStringLiteral("context ") : QStringLiteral("none "))
+                + escape(QStringLiteral("<")).nested();
+    }
+};
+
 class FiveFilter : public Filter
 {
 public:
@@ -378,6 +408,7 @@ public:
                 {QStringLiteral("arg"), new ArgFilter},
                 {QStringLiteral("probe"), new ProbeFilter},
                 {QStringLiteral("escape"), new EscapeFilter},
+                {QStringLiteral("witness"), new WitnessFilter},
                 {QStringLiteral("five"), new FiveFilter},
                 {QStringLiteral("boom"), new BoomFilter}};
     }

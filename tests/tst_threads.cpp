@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: MIT
+// One engine and one compiled template serving many threads at once: every
+// concurrent render must give exactly what the same render gives alone.
+#include <torvo/cachingloaderdecorator.h>
+#include <torvo/context.h>
+#include <torvo/engine.h>
+#include <torvo/inmemorytemplateloader.h>
+#include <torvo/qtlocalizer.h>
+#include <torvo/template.h>
+
+#include <QtTest/QtTest>
+
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+using namespace Torvo;
+
+namespace {
+
+constexpr int threadCount = 8;
+constexpr int rendersPerThread = 500;
+
+/*
+ * A page that extends a base and includes a row per item: inheritance with
+ * block.super, include in a loop, forloop, cycle, ifchanged, with, filters
+ * that escape, a localized number, and, for some contexts, an include of a
+ * template that does not exist, which fails the render.
+ */
+const QHash<QString, QString> &templates()
+{
+    static const QHash<QString, QString> texts{
+            {QStringLiteral("base.html"),
+             QStringLiteral("<title>{% block title %}Shop{% endblock %}</title>\n"
+                            "{% block content %}{% endblock %}\n"
+                            "{% block footer %}<footer>{{ footer|default:\"(c) Torvo\" }}"
+                            "</footer>{% endblock %}\n")},
+            {QStringLiteral("row.html"),
+             QStringLiteral("<td class=\"c{{ rowclass }}\">{{ item.name|escape }}</td>"
+                            "<td>{{ _(item.price) }}</td><td>{{ item.note|linebreaksbr }}</td>")},
+            {QStringLiteral("page.html"),
+             QStringLiteral("{% extends \"base.html\" %}"
+                            "{% block title %}{{ title|upper }} - {{ block.super }}{% endblock %}"
+                            "{% block content %}<h1>{{ title }}</h1>\n<table>\n"
+                            "{% for item in items %}"
+                            "{% ifchanged item.group %}<tr><th>{{ item.group|title }}</th></tr>\n"
+                            "{% endifchanged %}"
+                            "<tr class=\"{% cycle 'odd' 'even' %}\">"
+                            "{% with rowclass=forloop.counter %}{% include \"row.html\" %}"
+                            "{% endwith %}<td>{{ forloop.counter }}/{{ forloop.revcounter }}"
+                            "{% if forloop.first %} first{% endif %}"
+                            "{% if forloop.last %} last{% endif %}</td></tr>\n"
+                            "{% empty %}<tr><td>none</td></tr>\n{% endfor %}</table>\n"
+                            "{% if broken %}{% include broken %}{% endif %}{% endblock %}")},
+    };
+    return texts;
+}
+
+// The variables of render number n: no two renders of a thread alike.
+QVariantHash variables(int n)
+{
+    QVariantList items;
+    for (int i = 0; i < n % 7; ++i) {
+        items.append(QVariantHash{
+                {QStringLiteral("name"), QStringLiteral("Item <%1> & \"%2\"").arg(n).arg(i)},
+                {QStringLiteral("group"), QStringLiteral("group %1").arg((n + i / 2) % 3)},
+                {QStringLiteral("price"), (n * 10 + i) * 12.5 + 0.25},
+                {QStringLiteral("note"), i % 2 ? QStringLiteral("one\n<two>") : QString()},
+        });
+    }
+    QVariantHash hash{{QStringLiteral("title"), QStringLiteral("Order %1 <b>").arg(n)},
+                      {QStringLiteral("items"), items}};
+    if (n % 2)
+        hash.insert(QStringLiteral("footer"), QStringLiteral("Page %1").arg(n));
+    if (n % 50 == 49)
+        hash.insert(QStringLiteral("broken"), QStringLiteral("missing.html"));
+    return hash;
+}
+
+struct Result
+{
+    QString output;
+    Error error = NoError;
+    QString errorString;
+    const TemplateImpl *page = nullptr;
+};
+
+// An engine with the standard libraries of the build tree and the templates
+// above behind a caching loader. Nothing is loaded yet.
+std::unique_ptr<Engine> makeEngine()
+{
+    auto engine = std::make_unique<Engine>();
+    engine->setPluginPaths({QStringLiteral(TORVO_PLUGIN_PATH)});
+    auto texts = QSharedPointer<InMemoryTemplateLoader>::create();
+    for (auto it = templates().cbegin(); it != templates().cend(); ++it)
+        texts->setTemplate(it.key(), it.value());
+    engine->addTemplateLoader(QSharedPointer<CachingLoaderDecorator>::create(texts));
+    return engine;
+}
+
+// Loads the page, as a server would for each request, and renders it.
+Result render(const Engine &engine, const QSharedPointer<AbstractLocalizer> &localizer, int n)
+{
+    const Template page = engine.loadByName(QStringLiteral("page.html"));
+    Context c(variables(n));
+    c.setLocalizer(localizer);
+    Result result;
+    result.output = page->render(&c);
+    result.error = c.renderError();
+    result.errorString = c.renderErrorString();
+    result.page = page.data();
+    return result;
+}
+
+} // namespace
+
+class tst_Threads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rendersConcurrently();
+};
+
+/*
+ * Eight threads render 500 different contexts each through one fresh
+ * engine: the first renders compile the page, load the libraries and fill
+ * the cache concurrently, and every render loads its parent and includes
+ * through the cache while the others do. One localizer serves them all.
+ * Afterwards the same contexts are rendered one by one with another
+ * engine: output and outcome must match for each.
+ */
+void tst_Threads::rendersConcurrently()
+{
+    const QSharedPointer<AbstractLocalizer> german
+            = QSharedPointer<QtLocalizer>::create(QLocale(QLocale::German, QLocale::Germany));
+
+    const std::unique_ptr<Engine> shared = makeEngine();
+    std::vector<Result> concurrent(threadCount * rendersPerThread);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < rendersPerThread; ++i) {
+                const int n = t * rendersPerThread + i;
+                concurrent[n] = render(*shared, german, n);
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+
+    const std::unique_ptr<Engine> alone = makeEngine();
+    std::set<const TemplateImpl *> pages;
+    int failed = 0;
+    for (int n = 0; n < int(concurrent.size()); ++n) {
+        const Result expected = render(*alone, german, n);
+        const Result &got = concurrent[n];
+        QCOMPARE(got.output, expected.output);
+        QCOMPARE(got.error, expected.error);
+        QCOMPARE(got.errorString, expected.errorString);
+        pages.insert(got.page);
+        failed += got.error != NoError;
+    }
+    // The renders that include a missing template fail, the others succeed.
+    QCOMPARE(failed, threadCount * rendersPerThread / 50);
+    // All of them rendered the one page the cache kept.
+    QCOMPARE(pages.size(), size_t(1));
+    // What a render looks like, to be sure that the comparison compares
+    // something: the localized price, the escaping, the loop.
+    const QString sample = concurrent[19].output;
+    QVERIFY2(sample.contains(QStringLiteral("<td>2.375,25</td>")), qPrintable(sample));
+    QVERIFY2(sample.contains(QStringLiteral("Item &lt;19&gt; &amp; &quot;1&quot;")),
+             qPrintable(sample));
+    QVERIFY2(sample.contains(QStringLiteral("<tr class=\"even\"><td class=\"c2\">")),
+             qPrintable(sample));
+    QVERIFY2(sample.contains(QStringLiteral("ORDER 19 &lt;B&gt; - Shop")), qPrintable(sample));
+}
+
+QTEST_GUILESS_MAIN(tst_Threads)
+#include "tst_threads.moc"
