@@ -6,6 +6,7 @@
 #include <torvo/context.h>
 #include <torvo/engine.h>
 #include <torvo/exception.h>
+#include <torvo/outputstream.h>
 #include <torvo/safestring.h>
 #include <torvo/sourcelocation.h>
 #include <torvo/taglibraryinterface.h>
@@ -21,9 +22,11 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
-#include <vector>
+
+#include "bracketstream.h"
 
 using namespace Torvo;
 
@@ -767,7 +770,7 @@ void tst_ScriptableTags::notEnoughStack()
     Rendered loaded;
     runWithStack(1024 * 1024, [&] {
         Context c;
-        rendered = {t->render(&c), t->errorString(), t->errorLocation()};
+        rendered = {t->render(&c), c.renderErrorString(), c.renderErrorLocation()};
         loaded = render(QStringLiteral("{% load fresh %}"));
     });
     const QString error = QStringLiteral("Script library failed (%1): needs 4096 KiB of free "
@@ -784,42 +787,65 @@ void tst_ScriptableTags::notEnoughStack()
 /*
  * Several threads use one script library at once: each thread has an
  * engine of its own whose templates share the library, and one compiled
- * template with a simple and a block tag is shared by all threads. Every
+ * template with a script filter, a simple and a block tag is shared by all
+ * threads, which render it through streams that escape differently. Every
  * output equals the single-threaded one.
  */
 void tst_ScriptableTags::threads()
 {
     plugin(*m_engine)->setProperty("timeLimit", 10000);
     writeScript(QStringLiteral("shared"), QStringLiteral(R"JS(
-Library.addFilter("wrap", function (input, argument) { return "[" + input + argument + "]"; });
+Library.addFilter("wrap", function (input, argument) {
+    return Library.markSafe("(" + Library.escape(input + argument) + ")");
+});
 Library.addSimpleTag("twice", function (value) { return value + value; });
 Library.addBlockTag("each", "endeach", function (body, items) {
     var out = ""; for (var i = 0; i < items.length; ++i) out += body(); return Library.markSafe(out);
 });
 )JS"));
-    const QString filterText = QStringLiteral("{% load shared %}{{ n|wrap:'<' }}");
-    const QString tagText = QStringLiteral("{% load shared %}{% twice n %} {% each items %}{{ n }};{% endeach %}");
-    const Template sharedTemplate = m_engine->newTemplate(tagText, QStringLiteral("shared"));
+    const QString ownText = QStringLiteral("{% load shared %}{{ n|wrap:'<' }}");
+    const Template sharedTemplate = m_engine->newTemplate(
+            QStringLiteral("{% load shared %}{{ n|wrap:'<' }} {% twice n %} "
+                           "{% each items %}{{ n|wrap:'>' }};{% endeach %}"),
+            QStringLiteral("shared"));
     QCOMPARE(sharedTemplate->errorString(), QString());
+
+    // The output for n, or the error; odd numbers go through a stream that
+    // escapes by bracketing.
+    const auto render = [](const Template &t, int n) {
+        Context c(QVariantHash{{QStringLiteral("n"), n},
+                               {QStringLiteral("items"), QVariantList{1, 2}}});
+        QString output;
+        {
+            BracketStream bracketing(&output);
+            OutputStream plain(&output);
+            t->render(n % 2 ? &bracketing : &plain, &c);
+        }
+        return c.renderError() == NoError ? output : c.renderErrorString();
+    };
 
     constexpr int threadCount = 8;
     constexpr int renders = 100;
+    QStringList expected;
+    for (int n = 0; n < threadCount * renders; ++n)
+        expected.append(render(sharedTemplate, n));
+    QCOMPARE(expected.at(0), QStringLiteral("(0&lt;) 0 (0&gt;);(0&gt;);"));
+    QCOMPARE(expected.at(1), QStringLiteral("([1<]) [2] ([1>]);([1>]);"));
+
     QList<QStringList> failures(threadCount);
     std::vector<std::thread> workers;
     for (int index = 0; index < threadCount; ++index) {
         workers.emplace_back([&, index] {
             auto engine = newEngine(m_dir.path());
-            const Template own = engine->newTemplate(filterText, QStringLiteral("own"));
+            const Template own = engine->newTemplate(ownText, QStringLiteral("own"));
             for (int i = 0; i < renders; ++i) {
                 const int n = index * renders + i;
-                Context c(QVariantHash{{QStringLiteral("n"), n},
-                                       {QStringLiteral("items"), QVariantList{1, 2}}});
-                const QString filtered = own->render(&c);
-                if (filtered != QStringLiteral("[%1&lt;]").arg(n))
-                    failures[index].append(filtered + own->errorString());
-                const QString tagged = sharedTemplate->render(&c);
-                if (tagged != QStringLiteral("%1 %2;%2;").arg(2 * n).arg(n))
-                    failures[index].append(tagged);
+                const QString filtered = render(own, n);
+                if (!expected.at(n).startsWith(filtered + QLatin1Char(' ')))
+                    failures[index].append(filtered);
+                const QString shared = render(sharedTemplate, n);
+                if (shared != expected.at(n))
+                    failures[index].append(shared);
             }
         });
     }
