@@ -38,6 +38,15 @@ QVariant otherEnumValue(int value)
     return QVariant::fromValue(MetaEnumVariable(e, value));
 }
 
+// What is left of the stack in a frame that holds 64 KiB.
+Q_NEVER_INLINE quintptr stackLeftBelow64KiB()
+{
+    volatile char frame[64 * 1024];
+    for (size_t i = 0; i < sizeof frame; i += 1024)
+        frame[i] = 0;
+    return Torvo::stackLeft() + quintptr(frame[0]);
+}
+
 } // namespace
 
 class tst_Util : public QObject
@@ -320,11 +329,7 @@ void tst_Util::stackLeft()
     QThread *thread = QThread::create([&] {
         atStart = Torvo::stackLeft();
         exhausted = stackNearlyExhausted();
-        [&deeper] {
-            volatile char frame[64 * 1024];
-            frame[0] = 0;
-            deeper = Torvo::stackLeft() + frame[0];
-        }();
+        deeper = stackLeftBelow64KiB();
     });
     thread->setStackSize(size);
     thread->start();
