@@ -684,6 +684,10 @@ void tst_DefaultTags::compileErrors_data()
     QTest::newRow("for-empty-variable") << "{% for x, in y %}{% endfor %}" << SyntaxError
                                         << "'for' tag received an invalid argument: for x, in y, line "
                                            "0, page";
+    // Only the spaces around a comma separate names.
+    QTest::newRow("for-spaced-variable") << "{% for a b , c in y %}{% endfor %}" << SyntaxError
+                                         << "'for' tag received an invalid argument: for a b , c in "
+                                            "y, line 0, page";
     QTest::newRow("for-quoted-variable") << "{% for 'x' in y %}{% endfor %}" << SyntaxError
                                          << "'for' tag received an invalid argument: for 'x' in y, "
                                             "line 0, page";

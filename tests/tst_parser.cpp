@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "testengine.h"
 
+#include <torvo/parser.h>
+#include <torvo/token.h>
+
 #include <QtTest/QtTest>
 
 using namespace Torvo;
@@ -18,6 +21,7 @@ private slots:
     void laterLibraryWins();
     void missingDefaultLibrary();
     void deepNesting();
+    void tokenStream();
 
 private:
     Template compile(const QString &content, bool smartTrim = false);
@@ -199,4 +203,29 @@ void tst_Parser::deepNesting()
 }
 
 QTEST_GUILESS_MAIN(tst_Parser)
+/*
+ * The tags' view of the tokens: taken in text order, put back in front,
+ * also before the first one, while the caller's list stays as it was.
+ */
+void tst_Parser::tokenStream()
+{
+    const QList<Token> tokens{{TextToken, 0, QStringLiteral("a")},
+                              {BlockToken, 0, QStringLiteral("b")},
+                              {TextToken, 1, QStringLiteral("c")}};
+    Parser parser(tokens, nullptr);
+    parser.prependToken({VariableToken, 0, QStringLiteral("first")});
+    QCOMPARE(parser.takeNextToken().content, QStringLiteral("first"));
+    QCOMPARE(parser.takeNextToken().content, QStringLiteral("a"));
+    parser.prependToken({VariableToken, 0, QStringLiteral("again")});
+    QCOMPARE(parser.takeNextToken().content, QStringLiteral("again"));
+    parser.removeNextToken();
+    QVERIFY(parser.hasNextToken());
+    QCOMPARE(parser.takeNextToken().content, QStringLiteral("c"));
+    QVERIFY(!parser.hasNextToken());
+    const Token past = parser.takeNextToken();
+    QCOMPARE(past.type, int(TextToken));
+    QCOMPARE(past.content, QString());
+    QCOMPARE(tokens.at(1).content, QStringLiteral("b"));
+}
+
 #include "tst_parser.moc"

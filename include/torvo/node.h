@@ -16,7 +16,6 @@ namespace Torvo {
 class Context;
 class OutputStream;
 class TemplateImpl;
-class NodePrivate;
 
 /*
  * One piece of a compiled template. The parser makes TextNodes and
@@ -57,8 +56,11 @@ public:
     [[nodiscard]] SourceLocation sourceLocation() const;
 
 private:
-    Q_DECLARE_PRIVATE(Node)
-    std::unique_ptr<NodePrivate> d_ptr;
+    // The position is all a node adds to QObject, kept in place: a private
+    // part of its own would cost every node of a template one more
+    // allocation when it is compiled and one more release when it is freed.
+    int m_line = 0;
+    int m_column = 0;
 };
 
 /*

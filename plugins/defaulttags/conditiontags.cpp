@@ -21,7 +21,7 @@ namespace {
 
 QString tagName(const Token &token)
 {
-    return token.content.section(QLatin1Char(' '), 0, 0);
+    return token.content.left(token.content.indexOf(QLatin1Char(' ')));
 }
 
 // The words of a tag after its name.

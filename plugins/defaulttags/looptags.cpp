@@ -13,7 +13,6 @@
 #include <torvo/util.h>
 
 #include <QtCore/qpointer.h>
-#include <QtCore/qregularexpression.h>
 
 #include <atomic>
 #include <vector>
@@ -141,6 +140,31 @@ private:
     NodeList m_empty;
 };
 
+/*
+ * The names of «for a, b in ...»: the words between for and in, joined by
+ * spaces and split at each comma together with the spaces around it.
+ */
+QStringList loopVariableNames(const QStringList &words, qsizetype inIndex)
+{
+    const QString joined = words.mid(1, inIndex - 1).join(QLatin1Char(' '));
+    QStringList names;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype comma = joined.indexOf(QLatin1Char(','), start);
+        if (comma < 0) {
+            names.append(start == 0 ? joined : joined.mid(start));
+            return names;
+        }
+        qsizetype end = comma;
+        while (end > start && joined.at(end - 1) == u' ')
+            --end;
+        names.append(joined.mid(start, end - start));
+        start = comma + 1;
+        while (start < joined.size() && joined.at(start) == u' ')
+            ++start;
+    }
+}
+
 class ForFactory : public AbstractNodeFactory
 {
     Q_OBJECT
@@ -159,9 +183,7 @@ public:
                     QStringLiteral("'for' statements should use the format 'for x in y': %1")
                             .arg(tagContent));
 
-        static const QRegularExpression comma(QStringLiteral(" *, *"));
-        const QStringList loopVariables
-                = words.mid(1, inIndex - 1).join(QLatin1Char(' ')).split(comma);
+        const QStringList loopVariables = loopVariableNames(words, inIndex);
         for (const QString &name : loopVariables) {
             if (name.isEmpty() || name.contains(QLatin1Char(' ')) || name.contains(QLatin1Char('"'))
                 || name.contains(QLatin1Char('\'')) || name.contains(QLatin1Char('|')))

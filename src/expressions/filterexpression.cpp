@@ -18,7 +18,7 @@ public:
     using FilterCall = std::pair<QSharedPointer<Filter>, Variable>;
 
     void parse(const QString &text, Parser *parser);
-    void addArgument(const QString &match, const QString &remainder, const QString &text);
+    void addArgument(const QString &argument, qsizetype pos, const QString &text);
     QVariant evaluate(OutputStream *stream, Context *c) const;
     QVariant resolveSubject(Context *c) const;
 
@@ -32,7 +32,8 @@ public:
 };
 
 // The tokens follow each other without gaps: a subject, filters and their
-// arguments. A later subject replaces an earlier one («5-3» is -3).
+// arguments. A later subject replaces an earlier one («5-3» is -3). Tokens
+// are read in place; only the names and operands kept become strings.
 void FilterExpressionPrivate::parse(const QString &text, Parser *parser)
 {
     const ExpressionScanner scanner(text);
@@ -41,15 +42,16 @@ void FilterExpressionPrivate::parse(const QString &text, Parser *parser)
         if (match.start != pos)
             throw Exception(SyntaxError, QStringLiteral("Could not parse some characters: \"%1\"")
                                                  .arg(text.mid(pos, match.start - pos)));
-        const QString token = text.mid(match.start, match.length);
-        if (token.startsWith(QLatin1Char('|'))) {
-            const QString name = token.mid(1);
+        const QStringView token = QStringView(text).mid(match.start, match.length);
+        if (token.startsWith(u'|')) {
+            const QString name = token.mid(1).toString();
             filters.append({parser->getFilter(name), Variable()});
             filterNames.append(name);
-        } else if (token.startsWith(QLatin1Char(':'))) {
-            addArgument(token.mid(1), text.mid(pos), text);
+        } else if (token.startsWith(u':')) {
+            addArgument(token.mid(1).toString(), pos, text);
         } else {
-            variable = Variable(token);
+            // A subject that is the whole text shares it.
+            variable = Variable(match.length == text.size() ? text : token.toString());
         }
         pos += match.length;
     }
@@ -58,12 +60,13 @@ void FilterExpressionPrivate::parse(const QString &text, Parser *parser)
                                              .arg(text.mid(pos), text));
 }
 
-void FilterExpressionPrivate::addArgument(const QString &argument, const QString &remainder,
+// The argument of the last filter, the token at pos of text.
+void FilterExpressionPrivate::addArgument(const QString &argument, qsizetype pos,
                                           const QString &text)
 {
     if (filters.isEmpty() || filters.constLast().second.isValid())
-        throw Exception(SyntaxError,
-                        QStringLiteral("Could not parse the remainder, %1 from %2").arg(remainder, text));
+        throw Exception(SyntaxError, QStringLiteral("Could not parse the remainder, %1 from %2")
+                                             .arg(text.mid(pos), text));
     if (argument.startsWith(QLatin1Char('|')))
         throw Exception(EmptyVariableError,
                         QStringLiteral("Missing argument to filter: %1").arg(filterNames.constLast()));

@@ -9,6 +9,8 @@
 
 #include <QtCore/qlocale.h>
 
+#include <algorithm>
+
 namespace Torvo {
 
 class VariablePrivate : public QSharedData
@@ -57,6 +59,7 @@ bool mayBeReal(QChar first)
 QStringList splitName(const QString &name)
 {
     QStringList parts;
+    parts.reserve(std::count(name.cbegin(), name.cend(), u'.') + 1);
     qsizetype start = 0;
     for (qsizetype dot = name.indexOf(QLatin1Char('.')); dot >= 0;
          dot = name.indexOf(QLatin1Char('.'), start)) {
@@ -65,6 +68,24 @@ QStringList splitName(const QString &name)
     }
     parts.append(start == 0 ? name : name.mid(start));
     return parts;
+}
+
+bool anyStartsWithUnderscore(const QStringList &parts)
+{
+    return std::any_of(parts.cbegin(), parts.cend(),
+                       [](const QString &part) { return part.startsWith(QLatin1Char('_')); });
+}
+
+// What a default-constructed Variable shares: nothing parsed. Never
+// written, so copies on any thread only count references to it.
+VariablePrivate *emptyVariable()
+{
+    static VariablePrivate *const empty = [] {
+        auto *d = new VariablePrivate;
+        d->ref.ref(); // held for good, so that it is never deleted
+        return d;
+    }();
+    return empty;
 }
 
 // Whether object holds property with a null value, rather than lacking it.
@@ -143,11 +164,13 @@ void VariablePrivate::parse(const QString &var)
         return;
     }
 
-    if (s.contains(QLatin1String("._")) || s.startsWith(QLatin1Char('_')))
+    lookups = splitName(s);
+    if (anyStartsWithUnderscore(lookups)) {
+        lookups.clear();
         throw Exception(SyntaxError,
                         QStringLiteral("Variables and attributes may not begin with underscores: %1")
                                 .arg(s));
-    lookups = splitName(s);
+    }
 }
 
 // Resolves a dotted name into value. Returns false when the name fails on
@@ -195,7 +218,7 @@ QVariant VariablePrivate::localized(Context *c, const QVariant &value) const
 }
 
 Variable::Variable()
-    : d_ptr(new VariablePrivate)
+    : d_ptr(emptyVariable())
 {
 }
 

@@ -13,23 +13,8 @@
 
 namespace Torvo {
 
-class NodePrivate
-{
-public:
-    explicit NodePrivate(Node *node)
-        : q_ptr(node)
-    {
-    }
-
-    Q_DECLARE_PUBLIC(Node)
-    Node *const q_ptr;
-    int line = 0;
-    int column = 0;
-};
-
 Node::Node(QObject *parent)
     : QObject(parent)
-    , d_ptr(std::make_unique<NodePrivate>(this))
 {
 }
 
@@ -101,17 +86,15 @@ TemplateImpl *Node::containerTemplate() const
 
 void Node::setSourcePosition(int line, int column)
 {
-    Q_D(Node);
-    d->line = line;
-    d->column = column;
+    m_line = line;
+    m_column = column;
 }
 
 // The template's name is looked up only here, when an error needs it.
 SourceLocation Node::sourceLocation() const
 {
-    Q_D(const Node);
     const TemplateImpl *t = containerTemplate();
-    return {t ? t->objectName() : QString(), d->line, d->column};
+    return {t ? t->objectName() : QString(), m_line, m_column};
 }
 
 // NodeList -------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "smartsplit_p.h"
 
+#include <algorithm>
+
 namespace Torvo {
 
 namespace {
@@ -66,6 +68,8 @@ qsizetype wordEnd(QStringView text, qsizetype p)
 QStringList smartSplit(const QString &text)
 {
     QStringList words;
+    // Words mostly stand between single spaces; this fits most lists at once.
+    words.reserve(std::count(text.cbegin(), text.cend(), u' ') + 1);
     for (qsizetype p = 0; p < text.size();) {
         if (isSpace(text[p].unicode())) {
             ++p;

@@ -13,6 +13,7 @@
 
 #include <QtCore/qscopeguard.h>
 #include <QtCore/qset.h>
+#include <QtCore/qvarlengtharray.h>
 
 #include <limits>
 
@@ -28,6 +29,18 @@ constexpr int maxNestingDepth = 256;
 int countedFromOne(int zeroBased)
 {
     return zeroBased < std::numeric_limits<int>::max() ? zeroBased + 1 : zeroBased;
+}
+
+/*
+ * The nodes of one list while it is parsed. The list is made once they are
+ * all there, at its final size: most bodies hold a few nodes, and a list
+ * grown node by node costs more allocations than its nodes' pointers.
+ */
+using PendingNodes = QVarLengthArray<Node *, 16>;
+
+NodeList toNodeList(const PendingNodes &nodes)
+{
+    return NodeList(QList<Node *>(nodes.cbegin(), nodes.cend()));
 }
 
 } // namespace
@@ -48,18 +61,25 @@ public:
     void openLibrary(TagLibraryInterface *library);
 
     NodeList parse(QObject *parent, const QStringList &stopAt);
-    void extendNodeList(NodeList &list, Node *node, const Token &token) const;
+    void extendNodeList(PendingNodes &list, Node *node, const Token &token) const;
     Node *blockNode(const Token &token, const QString &command, QObject *parent,
                     const QStringList &stopAt);
     Node *variableNode(const Token &token, QObject *parent);
     [[noreturn]] void fail(Error code, const QString &description, const Token &token) const;
     void decorate(Exception &e, const Token &token) const;
 
+    [[nodiscard]] bool hasNextToken() const { return next < tokens.size(); }
+    // Moves the next token out of its slot, which the token list alone
+    // holds once the lexer's list is gone.
+    Token takeNextToken() { return std::move(tokens[next++]); }
+    void putBack(const Token &token);
+
     Q_DECLARE_PUBLIC(Parser)
     Parser *const q_ptr;
-    // The tokens still to parse, the next one last, so that taking and
-    // putting back work at the end of the list.
+    // The tokens in text order, those from next on still to parse. The
+    // list shares the lexer's; a token put back takes the slot before next.
     QList<Token> tokens;
+    qsizetype next = 0;
     QHash<QString, AbstractNodeFactory *> nodeFactories;
     // Every factory received, also those replaced by a later library.
     QSet<AbstractNodeFactory *> ownedFactories;
@@ -140,11 +160,19 @@ void ParserPrivate::decorate(Exception &e, const Token &token) const
     e.setLocation(location);
 }
 
+void ParserPrivate::putBack(const Token &token)
+{
+    if (next > 0)
+        tokens[--next] = token;
+    else
+        tokens.prepend(token);
+}
+
 // Appends the node made for token, which from then on knows where it stands.
-void ParserPrivate::extendNodeList(NodeList &list, Node *node, const Token &token) const
+void ParserPrivate::extendNodeList(PendingNodes &list, Node *node, const Token &token) const
 {
     node->setSourcePosition(countedFromOne(token.lineNumber), countedFromOne(token.column));
-    if (node->requiresLeadingPosition() && list.containsNonText()) {
+    if (node->requiresLeadingPosition() && toNodeList(list).containsNonText()) {
         Exception e(SyntaxError, QStringLiteral("Node appeared twice in template: %1")
                                          .arg(QLatin1String(node->metaObject()->className())));
         e.setLocation(locationOf(token));
@@ -159,18 +187,18 @@ Node *ParserPrivate::variableNode(const Token &token, QObject *parent)
     const auto restoreLine = qScopeGuard([this, line = currentLine] { currentLine = line; });
     currentLine = token.lineNumber;
     if (token.content.isEmpty()) {
-        const QString next = tokens.isEmpty() ? QString() : tokens.takeLast().content.left(20);
-        fail(EmptyVariableError, QStringLiteral("Empty variable before \"%1\"").arg(next), token);
+        const QString following = hasNextToken() ? tokens.at(next).content.left(20) : QString();
+        fail(EmptyVariableError, QStringLiteral("Empty variable before \"%1\"").arg(following),
+             token);
     }
-    FilterExpression expression;
     try {
-        expression = FilterExpression(token.content, q);
+        FilterExpression expression(token.content, q);
+        expression.setStrict(q->strictVariables());
+        return new VariableNode(expression, parent);
     } catch (Exception &e) {
         decorate(e, token);
         throw;
     }
-    expression.setStrict(q->strictVariables());
-    return new VariableNode(expression, parent);
 }
 
 Node *ParserPrivate::blockNode(const Token &token, const QString &command, QObject *parent,
@@ -178,8 +206,9 @@ Node *ParserPrivate::blockNode(const Token &token, const QString &command, QObje
 {
     Q_Q(Parser);
     if (command.isEmpty()) {
-        const QString next = tokens.isEmpty() ? QString() : tokens.constLast().content.left(20);
-        fail(EmptyBlockTagError, QStringLiteral("Empty block tag before \"%1\"").arg(next), token);
+        const QString following = hasNextToken() ? tokens.at(next).content.left(20) : QString();
+        fail(EmptyBlockTagError, QStringLiteral("Empty block tag before \"%1\"").arg(following),
+             token);
     }
     const AbstractNodeFactory *factory = nodeFactories.value(command);
     if (!factory)
@@ -212,9 +241,9 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
     ++depth;
     const auto leave = qScopeGuard([this] { --depth; });
 
-    NodeList nodeList;
-    while (!tokens.isEmpty()) {
-        const Token token = tokens.takeLast();
+    PendingNodes nodeList;
+    while (hasNextToken()) {
+        const Token token = takeNextToken();
         switch (token.type) {
         case TextToken:
             extendNodeList(nodeList, new TextNode(token.content, parent), token);
@@ -223,10 +252,11 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
             extendNodeList(nodeList, variableNode(token, parent), token);
             break;
         default: {
-            const QString command = token.content.section(QLatin1Char(' '), 0, 0);
+            // The tag's first word; left() of the whole content shares it.
+            const QString command = token.content.left(token.content.indexOf(QLatin1Char(' ')));
             if (stopAt.contains(command)) {
-                tokens.append(token);
-                return nodeList;
+                putBack(token);
+                return toNodeList(nodeList);
             }
             extendNodeList(nodeList, blockNode(token, command, parent, stopAt), token);
         }
@@ -236,7 +266,7 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
         throw Exception(UnclosedBlockTagError,
                         QStringLiteral("Unclosed tag in template %1. Expected one of: (%2)")
                                 .arg(templateName(), stopAt.join(QLatin1Char(' '))));
-    return nodeList;
+    return toNodeList(nodeList);
 }
 
 /*
@@ -249,8 +279,7 @@ Parser::Parser(const QList<Token> &tokenList, QObject *parent)
     , d_ptr(std::make_unique<ParserPrivate>(this))
 {
     Q_D(Parser);
-    d->tokens.reserve(tokenList.size());
-    std::copy(tokenList.crbegin(), tokenList.crend(), std::back_inserter(d->tokens));
+    d->tokens = tokenList;
 
     Engine *engine = d->engine();
     if (!engine)
@@ -282,33 +311,33 @@ NodeList Parser::parse(Node *parent, const QString &stopAt)
 
 bool Parser::hasNextToken() const
 {
-    return !d_func()->tokens.isEmpty();
+    return d_func()->hasNextToken();
 }
 
 // Taking from an empty list gives an empty text token.
 Token Parser::takeNextToken()
 {
     Q_D(Parser);
-    return d->tokens.isEmpty() ? Token{TextToken, 0, QString()} : d->tokens.takeLast();
+    return d->hasNextToken() ? d->takeNextToken() : Token{TextToken, 0, QString()};
 }
 
 void Parser::removeNextToken()
 {
     Q_D(Parser);
-    if (!d->tokens.isEmpty())
-        d->tokens.removeLast();
+    if (d->hasNextToken())
+        ++d->next;
 }
 
 void Parser::prependToken(const Token &token)
 {
-    d_func()->tokens.append(token);
+    d_func()->putBack(token);
 }
 
 void Parser::skipPast(const QString &tag)
 {
     Q_D(Parser);
-    while (!d->tokens.isEmpty()) {
-        const Token token = d->tokens.takeLast();
+    while (d->hasNextToken()) {
+        const Token token = d->takeNextToken();
         if (token.type == BlockToken && token.content == tag)
             return;
     }
