@@ -347,6 +347,11 @@ void tst_DefaultFilters::strings_data()
     ROW("lower-non-ascii", "\"ÉLAN Über\"|lower", "élan über", "élan über");
     ROW("upper-non-ascii", "\"straße ïq\"|upper", "STRASSE ÏQ", "STRASSE ÏQ");
     ROW("lower-unchanged", "\"already lower 1\"|lower", "already lower 1", "already lower 1");
+    // ASCII text is examined in blocks: case and non-ASCII letters past the first
+    ROW("lower-later-block", "\"@[`{ xyz, and AZ\"|lower", "@[`{ xyz, and az", "@[`{ xyz, and az");
+    ROW("lower-later-non-ascii", "\"already lower, Über\"|lower", "already lower, über",
+        "already lower, über");
+    ROW("upper-later-block", "\"@[`{ XYZ, AND az\"|upper", "@[`{ XYZ, AND AZ", "@[`{ XYZ, AND AZ");
     ROW("make_list", "\"a<c\"|make_list|last", "c", "c");
     ROW("make_list-number", "num|make_list|first", "4", "4");
     ROW("make_list-length", "\"abc\"|make_list|length", "3", "3");

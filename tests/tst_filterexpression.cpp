@@ -8,6 +8,7 @@
 #include <torvo/outputstream.h>
 #include <torvo/parser.h>
 #include <torvo/util.h>
+#include <torvo/variablenode.h>
 
 #include <QtTest/QtTest>
 
@@ -255,6 +256,17 @@ void tst_FilterExpression::resolve()
     });
     c.setAutoEscape(autoescape);
     const QVariant result = expression(text).resolve(&c);
+
+    // Rendered in {{ }}, the result is written as its marks say.
+    QString rendered;
+    QString written;
+    OutputStream renderStream(&rendered);
+    OutputStream valueStream(&written);
+    const VariableNode node(expression(text));
+    node.render(&renderStream, &c);
+    node.streamValueInContext(&valueStream, result, &c);
+    QCOMPARE(rendered, written);
+
     if (!isSafeString(expected)) {
         QCOMPARE(result, expected);
         return;

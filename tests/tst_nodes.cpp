@@ -42,6 +42,17 @@ public:
     }
 };
 
+// Markup escaping by plain replacement, to compare the stream with: & first,
+// so that no entity is escaped again.
+QString escapedByReplacing(QString text)
+{
+    return text.replace(QLatin1Char('&'), QLatin1String("&amp;"))
+            .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+            .replace(QLatin1Char('>'), QLatin1String("&gt;"))
+            .replace(QLatin1Char('"'), QLatin1String("&quot;"))
+            .replace(QLatin1Char('\''), QLatin1String("&#39;"));
+}
+
 SafeString marked(const char *text, bool safe, bool needsEscape)
 {
     SafeString s(QString::fromUtf8(text), safe ? SafeString::IsSafe : SafeString::IsNotSafe);
@@ -61,6 +72,7 @@ private slots:
     void streamValueThroughDerivedStream();
     void filtersEscapeThroughTemplateStream();
     void variableNodes();
+    void escapesEveryPlace();
     void nodeListFlag();
     void containerTemplate();
     void smartSplit_data();
@@ -166,6 +178,35 @@ void tst_Nodes::variableNodes()
     QCOMPARE(t->render(&c), QStringLiteral("<p>&amp;</p>"));
     c.setAutoEscape(false);
     QCOMPARE(t->render(&c), QStringLiteral("<p>&</p>"));
+}
+
+/*
+ * Escaping examines text several units at a time: a character to replace
+ * at any place of the text, next to another one or at either end, is
+ * replaced exactly once, into a template's own string and into a stream's.
+ */
+void tst_Nodes::escapesEveryPlace()
+{
+    Engine engine;
+    useTestLibraries(engine);
+    const Template t = engine.newTemplate(QStringLiteral("{{ s }}"), QStringLiteral("t"));
+    const QString specials = QStringLiteral("<>&\"'");
+    for (int length = 1; length <= 26; ++length) {
+        for (int place = 0; place < length; ++place) {
+            QString text(length, QLatin1Char('a'));
+            text[place] = specials.at(place % specials.size());
+            text[length - 1 - place / 2] = specials.at(length % specials.size());
+            text[(place + length / 2) % length] = QChar(0x00fc);
+            const QString expected = escapedByReplacing(text);
+            Context c(QVariantHash{{QStringLiteral("s"), text}});
+            QCOMPARE(t->render(&c), expected);
+            QString output;
+            OutputStream stream(&output);
+            t->render(&stream, &c);
+            QCOMPARE(output, expected);
+            QCOMPARE(stream.escape(text), expected);
+        }
+    }
 }
 
 void tst_Nodes::nodeListFlag()

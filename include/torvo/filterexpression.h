@@ -14,6 +14,7 @@ namespace Torvo {
 class Context;
 class OutputStream;
 class Parser;
+class SafeString;
 class FilterExpressionPrivate;
 
 /*
@@ -63,6 +64,16 @@ public:
     [[nodiscard]] bool isTrue(Context *c) const;
 
 private:
+    /*
+     * Evaluates the chain as resolve(c) does, with the filters escaping as
+     * filterStream does. A string that the last filter returns comes in
+     * *text, with its marks, and the result is true; otherwise the value
+     * is in *value. Rendering writes such a string from there.
+     */
+    bool resolveForOutput(OutputStream *filterStream, Context *c, QVariant *value,
+                          SafeString *text) const;
+    friend class VariableNode;
+
     Q_DECLARE_PRIVATE(FilterExpression)
     QExplicitlySharedDataPointer<FilterExpressionPrivate> d_ptr;
 };

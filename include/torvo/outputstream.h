@@ -85,6 +85,8 @@ private:
     void writeNumber(qulonglong number);
     [[nodiscard]] bool escapesAsMarkup() const;
     void writeEscaped(QStringView text);
+    void writeString(const QString &text, bool autoEscape);
+    void writeString(const SafeString &text, bool autoEscape);
     friend class Node;
     friend class VariableNode;
 

@@ -19,6 +19,7 @@ public:
 
 private:
     void renderLookup(OutputStream *stream, Context *c) const;
+    void renderExpression(OutputStream *stream, Context *c) const;
 
     FilterExpression m_filterExpression;
     // The parts of a plain dotted name, written without filters or _( ),

@@ -14,6 +14,10 @@
 #include <cmath>
 #include <cstdio>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Torvo::DefaultFilters {
 
 namespace {
@@ -136,6 +140,33 @@ QVariant iriencode(const Filter &, const QVariant &input, const QVariant &, bool
 
 namespace {
 
+// The index of the first unit from i on that is not ASCII or lies in
+// From..From+25, or size; eight units at a time where the processor allows.
+template <char16_t From>
+qsizetype findAsciiCaseCandidate(const char16_t *data, qsizetype i, qsizetype size)
+{
+#ifdef __SSE2__
+    // Unsigned comparisons, made signed by flipping the top bit.
+    const __m128i top = _mm_set1_epi16(short(0x8000));
+    const __m128i from = _mm_set1_epi16(short(From));
+    const __m128i letterBound = _mm_set1_epi16(short(0x8000 + 26));
+    const __m128i asciiBound = _mm_set1_epi16(short(0x8000 + 127));
+    for (; size - i >= 8; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i letter = _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(units, from), top),
+                                               letterBound);
+        const __m128i nonAscii = _mm_cmpgt_epi16(_mm_xor_si128(units, top), asciiBound);
+        if (_mm_movemask_epi8(_mm_or_si128(letter, nonAscii)))
+            break;
+    }
+#endif
+    for (; i < size; ++i) {
+        if (data[i] >= 128 || (data[i] >= From && data[i] <= From + 25))
+            return i;
+    }
+    return size;
+}
+
 /*
  * Case mapping with a short way for ASCII text, which is most of what
  * templates carry: QString's own mapping consults the Unicode tables for
@@ -145,16 +176,14 @@ namespace {
 template <char16_t From, char16_t To>
 QString mapAsciiCase(const QString &text, QString (QString::*unicodeMapping)() const &)
 {
-    qsizetype first = -1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c >= 128)
-            return (text.*unicodeMapping)();
-        if (first < 0 && c >= From && c <= From + 25)
-            first = i;
-    }
-    if (first < 0)
+    const char16_t *const units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype first = findAsciiCaseCandidate<From>(units, 0, text.size());
+    if (first == text.size())
         return text;
+    for (qsizetype i = first; i < text.size(); ++i) {
+        if (units[i] >= 128)
+            return (text.*unicodeMapping)();
+    }
     QString mapped = text;
     char16_t *data = reinterpret_cast<char16_t *>(mapped.data());
     for (qsizetype i = first; i < mapped.size(); ++i) {

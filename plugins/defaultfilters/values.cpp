@@ -130,6 +130,11 @@ SafeString text(const QVariant &value)
 
 QString plainText(const QVariant &value)
 {
+    // Strings give their text without a SafeString copied on the way.
+    if (value.typeId() == QMetaType::QString)
+        return *static_cast<const QString *>(value.constData());
+    if (value.typeId() == qMetaTypeId<SafeString>())
+        return static_cast<const SafeString *>(value.constData())->nested();
     return text(value).nested();
 }
 

@@ -19,7 +19,8 @@ public:
 
     void parse(const QString &text, Parser *parser);
     void addArgument(const QString &argument, qsizetype pos, const QString &text);
-    QVariant evaluate(OutputStream *stream, Context *c) const;
+    QVariant evaluate(OutputStream *stream, Context *c, SafeString *finalText = nullptr,
+                      bool *isText = nullptr) const;
     QVariant resolveSubject(Context *c) const;
 
     Variable variable;
@@ -151,18 +152,16 @@ QVariant filterArgument(const Variable &argumentVariable, Context *c)
  * the filter returned it (a QString becomes an unsafe SafeString). Only a
  * SafeString input can carry marks.
  */
-QVariant remark(const QVariant &result, const Filter &filter, const QVariant &input)
+SafeString remarked(const QVariant &result, const Filter &filter, const QVariant &input)
 {
-    if (!isSafeString(result))
-        return result;
     const bool marked = input.typeId() == qMetaTypeId<SafeString>();
     const SafeString *inputString = marked ? static_cast<const SafeString *>(input.constData())
                                            : nullptr;
     if (inputString && filter.isSafe() && inputString->isSafe())
-        return QVariant::fromValue(markSafe(getSafeString(result)));
+        return markSafe(getSafeString(result));
     if (inputString && inputString->needsEscape())
-        return QVariant::fromValue(markForEscaping(getSafeString(result)));
-    return QVariant::fromValue(getSafeString(result));
+        return markForEscaping(getSafeString(result));
+    return getSafeString(result);
 }
 
 } // namespace
@@ -184,18 +183,35 @@ QVariant FilterExpressionPrivate::resolveSubject(Context *c) const
     }
 }
 
-QVariant FilterExpressionPrivate::evaluate(OutputStream *stream, Context *c) const
+/*
+ * Applies the filters to the subject, remarking each string result. With
+ * finalText, a string that the last filter returns goes there instead of
+ * into the value returned, and *isText tells which.
+ */
+QVariant FilterExpressionPrivate::evaluate(OutputStream *stream, Context *c, SafeString *finalText,
+                                           bool *isText) const
 {
+    if (isText)
+        *isText = false;
     QVariant value = resolveSubject(c);
-    for (const auto &entry : filters) {
-        const QSharedPointer<Filter> &filter = entry.first;
-        const Variable &argumentVariable = entry.second;
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+        const QSharedPointer<Filter> &filter = filters.at(i).first;
+        const Variable &argumentVariable = filters.at(i).second;
         const QVariant argument = argumentVariable.isValid() ? filterArgument(argumentVariable, c)
                                                              : QVariant();
         // The filter sees the stream and the context only while it runs on
         // this thread, also when it throws.
         const Filter::CallFrame frame(filter.data(), stream, c);
-        value = remark(filter->apply(value, argument, c->autoEscape()), *filter, value);
+        QVariant result = filter->apply(value, argument, c->autoEscape());
+        if (!isSafeString(result)) {
+            value = std::move(result);
+        } else if (finalText && i == filters.size() - 1) {
+            *finalText = remarked(result, *filter, value);
+            *isText = true;
+            return {};
+        } else {
+            value = QVariant::fromValue(remarked(result, *filter, value));
+        }
     }
     return value;
 }
@@ -212,6 +228,14 @@ QVariant FilterExpression::resolve(Context *c) const
 {
     OutputStream stream;
     return d_ptr->evaluate(&stream, c);
+}
+
+bool FilterExpression::resolveForOutput(OutputStream *filterStream, Context *c, QVariant *value,
+                                        SafeString *text) const
+{
+    bool isText = false;
+    *value = d_ptr->evaluate(filterStream, c, text, &isText);
+    return isText;
 }
 
 QVariantList FilterExpression::toList(Context *c) const

@@ -6,6 +6,7 @@
 #include <torvo/metatype.h>
 #include <torvo/node.h>
 #include <torvo/outputstream.h>
+#include <torvo/safestring.h>
 #include <torvo/template.h>
 #include <torvo/textnode.h>
 #include <torvo/util.h>
@@ -39,10 +40,11 @@ void Node::streamValueInContext(OutputStream *stream, const QVariant &input, Con
         streamValueInContext(stream, c->localizer()->localizeValue(input), c);
         return;
     }
+    const int type = input.typeId();
     // Integers are written without a detour through a string: their text
     // never changes by markup escaping.
     if (!c->autoEscape() || stream->escapesAsMarkup()) {
-        switch (input.typeId()) {
+        switch (type) {
         case QMetaType::Int:
             stream->writeNumber(qlonglong(*static_cast<const int *>(input.constData())));
             return;
@@ -60,19 +62,25 @@ void Node::streamValueInContext(OutputStream *stream, const QVariant &input, Con
         }
     }
 
-    SafeString str;
-    if (input.typeId() == QMetaType::QVariantList) {
-        str = toString(input.value<QVariantList>());
-    } else if (input.typeId() == qMetaTypeId<MetaEnumVariable>()) {
+    // Strings are written from where the value holds them, without a copy.
+    if (type == QMetaType::QString) {
+        stream->writeString(*static_cast<const QString *>(input.constData()), c->autoEscape());
+        return;
+    }
+    if (type == qMetaTypeId<SafeString>()) {
+        stream->writeString(*static_cast<const SafeString *>(input.constData()), c->autoEscape());
+        return;
+    }
+    if (type == qMetaTypeId<MetaEnumVariable>()) {
         const int value = static_cast<const MetaEnumVariable *>(input.constData())->value;
         if (value >= 0)
             *stream << QString::number(value);
-    } else {
-        str = getSafeString(input);
+        return;
     }
-    if (c->autoEscape() && !str.isSafe())
-        str.setNeedsEscape(true);
-    *stream << str;
+    const SafeString str = type == QMetaType::QVariantList
+            ? toString(*static_cast<const QVariantList *>(input.constData()))
+            : getSafeString(input);
+    stream->writeString(str, c->autoEscape());
 }
 
 TemplateImpl *Node::containerTemplate() const
@@ -213,25 +221,31 @@ void VariableNode::renderLookup(OutputStream *stream, Context *c) const
 
 VariableNode::~VariableNode() = default;
 
-/*
- * The filters of the expression escape as the template's stream does: a
- * stream of another output format lends them a copy of itself that writes
- * nowhere. The value itself is written below, once.
- */
 void VariableNode::render(OutputStream *stream, Context *c) const
 {
-    if (!m_lookups.isEmpty()) {
+    if (!m_lookups.isEmpty())
         renderLookup(stream, c);
-        return;
-    }
+    else
+        renderExpression(stream, c);
+}
+
+/*
+ * The filters of the expression escape as the template's stream does, into
+ * a stream that writes nowhere: a stream of another output format lends
+ * them a copy of itself. The value itself is written below, once.
+ */
+void VariableNode::renderExpression(OutputStream *stream, Context *c) const
+{
+    OutputStream silent;
+    QSharedPointer<OutputStream> silentClone;
+    if (!stream->escapesAsMarkup())
+        silentClone = stream->clone(nullptr);
     QVariant value;
-    if (stream->escapesAsMarkup()) {
-        value = m_filterExpression.resolve(c);
-    } else {
-        const QSharedPointer<OutputStream> silent = stream->clone(nullptr);
-        value = m_filterExpression.resolve(silent.data(), c);
-    }
-    if (value.isValid())
+    SafeString text;
+    if (m_filterExpression.resolveForOutput(silentClone ? silentClone.data() : &silent, c, &value,
+                                            &text))
+        stream->writeString(text, c->autoEscape());
+    else if (value.isValid())
         streamValueInContext(stream, value, c);
 }
 

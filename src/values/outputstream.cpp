@@ -5,11 +5,18 @@
 
 #include "values/outputlimit_p.h"
 
+#include <QtCore/qalgorithms.h>
 #include <QtCore/qtextstream.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <array>
 #include <cstring>
 #include <limits>
 #include <typeinfo>
+#include <utility>
 
 namespace Torvo {
 
@@ -114,6 +121,36 @@ inline QStringView entity(char16_t c)
     }
 }
 
+#ifdef __SSE2__
+// One bit pair per unit of the eight at p that needs an entity.
+inline uint entityMask(const char16_t *p)
+{
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'<')),
+                         _mm_cmpeq_epi16(units, _mm_set1_epi16(u'>'))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'&')),
+                                      _mm_cmpeq_epi16(units, _mm_set1_epi16(u'"'))),
+                         _mm_cmpeq_epi16(units, _mm_set1_epi16(u'\''))));
+    return uint(_mm_movemask_epi8(hits));
+}
+#endif
+
+// The first unit from p on that needs an entity, or end; eight units at a
+// time where the processor allows.
+const char16_t *findEntityCharacter(const char16_t *p, const char16_t *const end)
+{
+#ifdef __SSE2__
+    for (; end - p >= 8; p += 8) {
+        if (const uint mask = entityMask(p))
+            return p + qCountTrailingZeroBits(mask) / 2;
+    }
+#endif
+    while (p != end && !needsEntity(*p))
+        ++p;
+    return p;
+}
+
 // Hands text to write with < > & " ' replaced by their entities, passing
 // the runs between them whole.
 template <typename Write>
@@ -121,14 +158,111 @@ void forEachEscapedPiece(QStringView text, Write write)
 {
     const char16_t *runStart = text.utf16();
     const char16_t *const end = runStart + text.size();
-    for (const char16_t *p = runStart; p != end; ++p) {
-        if (!needsEntity(*p))
-            continue;
+    for (const char16_t *p = findEntityCharacter(runStart, end); p != end;
+         p = findEntityCharacter(p, end)) {
         write(QStringView(runStart, p));
         write(entity(*p));
-        runStart = p + 1;
+        runStart = ++p;
     }
     write(QStringView(runStart, end));
+}
+
+// The entities as blocks of eight units, so that one store writes any of
+// them, indexed by the character minus '"'; with their lengths.
+struct EntityBlock
+{
+    char16_t units[8];
+    qsizetype length;
+};
+
+constexpr EntityBlock entityBlock(char16_t c)
+{
+    switch (c) {
+    case u'<':
+        return {{u'&', u'l', u't', u';'}, 4};
+    case u'>':
+        return {{u'&', u'g', u't', u';'}, 4};
+    case u'&':
+        return {{u'&', u'a', u'm', u'p', u';'}, 5};
+    case u'"':
+        return {{u'&', u'q', u'u', u'o', u't', u';'}, 6};
+    case u'\'':
+        return {{u'&', u'#', u'3', u'9', u';'}, 5};
+    default:
+        return {{}, 0};
+    }
+}
+
+template <std::size_t... I>
+constexpr std::array<EntityBlock, sizeof...(I)> entityBlocks(std::index_sequence<I...>)
+{
+    return {{entityBlock(char16_t(u'"' + I))...}};
+}
+
+constexpr std::array<EntityBlock, u'>' - u'"' + 1> entityTable
+        = entityBlocks(std::make_index_sequence<u'>' - u'"' + 1>());
+
+// Writes the entity of c at out, with room for eight units there; returns
+// the end of the entity.
+inline char16_t *writeEntity(char16_t *out, char16_t c)
+{
+    const EntityBlock &block = entityTable[c - u'"'];
+    std::memcpy(out, block.units, sizeof block.units);
+    return out + block.length;
+}
+
+// The room escapeInto() needs past the end of the escaped text.
+constexpr qsizetype EscapeSlack = 4;
+
+// Room enough for size units of text escaped, whatever they are: an entity
+// is at most six units long.
+constexpr qsizetype escapeRoom(qsizetype size)
+{
+    return 6 * size + EscapeSlack;
+}
+
+// The length of the text from p to end once escaped.
+qsizetype escapedLength(const char16_t *p, const char16_t *const end)
+{
+    qsizetype length = end - p;
+    for (p = findEntityCharacter(p, end); p != end; p = findEntityCharacter(p + 1, end))
+        length += entityTable[*p - u'"'].length - 1;
+    return length;
+}
+
+/*
+ * Escapes text into out, which has room for the escaped text plus
+ * EscapeSlack units. Blocks of eight units (the text's, and each entity's)
+ * are stored whole: units past the end of a piece are written over by the
+ * next one, and a store runs at most four units (eight minus the shortest
+ * entity) past the end of the escaped text.
+ */
+char16_t *escapeInto(char16_t *out, QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+#ifdef __SSE2__
+    while (end - p >= 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+        const uint mask = entityMask(p);
+        if (!mask) {
+            p += 8;
+            out += 8;
+            continue;
+        }
+        const qsizetype plain = qCountTrailingZeroBits(mask) / 2;
+        p += plain;
+        out = writeEntity(out + plain, *p++);
+    }
+#endif
+    for (; p != end; ++p) {
+        if (needsEntity(*p))
+            out = writeEntity(out, *p);
+        else
+            *out++ = *p;
+    }
+    return out;
 }
 
 // The decimal digits of a number, written backwards from the end of a buffer.
@@ -155,18 +289,15 @@ QString OutputStream::escape(const QString &input) const
 {
     const char16_t *const begin = reinterpret_cast<const char16_t *>(input.constData());
     const char16_t *const end = begin + input.size();
-    const char16_t *p = begin;
-    while (p != end && !needsEntity(*p))
-        ++p;
-    if (p == end)
+    const char16_t *const first = findEntityCharacter(begin, end);
+    if (first == end)
         return input;
 
-    QString result;
-    result.reserve(qMax<qsizetype>(0, qsizetype(double(input.size()) * 1.1)));
-    forEachEscapedPiece(QStringView(begin, end), [&result](QStringView piece) {
-        result.append(piece);
-    });
-    result.squeeze();
+    // Sized once, exactly, so that the result needs no reallocation.
+    const qsizetype length = (first - begin) + escapedLength(first, end);
+    QString result(length + EscapeSlack, Qt::Uninitialized);
+    escapeInto(reinterpret_cast<char16_t *>(result.data()), QStringView(begin, end));
+    result.truncate(length);
     return result;
 }
 
@@ -267,21 +398,17 @@ bool OutputStream::escapesAsMarkup() const
 void OutputStream::writeEscaped(QStringView text)
 {
     if (m_cursor && escapesAsMarkup()) {
-        // An entity is at most six units long: with room for the worst
-        // case, the escaped text goes into the buffer without checks.
-        if (m_limit - m_cursor < 6 * text.size())
-            growBuffer(6 * text.size());
-        char16_t *out = m_cursor;
-        const char16_t *const end = text.utf16() + text.size();
-        for (const char16_t *p = text.utf16(); p != end; ++p) {
-            if (!needsEntity(*p)) {
-                *out++ = *p;
-                continue;
-            }
-            const QStringView replacement = entity(*p);
-            for (const QChar r : replacement)
-                *out++ = r.unicode();
+        // The escaped text goes into the buffer without checks, given room
+        // for the worst case (an entity is at most six units long) or, short
+        // of that, for its exact escaped length: a buffer reserved for the
+        // size of the output grows only when the text does not fit.
+        if (m_limit - m_cursor < escapeRoom(text.size())) {
+            const qsizetype needed = escapedLength(text.utf16(), text.utf16() + text.size())
+                    + EscapeSlack;
+            if (m_limit - m_cursor < needed)
+                growBuffer(needed);
         }
+        char16_t *const out = escapeInto(m_cursor, text);
         // Counted once its escaped length is known; past the limit, the
         // cursor stays where it was and the text is not written.
         countOutput(out - m_cursor);
@@ -291,6 +418,25 @@ void OutputStream::writeEscaped(QStringView text)
     } else if (m_string || m_stream) {
         write(escape(text.toString()));
     }
+}
+
+// The text of a value as rendering writes it: a plain string is escaped
+// when auto-escaping is on; a SafeString when it is marked for escaping, or
+// when auto-escaping is on and it is not safe.
+void OutputStream::writeString(const QString &text, bool autoEscape)
+{
+    if (autoEscape)
+        writeEscaped(text);
+    else
+        write(text);
+}
+
+void OutputStream::writeString(const SafeString &text, bool autoEscape)
+{
+    if (text.needsEscape() || (autoEscape && !text.isSafe()))
+        writeEscaped(text.nested());
+    else
+        write(text.nested());
 }
 
 OutputStream &OutputStream::operator<<(const QString &input)
