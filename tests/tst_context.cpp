@@ -79,6 +79,7 @@ private slots:
     void assignment();
     void emptyStack();
     void largeScope();
+    void binding();
 };
 
 void tst_Context::defaults()
@@ -353,6 +354,54 @@ void tst_Context::largeScope()
     QCOMPARE(context.lookup(QStringLiteral("n3")).value<SafeString>().nested(),
              QStringLiteral("outer"));
     QVERIFY(!context.lookup(QStringLiteral("n4")).isValid());
+}
+
+// A bound name reads its owner's value in place until the context lets
+// go of the binding; copies never depend on it.
+void tst_Context::binding()
+{
+    const QString x = QStringLiteral("x");
+    const QVariantList items{1, 2};
+    Context::Binding binding;
+    Context context(QVariantHash{{x, QStringLiteral("outer")}});
+    context.push();
+    binding.value = &items.at(0);
+    context.bind(x, &binding);
+    QVERIFY(binding.bound);
+    QCOMPARE(context.lookup(x), QVariant(1));
+
+    const Context copy(context);
+    QCOMPARE(context.stackHash(0), (QVariantHash{{x, 1}}));
+    binding.value = &items.at(1);
+    QCOMPARE(context.lookup(x), QVariant(2));
+    QCOMPARE(copy.lookup(x), QVariant(1));
+
+    // Inserting the name again in the same scope releases the binding; an
+    // inner scope only shadows it.
+    context.push();
+    context.insert(x, 3);
+    QVERIFY(binding.bound);
+    context.pop();
+    context.insert(x, 4);
+    QVERIFY(!binding.bound);
+    QCOMPARE(context.lookup(x), QVariant(4));
+    context.bind(x, &binding);
+    QCOMPARE(context.lookup(x), QVariant(2));
+
+    // A scope that turns into a hash holds copies, as does one left bound
+    // when popped.
+    for (int i = 0; i < 10; ++i)
+        context.insert(QStringLiteral("n%1").arg(i), i);
+    QVERIFY(!binding.bound);
+    QCOMPARE(context.lookup(x), QVariant(2));
+    context.bind(x, &binding);
+    QVERIFY(!binding.bound);
+    context.pop();
+    context.push();
+    context.bind(x, &binding);
+    context.pop();
+    QVERIFY(!binding.bound);
+    QCOMPARE(context.lookup(x).value<SafeString>().nested(), QStringLiteral("outer"));
 }
 
 QTEST_APPLESS_MAIN(tst_Context)

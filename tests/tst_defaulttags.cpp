@@ -291,6 +291,14 @@ void tst_DefaultTags::render_data()
         << true << "A.B.";
     QTest::newRow("for-dotted") << "{% for x in u.items %}{{ x }}{% endfor %}" << QVariantHash{{"u", QVariantMap{{"items", QVariantList{1, 2}}}}}
         << true << "12";
+    // The loop variable is read in place: a tag of the body may still
+    // replace it until the next item, and nested loops may reuse its name.
+    QTest::newRow("for-variable-replaced-in-body") << "{% for x in l %}{{ x }}{% cycle 'a' 'b' as x %}{{ x }};{% endfor %}{{ x }}" << QVariantHash{{"l", QVariantList{1, 2}}}
+        << true << "1aa;2bb;";
+    QTest::newRow("for-variable-name-reused") << "{% for x in l %}{% for x in x %}{{ x }}{% endfor %}{{ x }}|{% endfor %}" << QVariantHash{{"l", QVariantList{QVariant(QVariantList{1, 2}), QVariant(QVariantList{3})}}}
+        << true << "12[1, 2]|3[3]|";
+    QTest::newRow("for-scope-grows-large") << "{% for x in l %}{% cycle 1 as a silent %}{% cycle 1 as b silent %}{% cycle 1 as c silent %}{% cycle 1 as d silent %}{% cycle 1 as e silent %}{% cycle 1 as f silent %}{% cycle 1 as g silent %}{% with y=x %}{{ x }}{{ y }}{% endwith %}{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2, 3}}}
+        << true << "112233";
     QTest::newRow("for-empty-nested") << "{% for a in l %}{% for b in a %}{{ b }}{% empty %}-{% endfor %}{% endfor %}" << QVariantHash{{"l", QVariantList{QVariant(QVariantList{1}), QVariant(QVariantList{}), QVariant(QVariantList{2})}}}
         << true << "1-2";
     QTest::newRow("with-keyword") << "{% with a=1 b='x' %}{{ a }}{{ b }}{% endwith %}" << QVariantHash{}

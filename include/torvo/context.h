@@ -87,6 +87,28 @@ public:
     /// Stores the object pointer, not owned, as a QVariant of type QObject*.
     void insert(const QString &name, QObject *object);
 
+    /*
+     * A value that the context reads in place instead of holding a copy,
+     * such as the current item of a loop: its owner points value at the
+     * item and may move it to the next item without calling the context.
+     * bound is true while the context reads the binding; it turns false
+     * when the context stops (the name is inserted again in the same
+     * scope, the scope is popped or too large to read bindings), and the
+     * owner calls bind() again if it still wants the name bound. The
+     * owner keeps the binding and the value it points at alive and
+     * unchanged until the scope is popped; copies of the context and
+     * stackHash() copy the value.
+     */
+    struct Binding
+    {
+        const QVariant *value = nullptr;
+        bool bound = false;
+    };
+
+    /// Makes name in the innermost scope stand for *binding->value, read in
+    /// place while binding->bound stays true.
+    void bind(const QString &name, Binding *binding);
+
     /// A copy of the scope at the index (0 = innermost); empty when out of range.
     [[nodiscard]] QVariantHash stackHash(int index) const;
 
@@ -146,9 +168,16 @@ private:
     [[nodiscard]] const QVariant *find(const QString &name) const;
     friend class VariableNode;
     friend class Variable;
+    friend class VariablePrivate;
 
     void setRenderErrorState(const ErrorState &state);
+    // While a template renders, the lowest stack address its nodes may
+    // reach (0 outside a render): checking the nesting of a render is then
+    // one comparison. Returns the floor that was set before.
+    quintptr setStackFloor(quintptr floor);
     friend class TemplateImpl;
+    // Node lists check the nesting of a render against the floor.
+    friend class NodeList;
 
     Q_DECLARE_PRIVATE(Context)
     std::unique_ptr<ContextPrivate> d_ptr;

@@ -26,10 +26,15 @@ Argument::Argument(const QString &text, Parser *parser)
         m_builtin = true;
     else if (text == QLatin1String("False"))
         m_builtin = false;
+    const Variable subject = m_expression.variable();
+    if (m_expression.filters().isEmpty() && subject.isConstant() && !subject.isLocalized())
+        m_constant = subject.literal();
 }
 
 QVariant Argument::resolve(Context *c) const
 {
+    if (m_constant)
+        return *m_constant;
     QVariant value = m_expression.resolve(c);
     if (!value.isValid() && m_builtin)
         return *m_builtin;

@@ -58,7 +58,10 @@ quint64 nextLoopRun()
  *
  * The scope and the `forloop` record are made once per run and updated in
  * place on every iteration: the record's counter and one insertion per loop
- * variable, which replaces the previous value without allocating.
+ * variable, which replaces the previous value without allocating. A single
+ * loop variable is a binding that the context reads in place: moving it to
+ * the next item of the list of values, which lasts as long as the scope,
+ * involves neither a copy nor a call.
  */
 class ForNode : public Node
 {
@@ -79,7 +82,12 @@ public:
 
     void render(OutputStream *stream, Context *c) const override
     {
-        const QVariant parentLoop = c->lookup(forloopName());
+        // The record of the run and the bindings outlive the scope, which
+        // reads them until it is popped.
+        QVariant record;
+        Context::Binding forloop;
+        Context::Binding current;
+        QVariant parentLoop = c->lookup(forloopName());
         ScopeGuard scope(c);
         const QVariantList values = iterationValues(m_values.resolve(c));
         if (values.isEmpty()) {
@@ -87,25 +95,41 @@ public:
             return;
         }
 
-        const auto loop = std::make_shared<ForLoop>();
+        ForLoop *loop = newRecord(&record);
         loop->length = values.size();
-        loop->parentloop = parentLoop.isValid() ? parentLoop : QVariant(QVariantHash());
+        loop->parentloop = parentLoop.isValid() ? std::move(parentLoop) : QVariant(QVariantHash());
         loop->run = nextLoopRun();
-        c->insert(forloopName(), QVariant::fromValue(ForLoopHandle{loop}));
+        forloop.value = &record;
+        c->bind(forloopName(), &forloop);
 
         const qsizetype count = values.size();
         for (qsizetype i = 0; i < count; ++i) {
             loop->counter0 = i;
             const QVariant &item = values.at(m_reversed ? count - 1 - i : i);
-            if (m_loopVariables.size() == 1)
-                c->insert(m_loopVariables.first(), item);
-            else
+            if (m_loopVariables.size() == 1) {
+                current.value = &item;
+                // Bound once a run, unless a tag of the body stored
+                // another value under the name.
+                if (!current.bound)
+                    c->bind(m_loopVariables.first(), &current);
+            } else {
                 unpack(item, c);
+            }
             m_loop.render(stream, c);
         }
     }
 
 private:
+    // A new record in a variant of its own, made in place: setting up a run
+    // counts no references.
+    static ForLoop *newRecord(QVariant *record)
+    {
+        *record = QVariant::fromValue(ForLoopHandle{});
+        auto *handle = static_cast<ForLoopHandle *>(record->data());
+        handle->loop = std::make_shared<ForLoop>();
+        return handle->loop.get();
+    }
+
     void unpack(const QVariant &item, Context *c) const
     {
         if (item.typeId() == QMetaType::QVariantList) {

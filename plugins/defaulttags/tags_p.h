@@ -61,6 +61,8 @@ public:
 private:
     FilterExpression m_expression;
     std::optional<bool> m_builtin;
+    // The value of a literal without filters, which no context changes.
+    std::optional<QVariant> m_constant;
 };
 
 [[nodiscard]] QList<Argument> argumentList(const QStringList &texts, Parser *parser);

@@ -163,10 +163,13 @@ QString describeGroup(const GroupedResult &group)
 
 QVariant forLoopLookup(const QVariant &object, const QString &property)
 {
-    const auto handle = object.value<ForLoopHandle>();
-    if (!handle.loop)
+    // Read in place: a copy of the handle would count a reference.
+    if (object.metaType() != QMetaType::fromType<ForLoopHandle>())
         return {};
-    const ForLoop &l = *handle.loop;
+    const ForLoop *loop = static_cast<const ForLoopHandle *>(object.constData())->loop.get();
+    if (!loop)
+        return {};
+    const ForLoop &l = *loop;
     if (property == QLatin1String("counter"))
         return static_cast<int>(l.counter0 + 1);
     if (property == QLatin1String("counter0"))
@@ -323,6 +326,13 @@ bool isIterable(const QVariant &value)
                 && (QMetaType::canConvert(value.metaType(), QMetaType::fromType<QVariantList>())
                     || QMetaType::canConvert(value.metaType(),
                                              QMetaType::fromType<QVariantHash>())));
+}
+
+QVariantList iterationValues(QVariant &&value)
+{
+    if (value.typeId() == QMetaType::QVariantList)
+        return std::move(*static_cast<QVariantList *>(value.data()));
+    return iterationValues(std::as_const(value));
 }
 
 QVariantList iterationValues(const QVariant &value)

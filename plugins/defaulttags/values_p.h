@@ -105,6 +105,8 @@ void registerValueTypes();
  * else gives no items.
  */
 [[nodiscard]] QVariantList iterationValues(const QVariant &value);
+/// As above; a list is moved out of the value instead of shared with it.
+[[nodiscard]] QVariantList iterationValues(QVariant &&value);
 
 } // namespace Torvo::DefaultTags
 

@@ -7,6 +7,8 @@
 #include <torvo/util.h>
 #include <torvo/variable.h>
 
+#include "render/context_p.h"
+
 #include <QtCore/qlocale.h>
 
 #include <algorithm>
@@ -186,8 +188,19 @@ bool VariablePrivate::resolveLookups(Context *c, QVariant *value) const
         if (!value->isValid())
             return false;
         next = 2;
-    } else {
+    } else if (lookups.size() == 1) {
         *value = c->lookup(lookups.constFirst());
+    } else {
+        // The second step reads the context's value where it is stored.
+        const QVariant *found = c->d_func()->find(lookups.constFirst());
+        if (!found)
+            return false;
+        *value = found->typeId() == QMetaType::QString
+                ? MetaType::lookup(QVariant::fromValue(getSafeString(*found)), lookups.at(1))
+                : MetaType::lookup(*found, lookups.at(1));
+        if (!value->isValid())
+            return false;
+        next = 2;
     }
     for (; next < lookups.size(); ++next) {
         *value = MetaType::lookup(*value, lookups.at(next));
@@ -259,16 +272,16 @@ QStringList Variable::lookups() const
     return d_ptr->lookups;
 }
 
+// The value is handed back as it was found, without further copies, unless
+// it is to be localized.
 QVariant Variable::resolve(Context *c) const
 {
     Q_D(const Variable);
+    if (d->lookups.isEmpty())
+        return d->localize ? d->localized(c, d->literal) : d->literal;
     QVariant value;
-    if (!d->lookups.isEmpty()) {
-        if (!d->resolveLookups(c, &value))
-            return value;
-    } else {
-        value = d->literal;
-    }
+    if (!d->resolveLookups(c, &value) || !d->localize)
+        return value;
     return d->localized(c, value);
 }
 

@@ -12,6 +12,8 @@
 #include <torvo/util.h>
 #include <torvo/variablenode.h>
 
+#include "render/context_p.h"
+
 namespace Torvo {
 
 Node::Node(QObject *parent)
@@ -153,7 +155,8 @@ void NodeList::render(OutputStream *stream, Context *c) const
 {
     // Tags render their bodies through here, so each level of nesting
     // (of tags, included templates, blocks) passes this check.
-    checkNestingDepth(QStringLiteral("Template"));
+    if (c->d_func()->nestedTooDeeply())
+        throw Exception(SyntaxError, QStringLiteral("Template nested too deeply"));
     for (qsizetype i = 0; i < size(); ++i) {
         const Node *node = at(i);
         try {
@@ -198,9 +201,9 @@ VariableNode::VariableNode(const FilterExpression &filterExpression, QObject *pa
  * way, but reads the context's value in place: a string found there is only
  * wrapped into a SafeString when a further part is looked up in it.
  */
-void VariableNode::renderLookup(OutputStream *stream, Context *c) const
+Q_ALWAYS_INLINE void VariableNode::renderLookup(OutputStream *stream, Context *c) const
 {
-    const QVariant *found = c->find(m_lookups.constFirst());
+    const QVariant *found = c->d_func()->find(m_lookups.constFirst());
     if (!found)
         return;
     if (m_lookups.size() == 1) {
@@ -208,13 +211,16 @@ void VariableNode::renderLookup(OutputStream *stream, Context *c) const
             streamValueInContext(stream, *found, c);
         return;
     }
+    // The first step reads the context's value where it is stored.
     QVariant value = found->typeId() == QMetaType::QString
             ? QVariant::fromValue(getSafeString(*found))
-            : *found;
+            : QVariant();
+    const QVariant *current = value.isValid() ? &value : found;
     for (qsizetype i = 1; i < m_lookups.size(); ++i) {
-        value = MetaType::lookup(value, m_lookups.at(i));
+        value = MetaType::lookup(*current, m_lookups.at(i));
         if (!value.isValid())
             return;
+        current = &value;
     }
     streamValueInContext(stream, value, c);
 }

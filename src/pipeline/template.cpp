@@ -9,6 +9,7 @@
 
 #include "values/errorstate_p.h"
 #include "values/outputlimit_p.h"
+#include "values/stackfloor_p.h"
 
 #include <QtCore/qloggingcategory.h>
 #include <QtCore/qpointer.h>
@@ -178,6 +179,8 @@ OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
     renderContext->push();
     // The level is popped whatever leaves the render.
     const auto popLevel = qScopeGuard([renderContext] { renderContext->pop(); });
+    const quintptr outerFloor = c->setStackFloor(stackFloor());
+    const auto restoreFloor = qScopeGuard([c, outerFloor] { c->setStackFloor(outerFloor); });
     const OutputLimitScope limit(stream, d->engine ? d->engine->outputLimit() : 0);
     try {
         d->nodeList.render(stream, c);

@@ -4,185 +4,14 @@
 #include <torvo/abstractlocalizer.h>
 #include <torvo/rendercontext.h>
 #include <torvo/safestring.h>
+#include <torvo/util.h>
 
 #include "l10n/nulllocalizer_p.h"
-#include "values/errorstate_p.h"
-
-#include <QtCore/qvarlengtharray.h>
-
-#include <cstring>
+#include "render/context_p.h"
 
 namespace Torvo {
 
-namespace {
-
-// Names are short: comparing them here, four units at a time, costs less
-// than a call to memcmp.
-bool sameName(const QString &a, const QString &b)
-{
-    qsizetype size = a.size();
-    if (size != b.size())
-        return false;
-    const QChar *x = a.constData();
-    const QChar *y = b.constData();
-    if (x == y)
-        return true;
-    for (; size >= 4; size -= 4, x += 4, y += 4) {
-        quint64 left;
-        quint64 right;
-        std::memcpy(&left, x, sizeof left);
-        std::memcpy(&right, y, sizeof right);
-        if (left != right)
-            return false;
-    }
-    for (; size > 0; --size) {
-        if (*x++ != *y++)
-            return false;
-    }
-    return true;
-}
-
-/*
- * The names that this context's scopes hold, copied once per context. The
- * names that tags insert come from compiled templates, whose strings every
- * thread that renders them shares; a scope that kept such a string itself
- * would count a reference on it, a count that all those threads write at
- * once. A name taken from here is this context's own. Names without a count
- * of their own (literals of the program) are taken as they are, and the
- * pool stops growing at a few dozen names.
- */
-class NamePool
-{
-public:
-    [[nodiscard]] const QString &own(const QString &name)
-    {
-        if (!name.data_ptr().isMutable())
-            return name;
-        for (const QString &owned : m_names) {
-            if (sameName(owned, name))
-                return owned;
-        }
-        if (m_names.size() == MaxNames)
-            return name;
-        m_names.append(QString(name.constData(), name.size()));
-        return m_names.last();
-    }
-
-private:
-    static constexpr qsizetype MaxNames = 32;
-    QVarLengthArray<QString, 4> m_names;
-};
-
-/*
- * One scope of variables. The scopes that templates push, for a loop or a
- * with, hold a handful of names: such a scope keeps them in a short list,
- * where a name is found by a few comparisons instead of hashing, and only
- * turns into a hash when it grows beyond that. The scope a context is made
- * from is a hash from the start.
- */
-class Scope
-{
-public:
-    Scope() = default;
-    explicit Scope(const QVariantHash &variables)
-        : m_hash(variables)
-        , m_isHash(true)
-    {
-    }
-
-    [[nodiscard]] const QVariant *find(const QString &name) const
-    {
-        if (m_isHash) {
-            const auto found = m_hash.constFind(name);
-            return found == m_hash.cend() ? nullptr : &*found;
-        }
-        for (const auto &[key, value] : m_entries) {
-            if (sameName(key, name))
-                return &value;
-        }
-        return nullptr;
-    }
-
-    // A new name is stored as names gives it.
-    void insert(const QString &name, const QVariant &value, NamePool &names)
-    {
-        if (!m_isHash) {
-            for (auto &[key, stored] : m_entries) {
-                if (sameName(key, name)) {
-                    stored = value;
-                    return;
-                }
-            }
-            if (m_entries.size() < ShortListSize) {
-                m_entries.append({names.own(name), value});
-                return;
-            }
-            m_hash = toHash();
-            m_entries.clear();
-            m_isHash = true;
-        }
-        m_hash.insert(names.own(name), value);
-    }
-
-    [[nodiscard]] QVariantHash toHash() const
-    {
-        if (m_isHash)
-            return m_hash;
-        QVariantHash hash;
-        hash.reserve(m_entries.size());
-        for (const auto &[key, value] : m_entries)
-            hash.insert(key, value);
-        return hash;
-    }
-
-private:
-    static constexpr qsizetype ShortListSize = 8;
-
-    QVarLengthArray<std::pair<QString, QVariant>, 4> m_entries;
-    QVariantHash m_hash;
-    bool m_isHash = false;
-};
-
-} // namespace
-
-class ContextPrivate
-{
-public:
-    explicit ContextPrivate(const QVariantHash &variables)
-        : scopes{Scope(variables)}
-    {
-    }
-
-    // The seven fields that copies and assignment carry over; the render
-    // context and the localizer belong to their context and never move.
-    void copyValuesFrom(const ContextPrivate &other)
-    {
-        scopes = other.scopes;
-        autoEscape = other.autoEscape;
-        autoLocalize = other.autoLocalize;
-        mutating = other.mutating;
-        externalMedia = other.externalMedia;
-        urlType = other.urlType;
-        relativeMediaPath = other.relativeMediaPath;
-    }
-
-    // The innermost scope is the last one, so push() and pop() work at the
-    // end of the list; public scope indices count from that end. Templates
-    // rarely nest scopes deeply, so the first few live inside the context.
-    QVarLengthArray<Scope, 4> scopes;
-    bool autoEscape = true;
-    bool autoLocalize = false;
-    bool mutating = false;
-    QList<std::pair<QString, QString>> externalMedia;
-    Context::UrlType urlType = Context::AbsoluteUrls;
-    QString relativeMediaPath;
-    RenderContext renderContext;
-    // Null stands for the shared null localizer, so that making a context
-    // does not touch the reference count that every context would share.
-    QSharedPointer<AbstractLocalizer> localizer;
-    ErrorState renderErrorState;
-    NamePool names;
-};
+using ContextParts::Scope;
 
 Context::Context()
     : Context(QVariantHash())
@@ -229,11 +58,7 @@ QVariant Context::lookup(const QString &name) const
 const QVariant *Context::find(const QString &name) const
 {
     Q_D(const Context);
-    for (auto scope = d->scopes.crbegin(); scope != d->scopes.crend(); ++scope) {
-        if (const QVariant *found = scope->find(name))
-            return found;
-    }
-    return nullptr;
+    return d->find(name);
 }
 
 void Context::push()
@@ -255,6 +80,14 @@ void Context::insert(const QString &name, const QVariant &value)
     if (d->scopes.isEmpty())
         d->scopes.append(Scope());
     d->scopes.last().insert(name, value, d->names);
+}
+
+void Context::bind(const QString &name, Binding *binding)
+{
+    Q_D(Context);
+    if (d->scopes.isEmpty())
+        d->scopes.append(Scope());
+    d->scopes.last().bind(name, binding, d->names);
 }
 
 void Context::insert(const QString &name, QObject *object)
@@ -391,6 +224,12 @@ void Context::setRenderErrorState(const ErrorState &state)
     if (state.code == NoError && d->renderErrorState.code == NoError)
         return;
     d->renderErrorState = state;
+}
+
+quintptr Context::setStackFloor(quintptr floor)
+{
+    Q_D(Context);
+    return std::exchange(d->stackFloor, floor);
 }
 
 QSharedPointer<AbstractLocalizer> Context::localizer() const

@@ -3,6 +3,8 @@
 #include <torvo/metaenumvariable.h>
 #include <torvo/util.h>
 
+#include "values/stackfloor_p.h"
+
 #include <QtCore/qassociativeiterable.h>
 #include <QtCore/qdatetime.h>
 #include <QtCore/qdebug.h>
@@ -113,11 +115,16 @@ const StackBounds &currentThreadStack()
 
 } // namespace
 
-bool stackNearlyExhausted()
+quintptr stackFloor()
 {
     static thread_local const quintptr reserve
             = std::clamp<quintptr>(currentThreadStack().size / 4, 64 * 1024, 256 * 1024);
-    return stackLeft() < reserve;
+    return currentThreadStack().lowest + reserve;
+}
+
+bool stackNearlyExhausted()
+{
+    return stackPosition() < stackFloor();
 }
 
 quintptr stackLeft()

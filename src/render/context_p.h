@@ -1,0 +1,301 @@
+// SPDX-License-Identifier: MIT
+#ifndef TORVO_CONTEXT_P_H
+#define TORVO_CONTEXT_P_H
+
+#include <torvo/context.h>
+#include <torvo/rendercontext.h>
+#include <torvo/util.h>
+
+#include "values/errorstate_p.h"
+#include "values/stackfloor_p.h"
+
+#include <QtCore/qhash.h>
+#include <QtCore/qvarlengtharray.h>
+
+#include <cstring>
+#include <utility>
+
+namespace Torvo {
+
+namespace ContextParts {
+
+// Names are short: comparing them here, four units at a time, costs less
+// than a call to memcmp.
+inline bool sameName(const QString &a, const QString &b)
+{
+    qsizetype size = a.size();
+    if (size != b.size())
+        return false;
+    const QChar *x = a.constData();
+    const QChar *y = b.constData();
+    if (x == y)
+        return true;
+    for (; size >= 4; size -= 4, x += 4, y += 4) {
+        quint64 left;
+        quint64 right;
+        std::memcpy(&left, x, sizeof left);
+        std::memcpy(&right, y, sizeof right);
+        if (left != right)
+            return false;
+    }
+    for (; size > 0; --size) {
+        if (*x++ != *y++)
+            return false;
+    }
+    return true;
+}
+
+/*
+ * The names that this context's scopes hold, copied once per context. The
+ * names that tags insert come from compiled templates, whose strings every
+ * thread that renders them shares; a scope that kept such a string itself
+ * would count a reference on it, a count that all those threads write at
+ * once. A name taken from here is this context's own. Names without a count
+ * of their own (literals of the program) are taken as they are, and the
+ * pool stops growing at a few dozen names.
+ */
+class NamePool
+{
+public:
+    [[nodiscard]] const QString &own(const QString &name)
+    {
+        if (!name.data_ptr().isMutable())
+            return name;
+        for (const QString &owned : m_names) {
+            if (sameName(owned, name))
+                return owned;
+        }
+        if (m_names.size() == MaxNames)
+            return name;
+        m_names.append(QString(name.constData(), name.size()));
+        return m_names.last();
+    }
+
+private:
+    static constexpr qsizetype MaxNames = 32;
+    QVarLengthArray<QString, 2> m_names;
+};
+
+/*
+ * A name and its value in a short scope. The value is the entry's own, or,
+ * while a binding is attached, the one the binding points at: the entry
+ * then tells the binding when it stops reading it. A copy of an entry owns
+ * a copy of the value, so that no copy depends on the binding's owner.
+ */
+class Entry
+{
+public:
+    Entry() = default;
+    explicit Entry(const QString &name)
+        : m_name(name)
+    {
+    }
+    Entry(const Entry &other)
+        : m_name(other.m_name)
+    {
+        if (const QVariant *value = other.get())
+            m_value = *value;
+    }
+    Entry(Entry &&other) noexcept
+        : m_name(std::move(other.m_name))
+        , m_value(std::move(other.m_value))
+        , m_binding(std::exchange(other.m_binding, nullptr))
+    {
+    }
+    Entry &operator=(Entry other) noexcept
+    {
+        detach();
+        m_name.swap(other.m_name);
+        m_value.swap(other.m_value);
+        std::swap(m_binding, other.m_binding);
+        return *this;
+    }
+    ~Entry() { detach(); }
+
+    [[nodiscard]] const QString &name() const { return m_name; }
+    [[nodiscard]] const QVariant *get() const { return m_binding ? m_binding->value : &m_value; }
+
+    void set(const QVariant &value)
+    {
+        detach();
+        m_value = value;
+    }
+
+    void attach(Context::Binding *binding)
+    {
+        if (binding == m_binding)
+            return;
+        if (m_binding)
+            detach();
+        else if (!m_value.isNull())
+            m_value = QVariant();
+        m_binding = binding;
+        m_binding->bound = true;
+    }
+
+private:
+    void detach()
+    {
+        if (m_binding)
+            std::exchange(m_binding, nullptr)->bound = false;
+    }
+
+    QString m_name;
+    QVariant m_value;
+    Context::Binding *m_binding = nullptr;
+};
+
+/*
+ * One scope of variables. The scopes that templates push, for a loop or a
+ * with, hold a handful of names: such a scope keeps them in a short list,
+ * where a name is found by a few comparisons instead of hashing, and only
+ * turns into a hash when it grows beyond that. The scope a context is made
+ * from is a hash from the start.
+ */
+class Scope
+{
+public:
+    Scope() = default;
+    explicit Scope(const QVariantHash &variables)
+        : m_hash(variables)
+        , m_isHash(true)
+    {
+    }
+
+    [[nodiscard]] const QVariant *find(const QString &name) const
+    {
+        if (m_isHash) {
+            const auto found = m_hash.constFind(name);
+            return found == m_hash.cend() ? nullptr : &*found;
+        }
+        for (const Entry &entry : m_entries) {
+            if (sameName(entry.name(), name))
+                return entry.get();
+        }
+        return nullptr;
+    }
+
+    // A new name is stored as names gives it.
+    void insert(const QString &name, const QVariant &value, NamePool &names)
+    {
+        if (Entry *entry = shortListEntry(name, names))
+            entry->set(value);
+        else
+            m_hash.insert(names.own(name), value);
+    }
+
+    // The short list reads the binding in place; a hash stores a copy of
+    // its value and leaves it unbound.
+    void bind(const QString &name, Context::Binding *binding, NamePool &names)
+    {
+        if (Entry *entry = shortListEntry(name, names))
+            entry->attach(binding);
+        else if (binding->value)
+            m_hash.insert(names.own(name), *binding->value);
+    }
+
+    [[nodiscard]] QVariantHash toHash() const
+    {
+        if (m_isHash)
+            return m_hash;
+        QVariantHash hash;
+        hash.reserve(m_entries.size());
+        for (const Entry &entry : m_entries) {
+            const QVariant *value = entry.get();
+            hash.insert(entry.name(), value ? *value : QVariant());
+        }
+        return hash;
+    }
+
+private:
+    static constexpr qsizetype ShortListSize = 8;
+
+    // The short-list entry for name, added when missing; null when the
+    // scope is a hash, or becomes one because the list is full.
+    Entry *shortListEntry(const QString &name, NamePool &names)
+    {
+        if (m_isHash)
+            return nullptr;
+        for (Entry &entry : m_entries) {
+            if (sameName(entry.name(), name))
+                return &entry;
+        }
+        if (m_entries.size() < ShortListSize) {
+            m_entries.emplace_back(names.own(name));
+            return &m_entries.last();
+        }
+        m_hash = toHash();
+        m_entries.clear();
+        m_isHash = true;
+        return nullptr;
+    }
+
+    // Room for forloop and two loop variables without allocating.
+    QVarLengthArray<Entry, 3> m_entries;
+    QVariantHash m_hash;
+    bool m_isHash = false;
+};
+
+} // namespace ContextParts
+
+class ContextPrivate
+{
+public:
+    explicit ContextPrivate(const QVariantHash &variables)
+        : scopes{ContextParts::Scope(variables)}
+    {
+    }
+
+    // The innermost scope that holds the name decides, even when its value
+    // is invalid. Inline, for the lookups of every render.
+    [[nodiscard]] const QVariant *find(const QString &name) const
+    {
+        for (auto scope = scopes.crbegin(); scope != scopes.crend(); ++scope) {
+            if (const QVariant *found = scope->find(name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    [[nodiscard]] bool nestedTooDeeply() const
+    {
+        return stackFloor ? currentFrameAddress() < stackFloor : stackNearlyExhausted();
+    }
+
+    // The seven fields that copies and assignment carry over; the render
+    // context and the localizer belong to their context and never move.
+    void copyValuesFrom(const ContextPrivate &other)
+    {
+        scopes = other.scopes;
+        autoEscape = other.autoEscape;
+        autoLocalize = other.autoLocalize;
+        mutating = other.mutating;
+        externalMedia = other.externalMedia;
+        urlType = other.urlType;
+        relativeMediaPath = other.relativeMediaPath;
+    }
+
+    // The innermost scope is the last one, so push() and pop() work at the
+    // end of the list; public scope indices count from that end. Templates
+    // rarely nest scopes deeply, so the first few live inside the context;
+    // few enough that the context stays a small allocation, which the
+    // allocator serves from its per-thread cache.
+    QVarLengthArray<ContextParts::Scope, 3> scopes;
+    bool autoEscape = true;
+    bool autoLocalize = false;
+    bool mutating = false;
+    QList<std::pair<QString, QString>> externalMedia;
+    Context::UrlType urlType = Context::AbsoluteUrls;
+    QString relativeMediaPath;
+    RenderContext renderContext;
+    // Null stands for the shared null localizer, so that making a context
+    // does not touch the reference count that every context would share.
+    QSharedPointer<AbstractLocalizer> localizer;
+    ErrorState renderErrorState;
+    ContextParts::NamePool names;
+    quintptr stackFloor = 0;
+};
+
+} // namespace Torvo
+
+#endif // TORVO_CONTEXT_P_H
