@@ -6,9 +6,10 @@
 #                   output is the report)
 #   test            install what is missing, configure, build and run the tests
 #   test-threads    the tests of concurrent use (one engine and one template
-#                   shared by many threads; the engine, loader and filter
-#                   expression tests) built with ThreadSanitizer by clang, in
-#                   build-tsan; any report fails them
+#                   shared by many threads; the engine, loader, filter
+#                   expression and scriptable-tags tests) built with
+#                   ThreadSanitizer by clang, in build-tsan; any report fails
+#                   them
 #   bench           the same for the benchmarks (Release, in build-bench), then
 #                   run every Google Benchmark executable
 #   bench-compare   build the benchmarks and the C++ peers' harnesses, then
@@ -48,12 +49,12 @@ fuzz)
     ;;
 esac
 
-packages=(g++ cmake ninja-build qt6-base-dev qt6-l10n-tools libyaml-cpp-dev)
+packages=(g++ cmake ninja-build qt6-base-dev qt6-l10n-tools libyaml-cpp-dev qt6-declarative-dev)
 bench_packages=(libbenchmark-dev)
 tsan_packages=(clang libclang-rt-14-dev)
 # What the ThreadSanitizer build compiles and runs.
 tsan_tests=(tst_threads tst_engine tst_cachingloaderdecorator tst_inmemorytemplateloader
-    tst_filesystemtemplateloader tst_filterexpression)
+    tst_filesystemtemplateloader tst_filterexpression tst_scriptabletags)
 # The peers of the comparison: Jinja2 and Django, run by Debian's own
 # Python; ctemplate and Mustache (header-only), whose harnesses in bench/ are
 # built when these are found.

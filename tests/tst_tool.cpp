@@ -58,6 +58,8 @@ private slots:
     void failedRenderWritesNoFile();
 
     void pluginDir();
+    void scriptLibraries_data();
+    void scriptLibraries();
 
     void exitStatus_data();
     void exitStatus();
@@ -645,6 +647,58 @@ void tst_Tool::pluginDir()
                                  "      | ^~~~~~~~~~~~~~~~~~~~~~~~~~\n"));
 }
 
+/*
+ * A library written in JavaScript, NAME.qs in a --plugin-dir: its errors
+ * are template errors, and TORVO_SCRIPT_TIME_LIMIT limits each call (far
+ * above what the scripts that end take).
+ */
+void tst_Tool::scriptLibraries_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QByteArray>("templateText");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("output");
+
+    const QByteArray shout = "Library.addFilter('shout', function (s) { return s + '!'; });";
+    QTest::newRow("filter") << shout << QByteArray("{% load lib %}{{ v|shout }}") << 0
+                            << QByteArray("&lt;a&gt;!");
+    QTest::newRow("error at load")
+            << QByteArray("var a;\nthrow new Error('no');") << QByteArray("\n{% load lib %}") << 1
+            << QByteArray("torvo: <stdin>:2:1: Script library failed (%1:2): Error: no\n"
+                          "    2 | {% load lib %}\n"
+                          "      | ^~~~~~~~~~~~~~\n");
+    QTest::newRow("endless") << QByteArray("Library.addFilter('spin', function () { for (;;) {} });")
+                             << QByteArray("{% load lib %}{{ v|spin }}") << 1
+                             << QByteArray("torvo: <stdin>:1:15: Script filter 'spin' failed (%1): "
+                                           "interrupted after 500 ms\n"
+                                           "    1 | {% load lib %}{{ v|spin }}\n"
+                                           "      |               ^~~~~~~~~~~~\n");
+}
+
+void tst_Tool::scriptLibraries()
+{
+#ifdef TORVO_HAVE_SCRIPTABLETAGS
+    QFETCH(QByteArray, script);
+    QFETCH(QByteArray, templateText);
+    QFETCH(int, status);
+    QFETCH(QByteArray, output);
+
+    const QString scriptPath = path(QStringLiteral("scripts/vx6/torvo/lib.qs"));
+    writeFile(scriptPath, script);
+    qputenv("TORVO_SCRIPT_TIME_LIMIT", "500");
+    const Run run = tool({QStringLiteral("render"), QStringLiteral("--plugin-dir"),
+                          path(QStringLiteral("scripts")), QStringLiteral("-Dv=<a>"),
+                          QStringLiteral("-")},
+                         templateText);
+    qunsetenv("TORVO_SCRIPT_TIME_LIMIT");
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, status);
+    QCOMPARE(status == 0 ? run.out : run.err, QString::fromUtf8(output).arg(scriptPath).toUtf8());
+#else
+    QSKIP("The scriptable-tags plugin is not built (Qt Qml is missing).");
+#endif
+}
+
 // Usage, file and JSON errors exit with 2, template errors with 1; errors
 // go to standard error, and nothing goes to standard output.
 void tst_Tool::exitStatus_data()
@@ -1091,6 +1145,13 @@ void tst_Tool::examples_data()
                                            examples + QStringLiteral("plugin/shout.txt")}
                             << QStringLiteral("shout.txt");
 #endif
+#ifdef TORVO_HAVE_SCRIPTABLETAGS
+    QTest::newRow("script") << QStringList{QStringLiteral("render"), QStringLiteral("--plugin-dir"),
+                                           examples + QStringLiteral("script"),
+                                           QStringLiteral("-Dname=Ada"), QStringLiteral("-Dword=<hello>"),
+                                           examples + QStringLiteral("script/greetings.html")}
+                            << QStringLiteral("greetings.html");
+#endif
 }
 
 void tst_Tool::examples()
@@ -1113,6 +1174,10 @@ void tst_Tool::checkExamples()
 #ifdef TORVO_EXAMPLE_PLUGIN_PATH
     arguments << QStringLiteral("--plugin-dir") << QStringLiteral(TORVO_EXAMPLE_PLUGIN_PATH)
               << examples.filePath(QStringLiteral("plugin/shout.txt"));
+#endif
+#ifdef TORVO_HAVE_SCRIPTABLETAGS
+    arguments << QStringLiteral("--plugin-dir") << examples.filePath(QStringLiteral("script"))
+              << examples.filePath(QStringLiteral("script/greetings.html"));
 #endif
     // The application's invoice uses tags of the application itself, which
     // the tool does not have.

@@ -38,6 +38,15 @@ QVariant otherEnumValue(int value)
     return QVariant::fromValue(MetaEnumVariable(e, value));
 }
 
+// What is left of the stack in a frame that holds 64 KiB.
+Q_NEVER_INLINE quintptr stackLeftBelow64KiB()
+{
+    volatile char frame[64 * 1024];
+    for (size_t i = 0; i < sizeof frame; i += 1024)
+        frame[i] = 0;
+    return Torvo::stackLeft() + quintptr(frame[0]);
+}
+
 } // namespace
 
 class tst_Util : public QObject
@@ -60,6 +69,7 @@ private slots:
     void unknownUnitSystem();
     void listToString_data();
     void listToString();
+    void stackLeft();
 
 private:
     QObject m_plain;
@@ -303,6 +313,31 @@ void tst_Util::listToString()
     const SafeString printed = Torvo::toString(list);
     QCOMPARE(printed.nested(), expected);
     QVERIFY(!printed.isSafe());
+}
+
+/*
+ * What is left of the stack is measured against the thread's real stack:
+ * in a thread of 1 MiB, less than 1 MiB but most of it, and less in a
+ * deeper frame. The stack is nearly exhausted only near its end.
+ */
+void tst_Util::stackLeft()
+{
+    constexpr quintptr size = 1024 * 1024;
+    quintptr atStart = 0;
+    quintptr deeper = 0;
+    bool exhausted = true;
+    QThread *thread = QThread::create([&] {
+        atStart = Torvo::stackLeft();
+        exhausted = stackNearlyExhausted();
+        deeper = stackLeftBelow64KiB();
+    });
+    thread->setStackSize(size);
+    thread->start();
+    QVERIFY(thread->wait());
+    delete thread;
+    QVERIFY2(atStart < size && atStart > size / 2, qPrintable(QString::number(atStart)));
+    QVERIFY(deeper <= atStart - 64 * 1024);
+    QVERIFY(!exhausted);
 }
 
 QTEST_APPLESS_MAIN(tst_Util)

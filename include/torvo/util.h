@@ -61,6 +61,14 @@ TORVO_EXPORT SafeString toString(const QVariantList &list);
  */
 [[nodiscard]] TORVO_EXPORT bool stackNearlyExhausted();
 
+/*
+ * The bytes of the calling thread's stack still free below the caller's
+ * frame, by the same bounds (its reserve counts as free). For code that hands
+ * the thread to an engine that limits only its own depth, such as a script
+ * engine, to see first that the stack can take that depth.
+ */
+[[nodiscard]] TORVO_EXPORT quintptr stackLeft();
+
 /// Throws Exception ("<what> nested too deeply") when stackNearlyExhausted().
 TORVO_EXPORT void checkNestingDepth(const QString &what);
 

@@ -107,19 +107,31 @@ StackBounds threadStack()
     return {lowest, FallbackSize};
 }
 
+const StackBounds &currentThreadStack()
+{
+    static thread_local const StackBounds stack = threadStack();
+    return stack;
+}
+
 } // namespace
 
 quintptr stackFloor()
 {
-    static thread_local const StackBounds stack = threadStack();
     static thread_local const quintptr reserve
-            = std::clamp<quintptr>(stack.size / 4, 64 * 1024, 256 * 1024);
-    return stack.lowest + reserve;
+            = std::clamp<quintptr>(currentThreadStack().size / 4, 64 * 1024, 256 * 1024);
+    return currentThreadStack().lowest + reserve;
 }
 
 bool stackNearlyExhausted()
 {
     return stackPosition() < stackFloor();
+}
+
+quintptr stackLeft()
+{
+    const quintptr lowest = currentThreadStack().lowest;
+    const quintptr here = stackPosition();
+    return here > lowest ? here - lowest : 0;
 }
 
 void checkNestingDepth(const QString &what)

@@ -10,6 +10,7 @@
 
 #include <torvo/context.h>
 #include <torvo/engine.h>
+#include <torvo/exception.h>
 #include <torvo/filesystemtemplateloader.h>
 #include <torvo/qtlocalizer.h>
 #include <torvo/template.h>
@@ -93,6 +94,28 @@ QVariantHash variables(const RenderOptions &options)
 }
 
 /*
+ * Script libraries (NAME.qs beside the plugins) load once the scriptable-
+ * tags plugin is loaded. It is loaded when a plugin path holds a script,
+ * and not otherwise, since it brings the JavaScript engine with it; a
+ * missing plugin leaves the scripts unknown, as libraries not found.
+ */
+void enableScriptLibraries(Torvo::Engine &engine)
+{
+    const QStringList paths = engine.pluginPaths();
+    const bool haveScripts = std::any_of(paths.cbegin(), paths.cend(), [](const QString &path) {
+        return !QDir(path + QStringLiteral("/vx6/torvo"))
+                        .entryList({QStringLiteral("*.qs")}, QDir::Files)
+                        .isEmpty();
+    });
+    if (!haveScripts)
+        return;
+    try {
+        engine.loadLibrary(QStringLiteral("torvo_scriptabletags"));
+    } catch (const Torvo::Exception &) {
+    }
+}
+
+/*
  * The engine of one command, with a file-system loader for the templates
  * that others extend and include. A template given on the command line is
  * named by its path as given there ("<stdin>" for standard input), so that
@@ -116,6 +139,7 @@ public:
         // addPluginPath puts a path in front: add the last one first.
         for (auto it = options.pluginDirs.crbegin(); it != options.pluginDirs.crend(); ++it)
             m_engine.addPluginPath(*it);
+        enableScriptLibraries(m_engine);
         m_loader->setTheme(options.theme);
         m_engine.addTemplateLoader(m_loader);
     }

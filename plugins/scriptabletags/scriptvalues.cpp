@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: MIT
+#include "scriptvalues.h"
+
+#include <torvo/safestring.h>
+#include <torvo/util.h>
+
+#include <QtCore/qassociativeiterable.h>
+#include <QtCore/qdatetime.h>
+#include <QtCore/qmetaobject.h>
+#include <QtCore/qscopeguard.h>
+#include <QtCore/qsequentialiterable.h>
+#include <QtQml/qjsengine.h>
+
+#include <cmath>
+
+namespace ScriptableTags {
+
+namespace {
+
+constexpr int maxDepth = 64;
+
+// Largest integer a double holds exactly.
+constexpr double maxExactInteger = 9007199254740992.0;
+
+QVariant numberFromScript(double number)
+{
+    if (std::isfinite(number) && std::trunc(number) == number
+        && std::abs(number) <= maxExactInteger) {
+        if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
+            return int(number);
+        return qlonglong(number);
+    }
+    return number;
+}
+
+bool isNumber(QMetaType type)
+{
+    switch (type.id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return (type.flags() & QMetaType::IsEnumeration) != 0;
+    }
+}
+
+} // namespace
+
+const QString ScriptValues::safeMark = QStringLiteral("__torvoSafe");
+
+ScriptValues::ScriptValues(QJSEngine *engine, const QJSValue &objectKeys)
+    : m_engine(engine)
+    , m_objectKeys(objectKeys)
+    , m_stringPrototype(engine->globalObject().property(QStringLiteral("String")).property(
+              QStringLiteral("prototype")))
+{
+}
+
+void ScriptValues::checkDepth(int depth) const
+{
+    if (depth > maxDepth)
+        throw UnusableValue{QStringLiteral("a value nested more than %1 levels deep").arg(maxDepth)};
+    if (m_engine->isInterrupted())
+        throw ConversionInterrupted{};
+}
+
+QJSValue ScriptValues::toScript(const QVariant &value) const
+{
+    return toScript(value, 0);
+}
+
+QJSValue ScriptValues::toScript(const QVariant &value, int depth) const
+{
+    checkDepth(depth);
+    const QMetaType type = value.metaType();
+    if (!value.isValid() || type.id() == QMetaType::Nullptr)
+        return QJSValue(QJSValue::UndefinedValue);
+    if (type == QMetaType::fromType<Torvo::SafeString>())
+        return QJSValue(value.value<Torvo::SafeString>().nested());
+    if (type.id() == QMetaType::QString)
+        return QJSValue(value.toString());
+    if (type.id() == QMetaType::Bool)
+        return QJSValue(value.toBool());
+    if (isNumber(type))
+        return QJSValue(value.toDouble());
+    if (type.id() == QMetaType::QDateTime)
+        return m_engine->toScriptValue(value.toDateTime());
+    if (type.id() == QMetaType::QDate)
+        return m_engine->toScriptValue(value.toDate().startOfDay());
+    if (type.flags() & QMetaType::PointerToQObject)
+        return objectToScript(value.value<QObject *>(), depth);
+    if (type.flags() & QMetaType::IsGadget)
+        return gadgetToScript(value, depth);
+    if (type.id() == QMetaType::QVariantHash || type.id() == QMetaType::QVariantMap
+        || value.canConvert<QAssociativeIterable>()) {
+        const QAssociativeIterable hash = value.value<QAssociativeIterable>();
+        QJSValue object = m_engine->newObject();
+        for (auto it = hash.begin(); it != hash.end(); ++it)
+            object.setProperty(it.key().toString(), toScript(it.value(), depth + 1));
+        return object;
+    }
+    if (value.canConvert<QSequentialIterable>() && type.id() != QMetaType::QByteArray) {
+        const QSequentialIterable list = value.value<QSequentialIterable>();
+        QJSValue array = m_engine->newArray(quint32(list.size()));
+        quint32 index = 0;
+        for (const QVariant &item : list)
+            array.setProperty(index++, toScript(item, depth + 1));
+        return array;
+    }
+    if (value.canConvert<QString>())
+        return QJSValue(value.toString());
+    return QJSValue(QJSValue::UndefinedValue);
+}
+
+// An object met again inside its own properties becomes null, so that
+// objects that point at each other do not nest without end.
+QJSValue ScriptValues::objectToScript(const QObject *object, int depth) const
+{
+    if (!object || m_objectPath.contains(object))
+        return QJSValue(QJSValue::NullValue);
+    m_objectPath.append(object);
+    const auto leave = qScopeGuard([this] { m_objectPath.removeLast(); });
+    QJSValue result = m_engine->newObject();
+    const QMetaObject *meta = object->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.isReadable())
+            result.setProperty(QString::fromLatin1(property.name()),
+                               toScript(property.read(object), depth + 1));
+    }
+    for (const QByteArray &name : object->dynamicPropertyNames())
+        result.setProperty(QString::fromUtf8(name), toScript(object->property(name), depth + 1));
+    return result;
+}
+
+QJSValue ScriptValues::gadgetToScript(const QVariant &gadget, int depth) const
+{
+    QJSValue result = m_engine->newObject();
+    const QMetaObject *meta = gadget.metaType().metaObject();
+    for (int i = 0; meta && i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.isReadable())
+            result.setProperty(QString::fromLatin1(property.name()),
+                               toScript(property.readOnGadget(gadget.constData()), depth + 1));
+    }
+    return result;
+}
+
+QVariant ScriptValues::fromScript(const QJSValue &value) const
+{
+    return fromScript(value, 0);
+}
+
+QVariant ScriptValues::fromScript(const QJSValue &value, int depth) const
+{
+    checkDepth(depth);
+    if (value.isUndefined() || value.isNull())
+        return {};
+    if (value.isBool())
+        return value.toBool();
+    if (value.isNumber())
+        return numberFromScript(value.toNumber());
+    if (value.isString())
+        return value.toString();
+    if (value.isDate())
+        return value.toDateTime();
+    if (value.isCallable())
+        throw UnusableValue{QStringLiteral("a function")};
+    if (value.isError())
+        throw UnusableValue{QStringLiteral("an error object")};
+    if (value.isRegExp())
+        throw UnusableValue{QStringLiteral("a regular expression")};
+    if (value.isArray()) {
+        const quint32 length = value.property(QStringLiteral("length")).toUInt();
+        QVariantList list;
+        for (quint32 i = 0; i < length; ++i)
+            list.append(fromScript(value.property(i), depth + 1));
+        return list;
+    }
+    if (value.isObject())
+        return objectFromScript(value, depth);
+    throw UnusableValue{QStringLiteral("a symbol")};
+}
+
+QVariant ScriptValues::objectFromScript(const QJSValue &value, int depth) const
+{
+    if (value.prototype().strictlyEquals(m_stringPrototype)) {
+        const QString text = value.toString();
+        if (value.hasOwnProperty(safeMark))
+            return QVariant::fromValue(Torvo::markSafe(Torvo::SafeString(text)));
+        return text;
+    }
+    const QJSValue keys = m_objectKeys.call({value});
+    const quint32 count = keys.property(QStringLiteral("length")).toUInt();
+    QVariantHash hash;
+    for (quint32 i = 0; i < count; ++i) {
+        checkDepth(depth);
+        const QString key = keys.property(i).toString();
+        hash.insert(key, fromScript(value.property(key), depth + 1));
+    }
+    return hash;
+}
+
+} // namespace ScriptableTags
