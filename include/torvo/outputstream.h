@@ -7,6 +7,8 @@
 #include <QtCore/qsharedpointer.h>
 #include <QtCore/qstring.h>
 
+#include <cstring>
+
 QT_BEGIN_NAMESPACE
 class QTextStream;
 QT_END_NAMESPACE
@@ -63,7 +65,12 @@ public:
      */
     void checkOutputSize(qsizetype size) const;
 
-    OutputStream &operator<<(const QString &input);
+    OutputStream &operator<<(const QString &input)
+    {
+        if (!appendToBuffer(reinterpret_cast<const char16_t *>(input.constData()), input.size()))
+            write(input);
+        return *this;
+    }
     OutputStream &operator<<(const SafeString &input);
     /// Copies everything that remains in another text stream.
     OutputStream &operator<<(QTextStream *stream);
@@ -81,9 +88,95 @@ private:
 
     void countOutput(qsizetype size);
     void write(QStringView text);
-    void writeNumber(qlonglong number);
-    void writeNumber(qulonglong number);
-    [[nodiscard]] bool escapesAsMarkup() const;
+
+    /*
+     * The common write, inline: size units into the spare room of a stream
+     * that renders into a string of its own and counts no limit. False,
+     * having written nothing, when the text must go through write().
+     */
+    bool appendToBuffer(const char16_t *text, qsizetype size)
+    {
+        if (m_limit - m_cursor < size || m_outputLimit != 0)
+            return false;
+        copyUnits(m_cursor, text, size);
+        m_cursor += size;
+        return true;
+    }
+
+    // Texts written while rendering are mostly short (the text between two
+    // tags, a number, a name): up to sixteen units are copied with two
+    // overlapping loads and stores instead of a call to memcpy.
+    static void copyUnits(char16_t *out, const char16_t *in, qsizetype size)
+    {
+        if (size > 16) {
+            std::memcpy(out, in, size_t(size) * sizeof(char16_t));
+        } else if (size >= 8) {
+            copyOverlapping<16>(out, in, size);
+        } else if (size >= 4) {
+            copyOverlapping<8>(out, in, size);
+        } else if (size >= 2) {
+            copyOverlapping<4>(out, in, size);
+        } else if (size == 1) {
+            *out = *in;
+        }
+    }
+
+    // Copies size units, bytes / 2 <= size <= bytes, as a block of bytes
+    // at each end.
+    template <size_t Bytes>
+    static void copyOverlapping(char16_t *out, const char16_t *in, qsizetype size)
+    {
+        constexpr qsizetype Units = Bytes / sizeof(char16_t);
+        unsigned char head[Bytes];
+        unsigned char tail[Bytes];
+        std::memcpy(head, in, Bytes);
+        std::memcpy(tail, in + size - Units, Bytes);
+        std::memcpy(out, head, Bytes);
+        std::memcpy(out + size - Units, tail, Bytes);
+    }
+
+    // The decimal digits of a number, written backwards from the end of a
+    // buffer of at least 20 units.
+    template <typename Unsigned>
+    static char16_t *formatDigits(Unsigned value, char16_t *end)
+    {
+        do {
+            *--end = char16_t(u'0' + value % 10);
+            value /= 10;
+        } while (value);
+        return end;
+    }
+
+    void writeNumber(qlonglong number)
+    {
+        char16_t buffer[24];
+        char16_t *const end = buffer + 24;
+        const qulonglong magnitude = number < 0 ? 0 - qulonglong(number) : qulonglong(number);
+        char16_t *begin = formatDigits(magnitude, end);
+        if (number < 0)
+            *--begin = u'-';
+        if (!appendToBuffer(begin, end - begin))
+            write(QStringView(begin, end));
+    }
+    void writeNumber(qulonglong number)
+    {
+        char16_t buffer[24];
+        char16_t *const end = buffer + 24;
+        char16_t *const begin = formatDigits(number, end);
+        if (!appendToBuffer(begin, end - begin))
+            write(QStringView(begin, end));
+    }
+
+    // Whether escape() is this class's own markup escaping, which the fast
+    // paths of rendering may apply without calling it. Found out once: the
+    // class of a stream does not change after construction.
+    [[nodiscard]] bool escapesAsMarkup() const
+    {
+        if (m_escapesAsMarkup < 0)
+            m_escapesAsMarkup = findEscapesAsMarkup() ? 1 : 0;
+        return m_escapesAsMarkup != 0;
+    }
+    [[nodiscard]] bool findEscapesAsMarkup() const;
     void writeEscaped(QStringView text);
     void writeString(const QString &text, bool autoEscape);
     void writeString(const SafeString &text, bool autoEscape);
@@ -96,6 +189,7 @@ private:
     char16_t *m_limit = nullptr;
     qsizetype m_outputLimit;
     qsizetype m_written = 0;
+    mutable signed char m_escapesAsMarkup = -1;
 };
 
 } // namespace Torvo

@@ -265,17 +265,6 @@ char16_t *escapeInto(char16_t *out, QStringView text)
     return out;
 }
 
-// The decimal digits of a number, written backwards from the end of a buffer.
-template <typename Unsigned>
-char16_t *formatDigits(Unsigned value, char16_t *end)
-{
-    do {
-        *--end = char16_t(u'0' + value % 10);
-        value /= 10;
-    } while (value);
-    return end;
-}
-
 } // namespace
 
 /*
@@ -370,27 +359,7 @@ void OutputStream::write(QStringView text)
     }
 }
 
-void OutputStream::writeNumber(qlonglong number)
-{
-    char16_t buffer[24];
-    char16_t *const end = buffer + std::size(buffer);
-    const qulonglong magnitude = number < 0 ? 0 - qulonglong(number) : qulonglong(number);
-    char16_t *begin = formatDigits(magnitude, end);
-    if (number < 0)
-        *--begin = u'-';
-    write(QStringView(begin, end));
-}
-
-void OutputStream::writeNumber(qulonglong number)
-{
-    char16_t buffer[24];
-    char16_t *const end = buffer + std::size(buffer);
-    write(QStringView(formatDigits(number, end), end));
-}
-
-// Whether escape() is this class's own markup escaping, which the fast
-// paths of rendering may apply without calling it.
-bool OutputStream::escapesAsMarkup() const
+bool OutputStream::findEscapesAsMarkup() const
 {
     return typeid(*this) == typeid(OutputStream);
 }
@@ -437,12 +406,6 @@ void OutputStream::writeString(const SafeString &text, bool autoEscape)
         writeEscaped(text.nested());
     else
         write(text.nested());
-}
-
-OutputStream &OutputStream::operator<<(const QString &input)
-{
-    write(input);
-    return *this;
 }
 
 OutputStream &OutputStream::operator<<(const SafeString &input)
