@@ -182,8 +182,10 @@ private:
     // one comparison. Returns the floor that was set before.
     quintptr setStackFloor(quintptr floor);
     friend class TemplateImpl;
-    // Node lists check the nesting of a render against the floor.
+    // Node lists check the nesting of a render against the floor; nodes
+    // read the escaping and localizing switches inline as they write.
     friend class NodeList;
+    friend class Node;
 
     Q_DECLARE_PRIVATE(Context)
     std::unique_ptr<ContextPrivate> d_ptr;

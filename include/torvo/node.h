@@ -56,6 +56,12 @@ public:
     [[nodiscard]] SourceLocation sourceLocation() const;
 
 private:
+    void streamValue(OutputStream *stream, const QVariant &input, Context *c) const;
+    void streamOtherValue(OutputStream *stream, const QVariant &input, int type,
+                          bool autoEscape) const;
+    // Writes the values it finds with the inline path above.
+    friend class VariableNode;
+
     // The position is all a node adds to QObject, kept in place: a private
     // part of its own would cost every node of a template one more
     // allocation when it is compiled and one more release when it is freed.

@@ -34,18 +34,22 @@ bool Node::requiresLeadingPosition() const
  *                       enumeration itself
  *   anything else       its SafeString form
  * With auto-escaping on, a string that is not safe is escaped on output.
+ *
+ * Inline, for the variables of every render: integers and strings, the
+ * values templates write most, take no call on their way to the stream.
  */
-void Node::streamValueInContext(OutputStream *stream, const QVariant &input, Context *c) const
+Q_ALWAYS_INLINE void Node::streamValue(OutputStream *stream, const QVariant &input, Context *c) const
 {
+    const ContextPrivate *d = c->d_func();
     // The localized text is a string, which the rest writes as any other.
-    if (c->autoLocalize() && AbstractLocalizer::isLocalizable(input)) {
+    if (d->autoLocalize && AbstractLocalizer::isLocalizable(input)) {
         streamValueInContext(stream, c->localizer()->localizeValue(input), c);
         return;
     }
     const int type = input.typeId();
     // Integers are written without a detour through a string: their text
     // never changes by markup escaping.
-    if (!c->autoEscape() || stream->escapesAsMarkup()) {
+    if (!d->autoEscape || stream->escapesAsMarkup()) {
         switch (type) {
         case QMetaType::Int:
             stream->writeNumber(qlonglong(*static_cast<const int *>(input.constData())));
@@ -66,11 +70,17 @@ void Node::streamValueInContext(OutputStream *stream, const QVariant &input, Con
 
     // Strings are written from where the value holds them, without a copy.
     if (type == QMetaType::QString) {
-        stream->writeString(*static_cast<const QString *>(input.constData()), c->autoEscape());
+        stream->writeString(*static_cast<const QString *>(input.constData()), d->autoEscape);
         return;
     }
+    streamOtherValue(stream, input, type, d->autoEscape);
+}
+
+void Node::streamOtherValue(OutputStream *stream, const QVariant &input, int type,
+                            bool autoEscape) const
+{
     if (type == qMetaTypeId<SafeString>()) {
-        stream->writeString(*static_cast<const SafeString *>(input.constData()), c->autoEscape());
+        stream->writeString(*static_cast<const SafeString *>(input.constData()), autoEscape);
         return;
     }
     if (type == qMetaTypeId<MetaEnumVariable>()) {
@@ -82,7 +92,12 @@ void Node::streamValueInContext(OutputStream *stream, const QVariant &input, Con
     const SafeString str = type == QMetaType::QVariantList
             ? toString(*static_cast<const QVariantList *>(input.constData()))
             : getSafeString(input);
-    stream->writeString(str, c->autoEscape());
+    stream->writeString(str, autoEscape);
+}
+
+void Node::streamValueInContext(OutputStream *stream, const QVariant &input, Context *c) const
+{
+    streamValue(stream, input, c);
 }
 
 TemplateImpl *Node::containerTemplate() const
@@ -208,7 +223,7 @@ Q_ALWAYS_INLINE void VariableNode::renderLookup(OutputStream *stream, Context *c
         return;
     if (m_lookups.size() == 1) {
         if (found->isValid())
-            streamValueInContext(stream, *found, c);
+            streamValue(stream, *found, c);
         return;
     }
     // The first step reads the context's value where it is stored.
