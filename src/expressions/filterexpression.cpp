@@ -248,8 +248,11 @@ QVariant FilterExpression::resolve(OutputStream *stream, Context *c) const
 }
 
 // Without a stream to write to, the final value is not turned into text.
+// Only filters see the stream: a plain value needs none.
 QVariant FilterExpression::resolve(Context *c) const
 {
+    if (d_ptr->filters.isEmpty())
+        return d_ptr->resolveSubject(c);
     OutputStream stream;
     return d_ptr->evaluate(&stream, c);
 }

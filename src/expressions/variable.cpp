@@ -26,6 +26,9 @@ public:
     QString varString;
     QVariant literal;
     QStringList lookups;
+    // Whether the name starts with Qt, a Qt enumeration: decided once here
+    // rather than by a comparison at every resolve.
+    bool namesQtEnumeration = false;
     bool localize = false;
 };
 
@@ -167,8 +170,10 @@ void VariablePrivate::parse(const QString &var)
     }
 
     lookups = splitName(s);
+    namesQtEnumeration = !lookups.isEmpty() && lookups.constFirst() == QLatin1String("Qt");
     if (anyStartsWithUnderscore(lookups)) {
         lookups.clear();
+        namesQtEnumeration = false;
         throw Exception(SyntaxError,
                         QStringLiteral("Variables and attributes may not begin with underscores: %1")
                                 .arg(s));
@@ -181,7 +186,7 @@ void VariablePrivate::parse(const QString &var)
 bool VariablePrivate::resolveLookups(Context *c, QVariant *value) const
 {
     qsizetype next = 1;
-    if (lookups.constFirst() == QLatin1String("Qt")) {
+    if (namesQtEnumeration) {
         if (lookups.size() < 2)
             return false;
         *value = qtEnumeration(lookups.at(1));

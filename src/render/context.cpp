@@ -48,7 +48,7 @@ QVariant Context::lookup(const QString &name) const
     const QVariant *found = find(name);
     if (!found)
         return {};
-    if (found->metaType() == QMetaType::fromType<QString>()) {
+    if (found->typeId() == QMetaType::QString) {
         const auto &text = *static_cast<const QString *>(found->constData());
         return QVariant::fromValue(SafeString(text, SafeString::IsNotSafe));
     }
