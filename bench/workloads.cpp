@@ -154,10 +154,13 @@ class SmallRender : public RenderWorkload
 public:
     QString name() const override { return QStringLiteral("small-render"); }
 
+    // The variables go into the context one insert each, as the C++ peers
+    // set theirs into a fresh dictionary: no hash is built for two names.
     void run() override
     {
-        Torvo::Context c({{QStringLiteral("name"), QStringLiteral("World")},
-                          {QStringLiteral("count"), 42}});
+        Torvo::Context c;
+        c.insert(QStringLiteral("name"), QStringLiteral("World"));
+        c.insert(QStringLiteral("count"), 42);
         const QString out = m_template->render(&c);
         m_sink += out.size();
     }

@@ -150,7 +150,7 @@ private:
  * with, hold a handful of names: such a scope keeps them in a short list,
  * where a name is found by a few comparisons instead of hashing, and only
  * turns into a hash when it grows beyond that. The scope a context is made
- * from is a hash from the start.
+ * from is a hash from the start, unless the context is made empty.
  */
 class Scope
 {
@@ -241,8 +241,10 @@ private:
 class ContextPrivate
 {
 public:
+    // Without variables the first scope starts as a short list, which the
+    // caller's insertions fill without hashing.
     explicit ContextPrivate(const QVariantHash &variables)
-        : scopes{ContextParts::Scope(variables)}
+        : scopes{variables.isEmpty() ? ContextParts::Scope() : ContextParts::Scope(variables)}
     {
     }
 
