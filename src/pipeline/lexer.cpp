@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 namespace Torvo {
 
@@ -443,7 +444,7 @@ QList<Token> Lexer::tokenize(TrimMode mode)
     }
     m_upto = m_templateString.size();
     machine->finish();
-    return m_tokenList;
+    return std::exchange(m_tokenList, {});
 }
 
 void Lexer::clearMarkers()
@@ -587,16 +588,15 @@ void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
                 m_endSyntaxPosition - m_startSyntaxPosition + 1);
 }
 
-void Lexer::appendToken(int type, const QString &content, qsizetype position, qsizetype length)
+void Lexer::appendToken(int type, QString &&content, qsizetype position, qsizetype length)
 {
-    Token token;
+    Token &token = m_tokenList.emplaceBack();
     token.type = type;
     token.lineNumber = m_lineCount;
-    token.content = content;
+    token.content = std::move(content);
     token.column = columnOf(position);
     token.position = position;
     token.length = length;
-    m_tokenList.append(token);
 }
 
 } // namespace Torvo

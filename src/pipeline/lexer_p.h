@@ -74,7 +74,7 @@ public:
 
 private:
     void finalizeToken(qsizetype nextPosition, bool processSyntax);
-    void appendToken(int type, const QString &content, qsizetype position, qsizetype length);
+    void appendToken(int type, QString &&content, qsizetype position, qsizetype length);
     [[nodiscard]] int columnOf(qsizetype position) const;
     [[nodiscard]] bool blockStandsAlone() const;
     bool trimLineOfBlock(qsizetype lineEnd);
