@@ -212,7 +212,7 @@ VariableNode::VariableNode(const FilterExpression &filterExpression, QObject *pa
 {
     const Variable variable = filterExpression.variable();
     // A strict expression resolves itself, to report a missing name.
-    if (!filterExpression.isStrict() && filterExpression.filters().isEmpty()
+    if (!filterExpression.isStrict() && !filterExpression.hasFilters()
         && variable.isValid() && !variable.isConstant()
         && !variable.isLocalized() && variable.lookups().constFirst() != QLatin1String("Qt"))
         m_lookups = variable.lookups();
