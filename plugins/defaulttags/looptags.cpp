@@ -202,7 +202,8 @@ public:
         values.setStrict(p->strictVariables());
         auto node = std::make_unique<ForNode>(loopVariables, values, reversed);
         const QString endTag = QStringLiteral("endfor");
-        const NodeList loop = p->parse(node.get(), {QStringLiteral("empty"), endTag});
+        static const QStringList bodyEnds{QStringLiteral("empty"), endTag};
+        const NodeList loop = p->parse(node.get(), bodyEnds);
         NodeList empty;
         if (p->takeNextToken().content == QLatin1String("empty")) {
             empty = p->parse(node.get(), endTag);
