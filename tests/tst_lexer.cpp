@@ -126,6 +126,7 @@ private slots:
     void randomText();
     void answersAllAtOnce_data();
     void answersAllAtOnce();
+    void directScan();
 };
 
 void tst_Lexer::tokenize_data()
@@ -421,6 +422,33 @@ void tst_Lexer::answersAllAtOnce()
         Lexer allAtOnce(input);
         allAtOnce.setAnswers(Lexer::Answers::AllAtOnce);
         QCOMPARE(describe(allAtOnce.tokenize(mode)), describe(asNeeded.tokenize(mode)));
+    }
+}
+
+// Plain mode's direct scan cuts the same tokens as the machine, on texts
+// whose runs are long enough to be scanned several units at a time.
+void tst_Lexer::directScan()
+{
+    static const char16_t alphabet[] = {u'{', u'{', u'{', u'}', u'}', u'}', u'%', u'%', u'#',
+                                        u'#', u' ', u'\n', u'\r', u'a', u'a', u'a', u'a', u'b',
+                                        0x00e9, 0xd800, 0x4e2d};
+    QRandomGenerator random(20261217);
+    for (int round = 0; round < 3000; ++round) {
+        QString input;
+        const int length = random.bounded(200);
+        for (int i = 0; i < length; ++i)
+            input.append(QChar(alphabet[random.bounded(int(std::size(alphabet)))]));
+        Lexer direct(input);
+        Lexer machine(input);
+        machine.setDirectScan(false);
+        const QList<Token> expected = machine.tokenize(Lexer::NoSmartTrim);
+        const QList<Token> tokens = direct.tokenize(Lexer::NoSmartTrim);
+        QCOMPARE(describe(tokens), describe(expected));
+        for (qsizetype i = 0; i < tokens.size(); ++i) {
+            QCOMPARE(tokens.at(i).position, expected.at(i).position);
+            QCOMPARE(tokens.at(i).length, expected.at(i).length);
+            QCOMPARE(tokens.at(i).column, expected.at(i).column);
+        }
     }
 }
 
