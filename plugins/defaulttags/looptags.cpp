@@ -153,6 +153,9 @@ private:
  */
 QStringList loopVariableNames(const QStringList &words, qsizetype inIndex)
 {
+    // One word without a comma, as in most loops, is the one name.
+    if (inIndex == 2 && !words.at(1).contains(QLatin1Char(',')))
+        return {words.at(1)};
     const QString joined = words.mid(1, inIndex - 1).join(QLatin1Char(' '));
     QStringList names;
     qsizetype start = 0;
