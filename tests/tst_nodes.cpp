@@ -53,6 +53,18 @@ QString escapedByReplacing(QString text)
             .replace(QLatin1Char('\''), QLatin1String("&#39;"));
 }
 
+// A text node of a plugin that writes its text otherwise.
+class ShoutingTextNode : public TextNode
+{
+    Q_OBJECT
+public:
+    using TextNode::TextNode;
+    void render(OutputStream *stream, Context *) const override
+    {
+        *stream << QStringLiteral("LOUD");
+    }
+};
+
 SafeString marked(const char *text, bool safe, bool needsEscape)
 {
     SafeString s(QString::fromUtf8(text), safe ? SafeString::IsSafe : SafeString::IsNotSafe);
@@ -74,6 +86,7 @@ private slots:
     void variableNodes();
     void escapesEveryPlace();
     void nodeListFlag();
+    void nodeListRendersDerivedTextNodes();
     void containerTemplate();
     void smartSplit_data();
     void smartSplit();
@@ -233,6 +246,31 @@ void tst_Nodes::nodeListFlag()
     const NodeList copy = other;
     QVERIFY(copy.containsNonText());
     QCOMPARE(copy.size(), 4);
+}
+
+// Lists write plain text nodes themselves; a class derived from TextNode
+// still renders through its own render(), however it joined the list.
+void tst_Nodes::nodeListRendersDerivedTextNodes()
+{
+    QObject owner;
+    Node *plain = new TextNode(QStringLiteral("a"), &owner);
+    Node *derived = new ShoutingTextNode(QStringLiteral("b"), &owner);
+    NodeList appended;
+    appended.append(plain);
+    appended.append(derived);
+    NodeList fromList(QList<Node *>{derived, plain});
+    NodeList appendedList;
+    appendedList.append(QList<Node *>{plain, derived, plain});
+
+    Context c;
+    QString output;
+    {
+        OutputStream stream(&output);
+        appended.render(&stream, &c);
+        fromList.render(&stream, &c);
+        appendedList.render(&stream, &c);
+    }
+    QCOMPARE(output, QStringLiteral("aLOUDLOUDaaLOUDa"));
 }
 
 void tst_Nodes::containerTemplate()
