@@ -17,6 +17,9 @@ public:
 
     void render(OutputStream *stream, Context *c) const override;
 
+    /// The expression the node writes.
+    [[nodiscard]] const FilterExpression &filterExpression() const { return m_filterExpression; }
+
 private:
     void renderLookup(OutputStream *stream, Context *c) const;
     void renderExpression(OutputStream *stream, Context *c) const;
