@@ -270,11 +270,14 @@ public:
 
     void render(OutputStream *stream, Context *c) const override
     {
-        QVariant &position = c->renderContext()->data(this);
-        const qsizetype current = position.toLongLong() % m_values.size();
-        position = static_cast<qlonglong>((current + 1) % m_values.size());
-
-        const QVariant value = m_values.at(current).resolve(c);
+        const Argument &argument = m_values.at(advance(c));
+        // A literal is written where it is kept.
+        if (const QVariant *constant = argument.constant(); constant && m_name.isEmpty()) {
+            if (!m_silent)
+                streamValueInContext(stream, *constant, c);
+            return;
+        }
+        const QVariant value = argument.resolve(c);
         if (!m_name.isEmpty())
             c->insertUpward(m_name, value);
         if (!m_silent)
@@ -285,6 +288,22 @@ public:
     void reset(Context *c) const { c->renderContext()->data(this) = 0LL; }
 
 private:
+    // The index of the value to write now; moves the position on, counted
+    // in place once it is a number.
+    qsizetype advance(Context *c) const
+    {
+        QVariant &position = c->renderContext()->data(this);
+        if (position.typeId() == QMetaType::LongLong) {
+            auto &next = *static_cast<qlonglong *>(position.data());
+            const qsizetype current = next % m_values.size();
+            next = (current + 1) % m_values.size();
+            return current;
+        }
+        const qsizetype current = position.toLongLong() % m_values.size();
+        position = static_cast<qlonglong>((current + 1) % m_values.size());
+        return current;
+    }
+
     QList<Argument> m_values;
     QString m_name;
     bool m_silent;

@@ -258,7 +258,7 @@ Q_ALWAYS_INLINE void VariableNode::renderLookup(OutputStream *stream, Context *c
             return;
         current = &value;
     }
-    streamValueInContext(stream, value, c);
+    streamValue(stream, value, c);
 }
 
 VariableNode::~VariableNode() = default;
