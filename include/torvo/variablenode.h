@@ -22,6 +22,7 @@ public:
 
 private:
     void renderLookup(OutputStream *stream, Context *c) const;
+    void renderPath(OutputStream *stream, const QVariant &first, Context *c) const;
     void renderExpression(OutputStream *stream, Context *c) const;
 
     FilterExpression m_filterExpression;

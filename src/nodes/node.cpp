@@ -233,6 +233,57 @@ VariableNode::VariableNode(const FilterExpression &filterExpression, QObject *pa
         m_lookups = variable.lookups();
 }
 
+namespace {
+
+// The value under key in a hash or a map, read where the container holds
+// it; null when object is neither, or has no such key, which leaves the
+// step to MetaType::lookup.
+const QVariant *findKey(const QVariant &object, const QString &key)
+{
+    switch (variantTypeId(object)) {
+    case QMetaType::QVariantHash: {
+        const auto &hash = *static_cast<const QVariantHash *>(object.constData());
+        const auto it = hash.constFind(key);
+        return it == hash.cend() ? nullptr : &*it;
+    }
+    case QMetaType::QVariantMap: {
+        const auto &map = *static_cast<const QVariantMap *>(object.constData());
+        const auto it = map.constFind(key);
+        return it == map.cend() ? nullptr : &*it;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+/*
+ * The steps after the first of a dotted name, from the context's value
+ * first. Keys of hashes and maps are read in place; every other step is
+ * MetaType::lookup's, whose result is a value of its own.
+ */
+Q_ALWAYS_INLINE void VariableNode::renderPath(OutputStream *stream, const QVariant &first,
+                                              Context *c) const
+{
+    // A string is looked into as a SafeString, as Variable::resolve does.
+    QVariant value = first.typeId() == QMetaType::QString
+            ? QVariant::fromValue(getSafeString(first))
+            : QVariant();
+    const QVariant *current = value.isValid() ? &value : &first;
+    for (qsizetype i = 1; i < m_lookups.size(); ++i) {
+        if (const QVariant *inPlace = findKey(*current, m_lookups.at(i))) {
+            current = inPlace;
+            continue;
+        }
+        value = MetaType::lookup(*current, m_lookups.at(i));
+        if (!value.isValid())
+            return;
+        current = &value;
+    }
+    streamValue(stream, *current, c);
+}
+
 /*
  * A plain name resolves as Variable::resolve would and is written the same
  * way, but reads the context's value in place: a string found there is only
@@ -243,22 +294,10 @@ Q_ALWAYS_INLINE void VariableNode::renderLookup(OutputStream *stream, Context *c
     const QVariant *found = c->d_func()->find(m_lookups.constFirst());
     if (!found)
         return;
-    if (m_lookups.size() == 1) {
+    if (m_lookups.size() == 1)
         streamValue(stream, *found, c);
-        return;
-    }
-    // The first step reads the context's value where it is stored.
-    QVariant value = found->typeId() == QMetaType::QString
-            ? QVariant::fromValue(getSafeString(*found))
-            : QVariant();
-    const QVariant *current = value.isValid() ? &value : found;
-    for (qsizetype i = 1; i < m_lookups.size(); ++i) {
-        value = MetaType::lookup(*current, m_lookups.at(i));
-        if (!value.isValid())
-            return;
-        current = &value;
-    }
-    streamValue(stream, value, c);
+    else
+        renderPath(stream, *found, c);
 }
 
 VariableNode::~VariableNode() = default;
