@@ -46,7 +46,7 @@ bool bodyMayReadLoopRecord(const NodeList &body)
                 = static_cast<const VariableNode *>(node)->filterExpression();
         const Variable variable = expression.variable();
         const QStringList names = variable.lookups();
-        if (!expression.filters().isEmpty() || !variable.isValid() || variable.isLocalized()
+        if (expression.hasFilters() || !variable.isValid() || variable.isLocalized()
             || names.size() > 1 || (!names.isEmpty() && names.constFirst() == forloopName()))
             return true;
     }
