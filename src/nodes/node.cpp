@@ -240,31 +240,6 @@ VariableNode::VariableNode(const FilterExpression &filterExpression, QObject *pa
         m_lookups = variable.lookups();
 }
 
-namespace {
-
-// The value under key in a hash or a map, read where the container holds
-// it; null when object is neither, or has no such key, which leaves the
-// step to MetaType::lookup.
-const QVariant *findKey(const QVariant &object, const QString &key)
-{
-    switch (variantTypeId(object)) {
-    case QMetaType::QVariantHash: {
-        const auto &hash = *static_cast<const QVariantHash *>(object.constData());
-        const auto it = hash.constFind(key);
-        return it == hash.cend() ? nullptr : &*it;
-    }
-    case QMetaType::QVariantMap: {
-        const auto &map = *static_cast<const QVariantMap *>(object.constData());
-        const auto it = map.constFind(key);
-        return it == map.cend() ? nullptr : &*it;
-    }
-    default:
-        return nullptr;
-    }
-}
-
-} // namespace
-
 /*
  * The steps after the first of a dotted name, from the context's value
  * first. Keys of hashes and maps are read in place; every other step is
