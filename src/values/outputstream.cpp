@@ -4,6 +4,7 @@
 #include <torvo/safestring.h>
 
 #include "values/outputlimit_p.h"
+#include "values/threadlocal_p.h"
 
 #include <QtCore/qalgorithms.h>
 #include <QtCore/qtextstream.h>
@@ -24,7 +25,7 @@ namespace {
 
 // The limit of the render in progress on this thread, for the streams that
 // its tags make; 0 outside a limited render.
-thread_local qsizetype t_renderOutputLimit = 0;
+thread_local qsizetype t_renderOutputLimit TORVO_FAST_TLS = 0;
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <torvo/util.h>
 
 #include "values/stackfloor_p.h"
+#include "values/threadlocal_p.h"
 
 #include <QtCore/qassociativeiterable.h>
 #include <QtCore/qdatetime.h>
@@ -115,11 +116,16 @@ const StackBounds &currentThreadStack()
 
 } // namespace
 
+// Every render asks, so the floor is kept ready: 0 until the thread first
+// asks (a floor is never 0), without a guard variable to check.
 quintptr stackFloor()
 {
-    static thread_local const quintptr reserve
-            = std::clamp<quintptr>(currentThreadStack().size / 4, 64 * 1024, 256 * 1024);
-    return currentThreadStack().lowest + reserve;
+    static thread_local quintptr floor TORVO_FAST_TLS = 0;
+    if (Q_UNLIKELY(floor == 0)) {
+        const StackBounds &stack = currentThreadStack();
+        floor = stack.lowest + std::clamp<quintptr>(stack.size / 4, 64 * 1024, 256 * 1024);
+    }
+    return floor;
 }
 
 bool stackNearlyExhausted()
