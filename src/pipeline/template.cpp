@@ -27,6 +27,9 @@ namespace {
 // The state of every successful compile and render.
 const ErrorState noError;
 
+// Room for the first render's output, before there is a size to go by.
+constexpr qsizetype FirstOutputSize = 64;
+
 } // namespace
 
 class TemplateImplPrivate
@@ -147,12 +150,14 @@ void TemplateImpl::setContent(const QString &templateString)
     }
 }
 
-// Renders into a new string, sized after the previous render's output.
+// Renders into a new string, sized after the previous render's output
+// (at first for a short text), allocated directly.
 QString TemplateImpl::render(Context *c) const
 {
     Q_D(const TemplateImpl);
-    QString output;
-    output.reserve(d->outputSizeHint.load(std::memory_order_relaxed));
+    const qsizetype hint = d->outputSizeHint.load(std::memory_order_relaxed);
+    QString output(QString::DataPointer(
+            QTypedArrayData<char16_t>::allocate(hint > 0 ? hint : FirstOutputSize)));
     {
         OutputStream stream(&output, OutputStream::Buffered::Yes);
         render(&stream, c);
