@@ -7,6 +7,7 @@
 #include <torvo/template.h>
 #include <torvo/tokenizer.h>
 
+#include "render/context_p.h"
 #include "values/errorstate_p.h"
 #include "values/outputlimit_p.h"
 #include "values/stackfloor_p.h"
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcTorvo, "vx.torvo")
 
@@ -179,23 +181,25 @@ QString TemplateImpl::render(Context *c) const
 OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
 {
     Q_D(const TemplateImpl);
-    c->clearExternalMedia();
-    RenderContext *renderContext = c->renderContext();
+    // The context's own parts, reached in place on every render.
+    ContextPrivate *const context = c->d_func();
+    context->externalMedia.clear();
+    RenderContext *renderContext = &context->renderContext;
     renderContext->push();
     // The level is popped whatever leaves the render.
     const auto popLevel = qScopeGuard([renderContext] { renderContext->pop(); });
-    const quintptr outerFloor = c->setStackFloor(stackFloor());
-    const auto restoreFloor = qScopeGuard([c, outerFloor] { c->setStackFloor(outerFloor); });
+    const quintptr outerFloor = std::exchange(context->stackFloor, stackFloor());
+    const auto restoreFloor = qScopeGuard([context, outerFloor] { context->stackFloor = outerFloor; });
     const OutputLimitScope limit(stream, d->engine ? d->engine->outputLimit() : 0);
     try {
         d->nodeList.render(stream, c);
     } catch (const Exception &e) {
         const ErrorState failure = d->fail(e);
-        c->setRenderErrorState(failure);
+        context->setRenderErrorState(failure);
         d->record(failure);
         return stream;
     }
-    c->setRenderErrorState(noError);
+    context->setRenderErrorState(noError);
     d->record(noError);
     return stream;
 }

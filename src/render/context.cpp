@@ -229,21 +229,6 @@ QList<SourceLocation> Context::renderErrorTrace() const
     return d->renderErrorState.trace;
 }
 
-// A success after a success, the usual case, has nothing to change.
-void Context::setRenderErrorState(const ErrorState &state)
-{
-    Q_D(Context);
-    if (state.code == NoError && d->renderErrorState.code == NoError)
-        return;
-    d->renderErrorState = state;
-}
-
-quintptr Context::setStackFloor(quintptr floor)
-{
-    Q_D(Context);
-    return std::exchange(d->stackFloor, floor);
-}
-
 QSharedPointer<AbstractLocalizer> Context::localizer() const
 {
     Q_D(const Context);

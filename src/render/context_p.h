@@ -264,6 +264,15 @@ public:
         return stackFloor ? currentFrameAddress() < stackFloor : stackNearlyExhausted();
     }
 
+    // A success after a success, the usual case, has nothing to change.
+    // Inline, for the end of every render.
+    void setRenderErrorState(const ErrorState &state)
+    {
+        if (state.code == NoError && renderErrorState.code == NoError)
+            return;
+        renderErrorState = state;
+    }
+
     // The seven fields that copies and assignment carry over; the render
     // context and the localizer belong to their context and never move.
     void copyValuesFrom(const ContextPrivate &other)
@@ -295,6 +304,9 @@ public:
     QSharedPointer<AbstractLocalizer> localizer;
     ErrorState renderErrorState;
     ContextParts::NamePool names;
+    // While a template renders, the lowest stack address its nodes may
+    // reach (0 outside a render): checking the nesting of a render is then
+    // one comparison.
     quintptr stackFloor = 0;
 };
 
