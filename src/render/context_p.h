@@ -242,10 +242,14 @@ class ContextPrivate
 {
 public:
     // Without variables the first scope starts as a short list, which the
-    // caller's insertions fill without hashing.
+    // caller's insertions fill without hashing. The scope is made in
+    // place, not copied from a list.
     explicit ContextPrivate(const QVariantHash &variables)
-        : scopes{variables.isEmpty() ? ContextParts::Scope() : ContextParts::Scope(variables)}
     {
+        if (variables.isEmpty())
+            scopes.emplace_back();
+        else
+            scopes.emplace_back(variables);
     }
 
     // The innermost scope that holds the name decides, even when its value
