@@ -59,6 +59,7 @@ private:
     // The private part, made when first needed: a render whose nodes keep
     // no data and render no template inside it only counts its level.
     RenderContextPrivate *ensurePrivate();
+    void pushUpper();
     std::unique_ptr<RenderContextPrivate> d_ptr;
     qsizetype m_levels = 0;
 };

@@ -11,6 +11,8 @@ class RenderContextPrivate
 public:
     using Level = QHash<const Node *, QVariant>;
 
+    ~RenderContextPrivate();
+
     // The level that data() and contains() work on: the last isolated
     // level, or the bottom one.
     Level &current() { return isolated.isEmpty() ? bottom : upper[isolated.constLast()]; }
@@ -32,6 +34,10 @@ public:
     QVariant scratch;
 };
 
+// Out of line, so that a render context without a private part is
+// destroyed in a few instructions.
+Q_NEVER_INLINE RenderContextPrivate::~RenderContextPrivate() = default;
+
 RenderContext::RenderContext() = default;
 
 RenderContext::~RenderContext() = default;
@@ -43,12 +49,18 @@ RenderContextPrivate *RenderContext::ensurePrivate()
     return d_ptr.get();
 }
 
-// The bottom level needs nothing but counting until a node keeps data.
+// The bottom level needs nothing but counting until a node keeps data;
+// the levels above it are added out of line, keeping this call short.
 void RenderContext::push()
 {
     if (m_levels > 0)
-        ensurePrivate()->upper.append(RenderContextPrivate::Level());
+        pushUpper();
     ++m_levels;
+}
+
+Q_NEVER_INLINE void RenderContext::pushUpper()
+{
+    ensurePrivate()->upper.append(RenderContextPrivate::Level());
 }
 
 void RenderContext::pushIsolated()

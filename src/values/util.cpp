@@ -114,6 +114,13 @@ const StackBounds &currentThreadStack()
     return stack;
 }
 
+// Out of line, so that the calls that find the floor ready stay short.
+Q_NEVER_INLINE quintptr findStackFloor()
+{
+    const StackBounds &stack = currentThreadStack();
+    return stack.lowest + std::clamp<quintptr>(stack.size / 4, 64 * 1024, 256 * 1024);
+}
+
 } // namespace
 
 // Every render asks, so the floor is kept ready: 0 until the thread first
@@ -121,10 +128,8 @@ const StackBounds &currentThreadStack()
 quintptr stackFloor()
 {
     static thread_local quintptr floor TORVO_FAST_TLS = 0;
-    if (Q_UNLIKELY(floor == 0)) {
-        const StackBounds &stack = currentThreadStack();
-        floor = stack.lowest + std::clamp<quintptr>(stack.size / 4, 64 * 1024, 256 * 1024);
-    }
+    if (Q_UNLIKELY(floor == 0))
+        floor = findStackFloor();
     return floor;
 }
 
