@@ -12,6 +12,7 @@
 #include <QtCore/qhash.h>
 #include <QtCore/qvarlengtharray.h>
 
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -267,6 +268,10 @@ public:
     {
         return stackFloor ? currentFrameAddress() < stackFloor : stackNearlyExhausted();
     }
+
+    // A thread's contexts reuse one block between them (see context.cpp).
+    static void *operator new(std::size_t size);
+    static void operator delete(void *block, std::size_t size) noexcept;
 
     // A success after a success, the usual case, has nothing to change.
     // Inline, for the end of every render.
