@@ -60,6 +60,7 @@ private:
     // no data and render no template inside it only counts its level.
     RenderContextPrivate *ensurePrivate();
     void pushUpper();
+    void popLevel();
     std::unique_ptr<RenderContextPrivate> d_ptr;
     qsizetype m_levels = 0;
 };

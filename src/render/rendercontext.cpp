@@ -73,20 +73,27 @@ void RenderContext::pushIsolated()
     }
 }
 
-// The private part stays for the next render with this context.
+// The private part stays for the next render with this context. Popping
+// the bottom level of a render that kept nothing only counts.
 void RenderContext::pop()
 {
     if (m_levels == 0)
         return;
+    if (m_levels > 1 || d_ptr)
+        popLevel();
+    --m_levels;
+}
+
+Q_NEVER_INLINE void RenderContext::popLevel()
+{
+    Q_D(RenderContext);
     if (m_levels > 1) {
-        Q_D(RenderContext);
         if (!d->isolated.isEmpty() && d->isolated.constLast() == d->upper.size() - 1)
             d->isolated.removeLast();
         d->upper.removeLast();
-    } else if (d_ptr) {
-        d_ptr->bottom.clear();
+    } else {
+        d->bottom.clear();
     }
-    --m_levels;
 }
 
 QVariant &RenderContext::data(const Node *scopeNode)
