@@ -52,6 +52,7 @@ private slots:
     void randomLorem();
     void factoriesAreNewOnEveryCall();
     void withTheOtherStandardLibraries();
+    void loopRecordThroughBlockSuper();
 
 private:
     // An engine that finds the built plugins and the test plugins, with the
@@ -325,6 +326,10 @@ void tst_DefaultTags::render_data()
         << true << "111 112 121 122 211 212 221 222 ";
     QTest::newRow("for-nested-rows") << "{% for row in t %}<tr>{% for c in row %}<td>{{ c }}</td>{% endfor %}</tr>{% endfor %}" << QVariantHash{{"t", QVariantList{QVariant(QVariantList{1, 2}), QVariant(QVariantList{3, 4})}}}
         << true << "<tr><td>1</td><td>2</td></tr><tr><td>3</td><td>4</td></tr>";
+    QTest::newRow("for-plain-inner-then-outer-counter") << "{% for r in t %}{% for c in r %}{{ c }}{% endfor %}{{ forloop.counter }}{% endfor %}" << QVariantHash{{"t", QVariantList{QVariant(QVariantList{1, 2}), QVariant(QVariantList{3})}}}
+        << true << "12132";
+    QTest::newRow("for-plain-inner-in-counted-outer") << "{% for r in t %}{{ forloop.counter }}:{% for c in r %}{{ c }}{% endfor %} {% endfor %}" << QVariantHash{{"t", QVariantList{QVariant(QVariantList{1, 2}), QVariant(QVariantList{3})}}}
+        << true << "1:12 2:3 ";
     QTest::newRow("for-forloop-printed") << "{% for x in l %}{{ forloop }}{% endfor %}" << QVariantHash{{"l", QVariantList{1}}}
         << false << "{'parentloop': {}, 'counter0': 0, 'counter': 1, 'revcounter': 1, 'revcounter0': 0, 'first': True, 'last': True}";
     QTest::newRow("for-forloop-printed-nested") << "{% for x in l %}{% for y in l %}{{ forloop }}{% endfor %}{% endfor %}" << QVariantHash{{"l", QVariantList{1}}}
@@ -1227,6 +1232,26 @@ void tst_DefaultTags::withTheOtherStandardLibraries()
     Context c(QVariantHash{{QStringLiteral("items"), QVariantList{"a", "<b>"}}});
     QCOMPARE(t->render(&c),
              QStringLiteral("<ul><li class=\"odd\">A</li><li class=\"even\">&lt;B&gt;!</li></ul>"));
+}
+
+// block.super renders the parent's block where it is asked for: a loop
+// whose body is only that variable still shows the parent its forloop.
+void tst_DefaultTags::loopRecordThroughBlockSuper()
+{
+    Engine engine;
+    engine.setPluginPaths({QStringLiteral(TORVO_PLUGIN_PATH)});
+    const auto loader = QSharedPointer<InMemoryTemplateLoader>::create();
+    loader->setTemplate(QStringLiteral("base"),
+                        QStringLiteral("<{% block b %}[{{ forloop.counter }}]{% endblock %}>"));
+    loader->setTemplate(QStringLiteral("page"),
+                        QStringLiteral("{% extends 'base' %}{% block b %}{% for x in l %}"
+                                       "{{ block.super }}{% endfor %}{% endblock %}"));
+    engine.addTemplateLoader(loader);
+
+    const Template t = engine.loadByName(QStringLiteral("page"));
+    QCOMPARE(t->errorString(), QString());
+    Context c(QVariantHash{{QStringLiteral("l"), QVariantList{1, 2}}});
+    QCOMPARE(t->render(&c), QStringLiteral("<[1][2]>"));
 }
 
 QTEST_MAIN(tst_DefaultTags)

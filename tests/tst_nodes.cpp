@@ -53,6 +53,18 @@ QString escapedByReplacing(QString text)
             .replace(QLatin1Char('\''), QLatin1String("&#39;"));
 }
 
+// A text node of a plugin that writes its text otherwise.
+class ShoutingTextNode : public TextNode
+{
+    Q_OBJECT
+public:
+    using TextNode::TextNode;
+    void render(OutputStream *stream, Context *) const override
+    {
+        *stream << QStringLiteral("LOUD");
+    }
+};
+
 SafeString marked(const char *text, bool safe, bool needsEscape)
 {
     SafeString s(QString::fromUtf8(text), safe ? SafeString::IsSafe : SafeString::IsNotSafe);
@@ -72,8 +84,11 @@ private slots:
     void streamValueThroughDerivedStream();
     void filtersEscapeThroughTemplateStream();
     void variableNodes();
+    void dottedNames_data();
+    void dottedNames();
     void escapesEveryPlace();
     void nodeListFlag();
+    void nodeListRendersDerivedTextNodes();
     void containerTemplate();
     void smartSplit_data();
     void smartSplit();
@@ -185,6 +200,46 @@ void tst_Nodes::variableNodes()
  * at any place of the text, next to another one or at either end, is
  * replaced exactly once, into a template's own string and into a stream's.
  */
+// Names through hashes and maps, whose values a variable reads in place,
+// and the steps that fall back to the general lookup.
+void tst_Nodes::dottedNames_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("hash key") << "{{ h.name }}" << "&lt;b&gt;";
+    QTest::newRow("key before attribute") << "{{ h.items }}" << "key wins";
+    QTest::newRow("hash in hash") << "{{ h.inner.x }}" << "1";
+    QTest::newRow("attribute of a hash") << "{{ h.size }}" << "3";
+    QTest::newRow("missing key") << "{{ h.missing.x }}" << "";
+    QTest::newRow("invalid value") << "{{ h.inner.none }}" << "";
+    QTest::newRow("past a number") << "{{ h.inner.x.y }}" << "";
+    QTest::newRow("map key") << "{{ m.k }}" << "v";
+    QTest::newRow("string method") << "{{ s.upper }}" << "ABC";
+    QTest::newRow("string method of a value") << "{{ h.name.upper }}" << "&lt;B&gt;";
+    QTest::newRow("list index then key") << "{{ l.0.k }}" << "v";
+}
+
+void tst_Nodes::dottedNames()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, expected);
+    Engine engine;
+    useTestLibraries(engine);
+    const Template t = engine.newTemplate(source, QStringLiteral("t"));
+    QCOMPARE(t->errorString(), QString());
+    const QVariantMap map{{QStringLiteral("k"), QStringLiteral("v")}};
+    const QVariantHash inner{{QStringLiteral("x"), 1}, {QStringLiteral("none"), QVariant()}};
+    Context c(QVariantHash{
+            {QStringLiteral("h"),
+             QVariantHash{{QStringLiteral("name"), QStringLiteral("<b>")},
+                          {QStringLiteral("items"), QStringLiteral("key wins")},
+                          {QStringLiteral("inner"), inner}}},
+            {QStringLiteral("m"), map},
+            {QStringLiteral("s"), QStringLiteral("abc")},
+            {QStringLiteral("l"), QVariantList{map}}});
+    QCOMPARE(t->render(&c), expected);
+}
+
 void tst_Nodes::escapesEveryPlace()
 {
     Engine engine;
@@ -233,6 +288,31 @@ void tst_Nodes::nodeListFlag()
     const NodeList copy = other;
     QVERIFY(copy.containsNonText());
     QCOMPARE(copy.size(), 4);
+}
+
+// Lists write plain text nodes themselves; a class derived from TextNode
+// still renders through its own render(), however it joined the list.
+void tst_Nodes::nodeListRendersDerivedTextNodes()
+{
+    QObject owner;
+    Node *plain = new TextNode(QStringLiteral("a"), &owner);
+    Node *derived = new ShoutingTextNode(QStringLiteral("b"), &owner);
+    NodeList appended;
+    appended.append(plain);
+    appended.append(derived);
+    NodeList fromList(QList<Node *>{derived, plain});
+    NodeList appendedList;
+    appendedList.append(QList<Node *>{plain, derived, plain});
+
+    Context c;
+    QString output;
+    {
+        OutputStream stream(&output);
+        appended.render(&stream, &c);
+        fromList.render(&stream, &c);
+        appendedList.render(&stream, &c);
+    }
+    QCOMPARE(output, QStringLiteral("aLOUDLOUDaaLOUDa"));
 }
 
 void tst_Nodes::containerTemplate()

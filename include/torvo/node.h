@@ -61,6 +61,9 @@ private:
                           bool autoEscape) const;
     // Writes the values it finds with the inline path above.
     friend class VariableNode;
+    // Lists write plain text nodes themselves.
+    friend class NodeList;
+    bool m_isPlainText = false;
 
     // The position is all a node adds to QObject, kept in place: a private
     // part of its own would cost every node of a template one more
@@ -108,6 +111,8 @@ public:
     void render(OutputStream *stream, Context *c) const;
 
 private:
+    static void noteNode(Node *node);
+
     bool m_containsNonText;
 };
 

@@ -17,8 +17,12 @@ public:
 
     void render(OutputStream *stream, Context *c) const override;
 
+    /// The expression the node writes.
+    [[nodiscard]] const FilterExpression &filterExpression() const { return m_filterExpression; }
+
 private:
     void renderLookup(OutputStream *stream, Context *c) const;
+    void renderPath(OutputStream *stream, const QVariant &first, Context *c) const;
     void renderExpression(OutputStream *stream, Context *c) const;
 
     FilterExpression m_filterExpression;

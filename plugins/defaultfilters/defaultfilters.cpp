@@ -25,8 +25,9 @@ public:
     // string_if_invalid), so it reaches these as one too: it is not None.
     QVariant apply(const QVariant &input, const QVariant &argument, bool autoescape) const override
     {
-        return m_function(*this, input.isValid() ? input : QVariant(QString()), argument,
-                          autoescape);
+        if (!input.isValid())
+            return m_function(*this, QVariant(QString()), argument, autoescape);
+        return m_function(*this, input, argument, autoescape);
     }
 
     bool isSafe() const override { return m_safe; }

@@ -10,7 +10,9 @@
 #include <torvo/outputstream.h>
 #include <torvo/parser.h>
 #include <torvo/rendercontext.h>
+#include <torvo/textnode.h>
 #include <torvo/util.h>
+#include <torvo/variablenode.h>
 
 #include <QtCore/qpointer.h>
 
@@ -24,6 +26,31 @@ const QString &forloopName()
 {
     static const QString name = QStringLiteral("forloop");
     return name;
+}
+
+/*
+ * Whether a loop's body may read `forloop`: false only for a body of text
+ * and of variables that write one plain name other than forloop, without
+ * filters. Tags, filters and dotted names may run code that reads the
+ * context (a tag's own lookups, a filter's context(), block.super), so any
+ * of them counts as reading it.
+ */
+bool bodyMayReadLoopRecord(const NodeList &body)
+{
+    for (const Node *node : body) {
+        if (node->metaObject() == &TextNode::staticMetaObject)
+            continue;
+        if (node->metaObject() != &VariableNode::staticMetaObject)
+            return true;
+        const FilterExpression &expression
+                = static_cast<const VariableNode *>(node)->filterExpression();
+        const Variable variable = expression.variable();
+        const QStringList names = variable.lookups();
+        if (!expression.filters().isEmpty() || !variable.isValid() || variable.isLocalized()
+            || names.size() > 1 || (!names.isEmpty() && names.constFirst() == forloopName()))
+            return true;
+    }
+    return false;
 }
 
 /*
@@ -43,7 +70,9 @@ const QString &forloopName()
  * the next item of the list of values, which lasts as long as the scope,
  * involves neither a copy nor a call. Unpacked variables get a scope of
  * each iteration's own, as in Django, so what the body stores beside them
- * ends with the iteration.
+ * ends with the iteration. A body that cannot read `forloop` (see
+ * bodyMayReadLoopRecord) runs without the record: an inner loop over the
+ * cells of a table row then costs no allocation and no lookup per run.
  */
 class ForNode : public Node
 {
@@ -60,6 +89,7 @@ public:
     {
         m_loop = loop;
         m_empty = empty;
+        m_loopReadsRecord = bodyMayReadLoopRecord(loop);
     }
 
     void render(OutputStream *stream, Context *c) const override
@@ -69,7 +99,7 @@ public:
         QVariant record;
         Context::Binding forloop;
         Context::Binding current;
-        QVariant parentLoop = c->lookup(forloopName());
+        QVariant parentLoop = m_loopReadsRecord ? c->lookup(forloopName()) : QVariant();
         ScopeGuard scope(c);
         const QVariantList values = iterationValues(m_values.resolve(c));
         if (values.isEmpty()) {
@@ -77,15 +107,20 @@ public:
             return;
         }
 
-        ForLoop *loop = newRecord(&record);
-        loop->length = values.size();
-        loop->parentloop = parentLoop.isValid() ? std::move(parentLoop) : QVariant(QVariantHash());
-        forloop.value = &record;
-        c->bind(forloopName(), &forloop);
+        ForLoop *loop = nullptr;
+        if (m_loopReadsRecord) {
+            loop = newRecord(&record);
+            loop->length = values.size();
+            loop->parentloop = parentLoop.isValid() ? std::move(parentLoop)
+                                                    : QVariant(QVariantHash());
+            forloop.value = &record;
+            c->bind(forloopName(), &forloop);
+        }
 
         const qsizetype count = values.size();
         for (qsizetype i = 0; i < count; ++i) {
-            loop->counter0 = i;
+            if (loop)
+                loop->counter0 = i;
             const QVariant &item = values.at(m_reversed ? count - 1 - i : i);
             if (m_loopVariables.size() == 1) {
                 current.value = &item;
@@ -145,6 +180,7 @@ private:
     bool m_reversed;
     NodeList m_loop;
     NodeList m_empty;
+    bool m_loopReadsRecord = true;
 };
 
 /*
@@ -234,11 +270,14 @@ public:
 
     void render(OutputStream *stream, Context *c) const override
     {
-        QVariant &position = c->renderContext()->data(this);
-        const qsizetype current = position.toLongLong() % m_values.size();
-        position = static_cast<qlonglong>((current + 1) % m_values.size());
-
-        const QVariant value = m_values.at(current).resolve(c);
+        const Argument &argument = m_values.at(advance(c));
+        // A literal is written where it is kept.
+        if (const QVariant *constant = argument.constant(); constant && m_name.isEmpty()) {
+            if (!m_silent)
+                streamValueInContext(stream, *constant, c);
+            return;
+        }
+        const QVariant value = argument.resolve(c);
         if (!m_name.isEmpty())
             c->insertUpward(m_name, value);
         if (!m_silent)
@@ -249,6 +288,22 @@ public:
     void reset(Context *c) const { c->renderContext()->data(this) = 0LL; }
 
 private:
+    // The index of the value to write now; moves the position on, counted
+    // in place once it is a number.
+    qsizetype advance(Context *c) const
+    {
+        QVariant &position = c->renderContext()->data(this);
+        if (position.typeId() == QMetaType::LongLong) {
+            auto &next = *static_cast<qlonglong *>(position.data());
+            const qsizetype current = next % m_values.size();
+            next = (current + 1) % m_values.size();
+            return current;
+        }
+        const qsizetype current = position.toLongLong() % m_values.size();
+        position = static_cast<qlonglong>((current + 1) % m_values.size());
+        return current;
+    }
+
     QList<Argument> m_values;
     QString m_name;
     bool m_silent;

@@ -54,6 +54,9 @@ public:
     Argument(const QString &text, Parser *parser);
 
     [[nodiscard]] QVariant resolve(Context *c) const;
+    /// The value of a literal without filters, which no context changes;
+    /// null for any other argument.
+    [[nodiscard]] const QVariant *constant() const { return m_constant ? &*m_constant : nullptr; }
     /// Makes a missing subject an error (FilterExpression::setStrict); the
     /// bare words True, False and None still mean their values.
     void setStrict(bool strict) { m_expression.setStrict(strict && !m_builtin.isValid()); }

@@ -84,6 +84,15 @@ QString describeGroup(const GroupedResult &group)
             .arg(plainText(group.grouper), toString(group.list).nested());
 }
 
+// Whether name is the property word; sizes first, as most words differ
+// in length.
+bool isProperty(const QString &name, QStringView word)
+{
+    return name.size() == word.size()
+            && std::equal(word.begin(), word.end(), name.constData(),
+                          [](QChar a, QChar b) { return a == b; });
+}
+
 QVariant forLoopLookup(const QVariant &object, const QString &property)
 {
     // Read in place: a copy of the handle would count a reference.
@@ -93,19 +102,19 @@ QVariant forLoopLookup(const QVariant &object, const QString &property)
     if (!loop)
         return {};
     const ForLoop &l = *loop;
-    if (property == QLatin1String("counter"))
+    if (isProperty(property, u"counter"))
         return static_cast<int>(l.counter0 + 1);
-    if (property == QLatin1String("counter0"))
+    if (isProperty(property, u"counter0"))
         return static_cast<int>(l.counter0);
-    if (property == QLatin1String("revcounter"))
+    if (isProperty(property, u"revcounter"))
         return static_cast<int>(l.length - l.counter0);
-    if (property == QLatin1String("revcounter0"))
+    if (isProperty(property, u"revcounter0"))
         return static_cast<int>(l.length - l.counter0 - 1);
-    if (property == QLatin1String("first"))
+    if (isProperty(property, u"first"))
         return l.counter0 == 0;
-    if (property == QLatin1String("last"))
+    if (isProperty(property, u"last"))
         return l.counter0 == l.length - 1;
-    if (property == QLatin1String("parentloop"))
+    if (isProperty(property, u"parentloop"))
         return l.parentloop;
     return {};
 }

@@ -4,6 +4,7 @@
 #include <torvo/safestring.h>
 
 #include "stringmethods_p.h"
+#include "values/varianttype_p.h"
 
 #include <QtCore/qassociativeiterable.h>
 #include <QtCore/qhash.h>
@@ -92,10 +93,10 @@ public:
         publish(std::move(changed));
     }
 
-    QVariant lookup(const QVariant &object, const QString &property) const
+    QVariant lookup(const QVariant &object, int typeId, const QString &property) const
     {
         const Table &types = table();
-        const auto it = types.constFind(object.metaType().id());
+        const auto it = types.constFind(typeId);
         if (it == types.cend()) {
             qCWarning(lcCustomTypeRegistry, "Don't know how to handle metatype %s",
                       object.metaType().name());
@@ -323,11 +324,11 @@ TypeKind kindOf(QMetaType type)
 QVariant MetaType::lookup(const QVariant &object, const QString &property)
 {
     CustomTypeRegistry *registry = customTypeRegistry();
-    if (!object.isValid())
+    const int id = variantTypeId(object);
+    if (id == QMetaType::UnknownType)
         return {};
 
-    const QMetaType type = object.metaType();
-    switch (type.id()) {
+    switch (id) {
     case QMetaType::QVariantList:
         return listLookup(*static_cast<const QVariantList *>(object.constData()), property);
     case QMetaType::QVariantHash:
@@ -343,6 +344,7 @@ QVariant MetaType::lookup(const QVariant &object, const QString &property)
         break;
     }
 
+    const QMetaType type = object.metaType();
     switch (kindOf(type)) {
     case TypeKind::Object:
         return objectLookup(object.value<QObject *>(), property);
@@ -358,7 +360,7 @@ QVariant MetaType::lookup(const QVariant &object, const QString &property)
     case TypeKind::Other:
         break;
     }
-    return registry->lookup(object, property);
+    return registry->lookup(object, id, property);
 }
 
 void MetaType::registerLookUpOperator(int id, LookUpOperator op)

@@ -8,6 +8,7 @@
 #include <torvo/variable.h>
 
 #include "render/context_p.h"
+#include "values/varianttype_p.h"
 
 #include <QtCore/qlocale.h>
 
@@ -200,9 +201,12 @@ bool VariablePrivate::resolveLookups(Context *c, QVariant *value) const
         const QVariant *found = c->d_func()->find(lookups.constFirst());
         if (!found)
             return false;
-        *value = found->typeId() == QMetaType::QString
-                ? MetaType::lookup(QVariant::fromValue(getSafeString(*found)), lookups.at(1))
-                : MetaType::lookup(*found, lookups.at(1));
+        if (const QVariant *inPlace = findKey(*found, lookups.at(1)))
+            *value = *inPlace;
+        else if (found->typeId() == QMetaType::QString)
+            *value = MetaType::lookup(QVariant::fromValue(getSafeString(*found)), lookups.at(1));
+        else
+            *value = MetaType::lookup(*found, lookups.at(1));
         if (!value->isValid())
             return false;
         next = 2;

@@ -13,6 +13,9 @@
 #include <torvo/variablenode.h>
 
 #include "render/context_p.h"
+#include "values/varianttype_p.h"
+
+#include <typeinfo>
 
 namespace Torvo {
 
@@ -41,12 +44,14 @@ bool Node::requiresLeadingPosition() const
 Q_ALWAYS_INLINE void Node::streamValue(OutputStream *stream, const QVariant &input, Context *c) const
 {
     const ContextPrivate *d = c->d_func();
+    const int type = variantTypeId(input);
+    if (type == QMetaType::UnknownType)
+        return;
     // The localized text is a string, which the rest writes as any other.
     if (d->autoLocalize && AbstractLocalizer::isLocalizable(input)) {
         streamValueInContext(stream, c->localizer()->localizeValue(input), c);
         return;
     }
-    const int type = input.typeId();
     // Integers are written without a detour through a string: their text
     // never changes by markup escaping.
     if (!d->autoEscape || stream->escapesAsMarkup()) {
@@ -133,6 +138,14 @@ bool isTextNode(Node *node)
 
 } // namespace
 
+// A node of exactly the class TextNode (not of a class derived from it,
+// which may render otherwise) is written by the list itself.
+void NodeList::noteNode(Node *node)
+{
+    if (node)
+        node->m_isPlainText = typeid(*node) == typeid(TextNode);
+}
+
 NodeList::NodeList()
     : m_containsNonText(false)
 {
@@ -145,6 +158,8 @@ NodeList::NodeList(const QList<Node *> &list)
     , m_containsNonText(std::any_of(list.cbegin(), list.cend(),
                                     [](Node *node) { return !isTextNode(node); }))
 {
+    for (Node *node : list)
+        noteNode(node);
 }
 
 NodeList::~NodeList() = default;
@@ -155,6 +170,7 @@ void NodeList::append(Node *node)
 {
     if (!m_containsNonText && !isTextNode(node))
         m_containsNonText = true;
+    noteNode(node);
     QList<Node *>::append(node);
 }
 
@@ -163,6 +179,8 @@ void NodeList::append(const QList<Node *> &nodeList)
     if (!m_containsNonText)
         m_containsNonText = std::any_of(nodeList.cbegin(), nodeList.cend(),
                                         [](Node *node) { return !isTextNode(node); });
+    for (Node *node : nodeList)
+        noteNode(node);
     QList<Node *>::append(nodeList);
 }
 
@@ -172,10 +190,14 @@ void NodeList::render(OutputStream *stream, Context *c) const
     // (of tags, included templates, blocks) passes this check.
     if (c->d_func()->nestedTooDeeply())
         throw Exception(SyntaxError, QStringLiteral("Template nested too deeply"));
-    for (qsizetype i = 0; i < size(); ++i) {
-        const Node *node = at(i);
+    // Text is written here, without a virtual call: in a loop's body it is
+    // every other node.
+    for (const Node *node : *this) {
         try {
-            node->render(stream, c);
+            if (node->m_isPlainText)
+                static_cast<const TextNode *>(node)->TextNode::render(stream, c);
+            else
+                node->render(stream, c);
         } catch (Exception &e) {
             if (e.trace().isEmpty())
                 e.setLocation(node->sourceLocation());
@@ -212,6 +234,32 @@ VariableNode::VariableNode(const FilterExpression &filterExpression, QObject *pa
 }
 
 /*
+ * The steps after the first of a dotted name, from the context's value
+ * first. Keys of hashes and maps are read in place; every other step is
+ * MetaType::lookup's, whose result is a value of its own.
+ */
+Q_ALWAYS_INLINE void VariableNode::renderPath(OutputStream *stream, const QVariant &first,
+                                              Context *c) const
+{
+    // A string is looked into as a SafeString, as Variable::resolve does.
+    QVariant value = first.typeId() == QMetaType::QString
+            ? QVariant::fromValue(getSafeString(first))
+            : QVariant();
+    const QVariant *current = value.isValid() ? &value : &first;
+    for (qsizetype i = 1; i < m_lookups.size(); ++i) {
+        if (const QVariant *inPlace = findKey(*current, m_lookups.at(i))) {
+            current = inPlace;
+            continue;
+        }
+        value = MetaType::lookup(*current, m_lookups.at(i));
+        if (!value.isValid())
+            return;
+        current = &value;
+    }
+    streamValue(stream, *current, c);
+}
+
+/*
  * A plain name resolves as Variable::resolve would and is written the same
  * way, but reads the context's value in place: a string found there is only
  * wrapped into a SafeString when a further part is looked up in it.
@@ -221,23 +269,10 @@ Q_ALWAYS_INLINE void VariableNode::renderLookup(OutputStream *stream, Context *c
     const QVariant *found = c->d_func()->find(m_lookups.constFirst());
     if (!found)
         return;
-    if (m_lookups.size() == 1) {
-        if (found->isValid())
-            streamValue(stream, *found, c);
-        return;
-    }
-    // The first step reads the context's value where it is stored.
-    QVariant value = found->typeId() == QMetaType::QString
-            ? QVariant::fromValue(getSafeString(*found))
-            : QVariant();
-    const QVariant *current = value.isValid() ? &value : found;
-    for (qsizetype i = 1; i < m_lookups.size(); ++i) {
-        value = MetaType::lookup(*current, m_lookups.at(i));
-        if (!value.isValid())
-            return;
-        current = &value;
-    }
-    streamValueInContext(stream, value, c);
+    if (m_lookups.size() == 1)
+        streamValue(stream, *found, c);
+    else
+        renderPath(stream, *found, c);
 }
 
 VariableNode::~VariableNode() = default;

@@ -361,7 +361,7 @@ void OutputStream::countOutput(qsizetype size)
 
 void OutputStream::write(QStringView text)
 {
-    if (text.isEmpty())
+    if (appendToBuffer(text.utf16(), text.size()) || text.isEmpty())
         return;
     countOutput(text.size());
     if (m_cursor) {
