@@ -39,7 +39,7 @@ struct SpareBlockRelease
     {
         t_spareState = SpareBlock::ThreadEnding;
         if (void *block = std::exchange(t_spareBlock, nullptr))
-            ::operator delete(block, sizeof(ContextPrivate));
+            ::operator delete(block);
     }
 };
 
@@ -63,13 +63,13 @@ void *ContextPrivate::operator new(std::size_t size)
     return ::operator new(size);
 }
 
-void ContextPrivate::operator delete(void *block, std::size_t size) noexcept
+void ContextPrivate::operator delete(void *block) noexcept
 {
     if (!t_spareBlock && (t_spareState == SpareBlock::Kept || startKeepingSpareBlock())) {
         t_spareBlock = block;
         return;
     }
-    ::operator delete(block, size);
+    ::operator delete(block);
 }
 
 Context::Context()

@@ -271,7 +271,7 @@ public:
 
     // A thread's contexts reuse one block between them (see context.cpp).
     static void *operator new(std::size_t size);
-    static void operator delete(void *block, std::size_t size) noexcept;
+    static void operator delete(void *block) noexcept;
 
     // A success after a success, the usual case, has nothing to change.
     // Inline, for the end of every render.
