@@ -419,10 +419,11 @@ void OutputStream::writeString(const QString &text, bool autoEscape)
 
 void OutputStream::writeString(const SafeString &text, bool autoEscape)
 {
+    const QString &units = text.nested();
     if (text.needsEscape() || (autoEscape && !text.isSafe()))
-        writeEscaped(text.nested());
-    else
-        write(text.nested());
+        writeEscaped(units);
+    else if (!appendToBuffer(reinterpret_cast<const char16_t *>(units.constData()), units.size()))
+        write(units);
 }
 
 OutputStream &OutputStream::operator<<(const SafeString &input)
