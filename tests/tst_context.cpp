@@ -6,6 +6,9 @@
 
 #include <QtTest/QtTest>
 
+#include <memory>
+#include <thread>
+
 #include "stublocalizer.h"
 
 using Torvo::AbstractLocalizer;
@@ -67,6 +70,8 @@ class tst_Context : public QObject
 
 private slots:
     void defaults();
+    void madeAfterAnotherIsFreed_data();
+    void madeAfterAnotherIsFreed();
     void lookup_data();
     void lookup();
     void scopes();
@@ -104,6 +109,45 @@ void tst_Context::defaults()
     QCOMPARE(filled.stackHash(0), variables);
     QVERIFY(filled.stackHash(1).isEmpty());
     QCOMPARE(filled.lookup(QStringLiteral("b")), QVariant(2));
+}
+
+void tst_Context::madeAfterAnotherIsFreed_data()
+{
+    QTest::addColumn<bool>("freedOnAnotherThread");
+    QTest::newRow("freed here") << false;
+    QTest::newRow("freed on another thread") << true;
+}
+
+// Contexts may reuse the memory of freed ones: a new context starts as new
+// whatever the last one freed held, and where it was freed.
+void tst_Context::madeAfterAnotherIsFreed()
+{
+    QFETCH(bool, freedOnAnotherThread);
+    for (int round = 0; round < 3; ++round) {
+        auto used = std::make_unique<Context>();
+        configure(*used);
+        used->push();
+        used->setLocalizer(QSharedPointer<FixedLocalizer>::create());
+        used->renderContext()->push();
+        used->renderContext()->data(someNode()) = 1;
+        if (freedOnAnotherThread)
+            std::thread([&used] { used.reset(); }).join();
+        else
+            used.reset();
+
+        const Context context;
+        QVERIFY(!context.lookup(QStringLiteral("name")).isValid());
+        QVERIFY(context.stackHash(1).isEmpty());
+        QVERIFY(context.autoEscape());
+        QVERIFY(!context.autoLocalize());
+        QVERIFY(context.externalMedia().isEmpty());
+        QCOMPARE(context.urlType(), Context::AbsoluteUrls);
+        QVERIFY(context.relativeMediaPath().isNull());
+        QVERIFY(isNullLocalizer(context.localizer()));
+        context.renderContext()->push();
+        QVERIFY(!context.renderContext()->contains(someNode()));
+        context.renderContext()->pop();
+    }
 }
 
 void tst_Context::lookup_data()

@@ -23,7 +23,6 @@ namespace Torvo {
 class AbstractLocalizer;
 class ContextPrivate;
 class RenderContext;
-struct ErrorState;
 
 /*
  * Everything a render reads besides the template: the variables, as a stack
@@ -176,11 +175,7 @@ private:
     friend class Variable;
     friend class VariablePrivate;
 
-    void setRenderErrorState(const ErrorState &state);
-    // While a template renders, the lowest stack address its nodes may
-    // reach (0 outside a render): checking the nesting of a render is then
-    // one comparison. Returns the floor that was set before.
-    quintptr setStackFloor(quintptr floor);
+    // A render sets up and ends its use of the context in place.
     friend class TemplateImpl;
     // Node lists check the nesting of a render against the floor; nodes
     // read the escaping and localizing switches inline as they write.

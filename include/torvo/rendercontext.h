@@ -56,7 +56,13 @@ public:
 private:
     Q_DISABLE_COPY(RenderContext)
     Q_DECLARE_PRIVATE(RenderContext)
+    // The private part, made when first needed: a render whose nodes keep
+    // no data and render no template inside it only counts its level.
+    RenderContextPrivate *ensurePrivate();
+    void pushUpper();
+    void popLevel();
     std::unique_ptr<RenderContextPrivate> d_ptr;
+    qsizetype m_levels = 0;
 };
 
 } // namespace Torvo

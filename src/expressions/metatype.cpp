@@ -83,7 +83,7 @@ public:
         publish(std::move(builtIn));
     }
 
-    [[nodiscard]] const Table &table() const { return *m_current.load(std::memory_order_acquire); }
+    [[nodiscard]] const Table &table() const { return published().byId; }
 
     void insert(int id, MetaType::LookUpOperator op)
     {
@@ -95,7 +95,13 @@ public:
 
     QVariant lookup(const QVariant &object, int typeId, const QString &property) const
     {
-        const Table &types = table();
+        const Published &current = published();
+        const qsizetype index = qsizetype(typeId) - QMetaType::User;
+        if (index >= 0 && index < qsizetype(current.userTypes.size())) {
+            if (const MetaType::LookUpOperator op = current.userTypes[size_t(index)])
+                return op(object, property);
+        }
+        const Table &types = current.byId;
         const auto it = types.constFind(typeId);
         if (it == types.cend()) {
             qCWarning(lcCustomTypeRegistry, "Don't know how to handle metatype %s",
@@ -115,15 +121,46 @@ public:
     std::recursive_mutex mutex;
 
 private:
+    /*
+     * A table as lookups read it: the operators by id, and those of the
+     * first types registered at run time (ids from QMetaType::User on) in
+     * an array indexed from there, which a lookup reads without hashing.
+     */
+    struct Published
+    {
+        static constexpr qsizetype MaxIndexed = 1024;
+
+        explicit Published(Table table)
+            : byId(std::move(table))
+        {
+            for (auto it = byId.cbegin(); it != byId.cend(); ++it) {
+                const qsizetype index = qsizetype(it.key()) - QMetaType::User;
+                if (index < 0 || index >= MaxIndexed || !it.value())
+                    continue;
+                if (index >= qsizetype(userTypes.size()))
+                    userTypes.resize(size_t(index) + 1);
+                userTypes[size_t(index)] = it.value();
+            }
+        }
+
+        Table byId;
+        std::vector<MetaType::LookUpOperator> userTypes;
+    };
+
+    [[nodiscard]] const Published &published() const
+    {
+        return *m_current.load(std::memory_order_acquire);
+    }
+
     // Called with the lock held, or from the constructor.
     void publish(Table table)
     {
-        m_tables.push_back(std::make_unique<const Table>(std::move(table)));
+        m_tables.push_back(std::make_unique<const Published>(std::move(table)));
         m_current.store(m_tables.back().get(), std::memory_order_release);
     }
 
-    std::vector<std::unique_ptr<const Table>> m_tables;
-    std::atomic<const Table *> m_current{nullptr};
+    std::vector<std::unique_ptr<const Published>> m_tables;
+    std::atomic<const Published *> m_current{nullptr};
 };
 
 Q_GLOBAL_STATIC(CustomTypeRegistry, customTypeRegistry)

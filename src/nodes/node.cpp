@@ -85,16 +85,16 @@ Q_ALWAYS_INLINE void Node::streamValue(OutputStream *stream, const QVariant &inp
         stream->writeString(*static_cast<const QString *>(input.constData()), d->autoEscape);
         return;
     }
+    if (type == qMetaTypeId<SafeString>()) {
+        stream->writeString(*static_cast<const SafeString *>(input.constData()), d->autoEscape);
+        return;
+    }
     streamOtherValue(stream, input, type, d->autoEscape);
 }
 
 void Node::streamOtherValue(OutputStream *stream, const QVariant &input, int type,
                             bool autoEscape) const
 {
-    if (type == qMetaTypeId<SafeString>()) {
-        stream->writeString(*static_cast<const SafeString *>(input.constData()), autoEscape);
-        return;
-    }
     if (type == qMetaTypeId<MetaEnumVariable>()) {
         const int value = static_cast<const MetaEnumVariable *>(input.constData())->value;
         if (value >= 0)

@@ -7,6 +7,7 @@
 #include <torvo/template.h>
 #include <torvo/tokenizer.h>
 
+#include "render/context_p.h"
 #include "values/errorstate_p.h"
 #include "values/outputlimit_p.h"
 #include "values/stackfloor_p.h"
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcTorvo, "vx.torvo")
 
@@ -26,6 +28,9 @@ namespace {
 
 // The state of every successful compile and render.
 const ErrorState noError;
+
+// Room for the first render's output, before there is a size to go by.
+constexpr qsizetype FirstOutputSize = 64;
 
 } // namespace
 
@@ -150,12 +155,14 @@ void TemplateImpl::setContent(const QString &templateString)
     }
 }
 
-// Renders into a new string, sized after the previous render's output.
+// Renders into a new string, sized after the previous render's output
+// (at first for a short text), allocated directly.
 QString TemplateImpl::render(Context *c) const
 {
     Q_D(const TemplateImpl);
-    QString output;
-    output.reserve(d->outputSizeHint.load(std::memory_order_relaxed));
+    const qsizetype hint = d->outputSizeHint.load(std::memory_order_relaxed);
+    QString output(QString::DataPointer(
+            QTypedArrayData<char16_t>::allocate(hint > 0 ? hint : FirstOutputSize)));
     {
         OutputStream stream(&output, OutputStream::Buffered::Yes);
         render(&stream, c);
@@ -177,23 +184,25 @@ QString TemplateImpl::render(Context *c) const
 OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
 {
     Q_D(const TemplateImpl);
-    c->clearExternalMedia();
-    RenderContext *renderContext = c->renderContext();
+    // The context's own parts, reached in place on every render.
+    ContextPrivate *const context = c->d_func();
+    context->externalMedia.clear();
+    RenderContext *renderContext = &context->renderContext;
     renderContext->push();
     // The level is popped whatever leaves the render.
     const auto popLevel = qScopeGuard([renderContext] { renderContext->pop(); });
-    const quintptr outerFloor = c->setStackFloor(stackFloor());
-    const auto restoreFloor = qScopeGuard([c, outerFloor] { c->setStackFloor(outerFloor); });
+    const quintptr outerFloor = std::exchange(context->stackFloor, stackFloor());
+    const auto restoreFloor = qScopeGuard([context, outerFloor] { context->stackFloor = outerFloor; });
     const OutputLimitScope limit(stream, d->engine ? d->engine->outputLimit() : 0);
     try {
         d->nodeList.render(stream, c);
     } catch (const Exception &e) {
         const ErrorState failure = d->fail(e);
-        c->setRenderErrorState(failure);
+        context->setRenderErrorState(failure);
         d->record(failure);
         return stream;
     }
-    c->setRenderErrorState(noError);
+    context->setRenderErrorState(noError);
     d->record(noError);
     return stream;
 }

@@ -8,10 +8,69 @@
 
 #include "l10n/nulllocalizer_p.h"
 #include "render/context_p.h"
+#include "values/threadlocal_p.h"
+
+#include <new>
 
 namespace Torvo {
 
 using ContextParts::Scope;
+
+namespace {
+
+/*
+ * Programs mostly make a context for a render and free it right after. The
+ * block of the last context freed on a thread is kept for the next context
+ * made on that thread, which then costs no call to the allocator; a thread
+ * keeps at most one such block, and frees it when it ends. Contexts freed
+ * after that, by the ends of other thread-local objects, go back to the
+ * allocator.
+ */
+enum class SpareBlock : unsigned char { NotKept, Kept, ThreadEnding };
+
+thread_local void *t_spareBlock TORVO_FAST_TLS = nullptr;
+thread_local SpareBlock t_spareState TORVO_FAST_TLS = SpareBlock::NotKept;
+
+struct SpareBlockRelease
+{
+    SpareBlockRelease() = default;
+    Q_DISABLE_COPY(SpareBlockRelease)
+    ~SpareBlockRelease()
+    {
+        t_spareState = SpareBlock::ThreadEnding;
+        if (void *block = std::exchange(t_spareBlock, nullptr))
+            ::operator delete(block);
+    }
+};
+
+// Once a thread: arranges for its spare block to be freed when it ends.
+// False once it is ending.
+Q_NEVER_INLINE bool startKeepingSpareBlock()
+{
+    if (t_spareState == SpareBlock::ThreadEnding)
+        return false;
+    static thread_local const SpareBlockRelease release;
+    t_spareState = SpareBlock::Kept;
+    return true;
+}
+
+} // namespace
+
+void *ContextPrivate::operator new(std::size_t size)
+{
+    if (void *block = std::exchange(t_spareBlock, nullptr))
+        return block;
+    return ::operator new(size);
+}
+
+void ContextPrivate::operator delete(void *block) noexcept
+{
+    if (!t_spareBlock && (t_spareState == SpareBlock::Kept || startKeepingSpareBlock())) {
+        t_spareBlock = block;
+        return;
+    }
+    ::operator delete(block);
+}
 
 Context::Context()
     : Context(QVariantHash())
@@ -227,21 +286,6 @@ QList<SourceLocation> Context::renderErrorTrace() const
 {
     Q_D(const Context);
     return d->renderErrorState.trace;
-}
-
-// A success after a success, the usual case, has nothing to change.
-void Context::setRenderErrorState(const ErrorState &state)
-{
-    Q_D(Context);
-    if (state.code == NoError && d->renderErrorState.code == NoError)
-        return;
-    d->renderErrorState = state;
-}
-
-quintptr Context::setStackFloor(quintptr floor)
-{
-    Q_D(Context);
-    return std::exchange(d->stackFloor, floor);
 }
 
 QSharedPointer<AbstractLocalizer> Context::localizer() const

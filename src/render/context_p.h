@@ -12,6 +12,7 @@
 #include <QtCore/qhash.h>
 #include <QtCore/qvarlengtharray.h>
 
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -242,10 +243,14 @@ class ContextPrivate
 {
 public:
     // Without variables the first scope starts as a short list, which the
-    // caller's insertions fill without hashing.
+    // caller's insertions fill without hashing. The scope is made in
+    // place, not copied from a list.
     explicit ContextPrivate(const QVariantHash &variables)
-        : scopes{variables.isEmpty() ? ContextParts::Scope() : ContextParts::Scope(variables)}
     {
+        if (variables.isEmpty())
+            scopes.emplace_back();
+        else
+            scopes.emplace_back(variables);
     }
 
     // The innermost scope that holds the name decides, even when its value
@@ -262,6 +267,19 @@ public:
     [[nodiscard]] bool nestedTooDeeply() const
     {
         return stackFloor ? currentFrameAddress() < stackFloor : stackNearlyExhausted();
+    }
+
+    // A thread's contexts reuse one block between them (see context.cpp).
+    static void *operator new(std::size_t size);
+    static void operator delete(void *block) noexcept;
+
+    // A success after a success, the usual case, has nothing to change.
+    // Inline, for the end of every render.
+    void setRenderErrorState(const ErrorState &state)
+    {
+        if (state.code == NoError && renderErrorState.code == NoError)
+            return;
+        renderErrorState = state;
     }
 
     // The seven fields that copies and assignment carry over; the render
@@ -295,6 +313,9 @@ public:
     QSharedPointer<AbstractLocalizer> localizer;
     ErrorState renderErrorState;
     ContextParts::NamePool names;
+    // While a template renders, the lowest stack address its nodes may
+    // reach (0 outside a render): checking the nesting of a render is then
+    // one comparison.
     quintptr stackFloor = 0;
 };
 

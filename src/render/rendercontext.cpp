@@ -11,6 +11,8 @@ class RenderContextPrivate
 public:
     using Level = QHash<const Node *, QVariant>;
 
+    ~RenderContextPrivate();
+
     // The level that data() and contains() work on: the last isolated
     // level, or the bottom one.
     Level &current() { return isolated.isEmpty() ? bottom : upper[isolated.constLast()]; }
@@ -23,57 +25,81 @@ public:
     // it: a render of one template needs no more, and data() and contains()
     // only read it, unless an isolated level has been pushed.
     Level bottom;
+    // The levels above the bottom one, as many as the render context
+    // counts less one.
     QList<Level> upper;
     // The indices in upper of the isolated levels, in the order pushed.
     QList<qsizetype> isolated;
-    qsizetype count = 0;
     // What data() hands out when there is no level.
     QVariant scratch;
 };
 
-RenderContext::RenderContext()
-    : d_ptr(std::make_unique<RenderContextPrivate>())
-{
-}
+// Out of line, so that a render context without a private part is
+// destroyed in a few instructions.
+Q_NEVER_INLINE RenderContextPrivate::~RenderContextPrivate() = default;
+
+RenderContext::RenderContext() = default;
 
 RenderContext::~RenderContext() = default;
 
+RenderContextPrivate *RenderContext::ensurePrivate()
+{
+    if (!d_ptr)
+        d_ptr = std::make_unique<RenderContextPrivate>();
+    return d_ptr.get();
+}
+
+// The bottom level needs nothing but counting until a node keeps data;
+// the levels above it are added out of line, keeping this call short.
 void RenderContext::push()
 {
-    Q_D(RenderContext);
-    if (d->count > 0)
-        d->upper.append(RenderContextPrivate::Level());
-    ++d->count;
+    if (m_levels > 0)
+        pushUpper();
+    ++m_levels;
+}
+
+Q_NEVER_INLINE void RenderContext::pushUpper()
+{
+    ensurePrivate()->upper.append(RenderContextPrivate::Level());
 }
 
 void RenderContext::pushIsolated()
 {
-    Q_D(RenderContext);
     // The first level is a level of its own anyway.
     push();
-    if (d->count > 1)
+    if (m_levels > 1) {
+        Q_D(RenderContext);
         d->isolated.append(d->upper.size() - 1);
+    }
 }
 
+// The private part stays for the next render with this context. Popping
+// the bottom level of a render that kept nothing only counts.
 void RenderContext::pop()
 {
-    Q_D(RenderContext);
-    if (d->count == 0)
+    if (m_levels == 0)
         return;
-    if (d->count > 1) {
+    if (m_levels > 1 || d_ptr)
+        popLevel();
+    --m_levels;
+}
+
+Q_NEVER_INLINE void RenderContext::popLevel()
+{
+    Q_D(RenderContext);
+    if (m_levels > 1) {
         if (!d->isolated.isEmpty() && d->isolated.constLast() == d->upper.size() - 1)
             d->isolated.removeLast();
         d->upper.removeLast();
     } else {
         d->bottom.clear();
     }
-    --d->count;
 }
 
 QVariant &RenderContext::data(const Node *scopeNode)
 {
-    Q_D(RenderContext);
-    if (d->count == 0) {
+    RenderContextPrivate *const d = ensurePrivate();
+    if (m_levels == 0) {
         d->scratch = QVariant();
         return d->scratch;
     }
@@ -83,7 +109,7 @@ QVariant &RenderContext::data(const Node *scopeNode)
 bool RenderContext::contains(const Node *scopeNode) const
 {
     Q_D(const RenderContext);
-    return d->count > 0 && d->current().contains(scopeNode);
+    return m_levels > 0 && d && d->current().contains(scopeNode);
 }
 
 } // namespace Torvo

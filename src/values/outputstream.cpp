@@ -4,6 +4,7 @@
 #include <torvo/safestring.h>
 
 #include "values/outputlimit_p.h"
+#include "values/threadlocal_p.h"
 
 #include <QtCore/qalgorithms.h>
 #include <QtCore/qtextstream.h>
@@ -24,7 +25,7 @@ namespace {
 
 // The limit of the render in progress on this thread, for the streams that
 // its tags make; 0 outside a limited render.
-thread_local qsizetype t_renderOutputLimit = 0;
+thread_local qsizetype t_renderOutputLimit TORVO_FAST_TLS = 0;
 
 } // namespace
 
@@ -68,18 +69,34 @@ OutputStream::OutputStream(QString *string)
 {
 }
 
+// A string of the stream's own with room at its end, as a render makes
+// it, is written into as it is; any other is given room first.
 OutputStream::OutputStream(QString *string, Buffered)
     : m_stream(nullptr)
     , m_string(string)
     , m_outputLimit(t_renderOutputLimit)
 {
-    growBuffer(0);
+    QString::DataPointer &data = string->data_ptr();
+    if (data.needsDetach() || data.freeSpaceAtEnd() == 0) {
+        growBuffer(0);
+        return;
+    }
+    m_cursor = data.data() + data.size;
+    m_limit = m_cursor + data.freeSpaceAtEnd();
 }
 
+/*
+ * A buffered stream's string is its own, allocated and unshared, and every
+ * allocation of a string has room for the terminating null past its
+ * capacity: the size and the terminator are set in place.
+ */
 OutputStream::~OutputStream()
 {
-    if (m_cursor)
-        m_string->resize(m_cursor - reinterpret_cast<char16_t *>(m_string->data()));
+    if (m_cursor) {
+        QString::DataPointer &data = m_string->data_ptr();
+        data.size = m_cursor - data.data();
+        *m_cursor = u'\0';
+    }
 }
 
 // Makes room for needed more units after the cursor: the string's size is
@@ -402,10 +419,11 @@ void OutputStream::writeString(const QString &text, bool autoEscape)
 
 void OutputStream::writeString(const SafeString &text, bool autoEscape)
 {
+    const QString &units = text.nested();
     if (text.needsEscape() || (autoEscape && !text.isSafe()))
-        writeEscaped(text.nested());
-    else
-        write(text.nested());
+        writeEscaped(units);
+    else if (!appendToBuffer(reinterpret_cast<const char16_t *>(units.constData()), units.size()))
+        write(units);
 }
 
 OutputStream &OutputStream::operator<<(const SafeString &input)

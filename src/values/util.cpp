@@ -4,6 +4,7 @@
 #include <torvo/util.h>
 
 #include "values/stackfloor_p.h"
+#include "values/threadlocal_p.h"
 
 #include <QtCore/qassociativeiterable.h>
 #include <QtCore/qdatetime.h>
@@ -113,13 +114,23 @@ const StackBounds &currentThreadStack()
     return stack;
 }
 
+// Out of line, so that the calls that find the floor ready stay short.
+Q_NEVER_INLINE quintptr findStackFloor()
+{
+    const StackBounds &stack = currentThreadStack();
+    return stack.lowest + std::clamp<quintptr>(stack.size / 4, 64 * 1024, 256 * 1024);
+}
+
 } // namespace
 
+// Every render asks, so the floor is kept ready: 0 until the thread first
+// asks (a floor is never 0), without a guard variable to check.
 quintptr stackFloor()
 {
-    static thread_local const quintptr reserve
-            = std::clamp<quintptr>(currentThreadStack().size / 4, 64 * 1024, 256 * 1024);
-    return currentThreadStack().lowest + reserve;
+    static thread_local quintptr floor TORVO_FAST_TLS = 0;
+    if (Q_UNLIKELY(floor == 0))
+        floor = findStackFloor();
+    return floor;
 }
 
 bool stackNearlyExhausted()
