@@ -693,13 +693,8 @@ void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
 
 void Lexer::appendToken(int type, QString &&content, qsizetype position, qsizetype length)
 {
-    Token &token = m_tokenList.emplaceBack();
-    token.type = type;
-    token.lineNumber = m_lineCount;
-    token.content = std::move(content);
-    token.column = columnOf(position);
-    token.position = position;
-    token.length = length;
+    m_tokenList.append(
+            Token{type, m_lineCount, std::move(content), columnOf(position), position, length});
 }
 
 } // namespace Torvo
