@@ -11,7 +11,7 @@ namespace {
 // The render context only compares node addresses; any distinct objects do.
 struct Nodes
 {
-    char storage[3] = {};
+    char storage[100] = {};
     const Node *at(int i) const { return reinterpret_cast<const Node *>(&storage[i]); }
 };
 
@@ -23,6 +23,7 @@ class tst_RenderContext : public QObject
 
 private slots:
     void dataWithinOneLevel();
+    void manyNodesInOneLevel();
     void levels_data();
     void levels();
     void withoutLevel();
@@ -45,6 +46,26 @@ void tst_RenderContext::dataWithinOneLevel()
     QCOMPARE(context.data(nodes.at(0)), QVariant(5));
     QCOMPARE(context.data(nodes.at(1)), QVariant(QStringLiteral("other")));
     QVERIFY(!context.contains(nodes.at(2)));
+}
+
+// A level keeps a few nodes in a list and hashes them past that: every
+// value stays readable across the change, and clearing starts over.
+void tst_RenderContext::manyNodesInOneLevel()
+{
+    const Nodes nodes;
+    RenderContext context;
+    for (int round = 0; round < 2; ++round) {
+        context.push();
+        QVERIFY(!context.contains(nodes.at(0)));
+        QVERIFY(!context.contains(nodes.at(99)));
+        for (int i = 0; i < 100; ++i)
+            context.data(nodes.at(i)) = i + round;
+        for (int i = 0; i < 100; ++i) {
+            QVERIFY(context.contains(nodes.at(i)));
+            QCOMPARE(context.data(nodes.at(i)), QVariant(i + round));
+        }
+        context.pop();
+    }
 }
 
 /*

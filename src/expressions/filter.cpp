@@ -26,7 +26,7 @@ const OutputStream &plainStream()
 
 } // namespace
 
-thread_local const Filter::CallFrame *Filter::CallFrame::s_current = nullptr;
+thread_local const Filter::CallFrame *Filter::CallFrame::s_current TORVO_FAST_TLS = nullptr;
 
 Filter::CallFrame::CallFrame(const Filter *filter, OutputStream *stream, Context *context)
     : m_filter(filter)

@@ -4,6 +4,8 @@
 
 #include <torvo/filter.h>
 
+#include "values/threadlocal_p.h"
+
 namespace Torvo {
 
 /*
@@ -28,7 +30,7 @@ private:
     friend class Filter;
 
     /// The innermost frame of this thread.
-    static thread_local const CallFrame *s_current;
+    static thread_local const CallFrame *s_current TORVO_FAST_TLS;
 
     const Filter *const m_filter;
     OutputStream *const m_stream;

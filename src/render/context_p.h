@@ -91,6 +91,11 @@ public:
         : m_name(name)
     {
     }
+    Entry(const QString &name, const QVariant &value)
+        : m_name(name)
+        , m_value(value)
+    {
+    }
     Entry(const Entry &other)
         : m_name(other.m_name)
     {
@@ -156,7 +161,9 @@ private:
 class Scope
 {
 public:
-    Scope() = default;
+    // Provided, not defaulted: a scope made in place (push) is then not
+    // zero-filled before its members are constructed.
+    Scope() {}
     explicit Scope(const QVariantHash &variables)
         : m_hash(variables)
         , m_isHash(true)
@@ -176,13 +183,17 @@ public:
         return nullptr;
     }
 
-    // A new name is stored as names gives it.
+    // A new name is stored as names gives it; a new entry is made with its
+    // value.
     void insert(const QString &name, const QVariant &value, NamePool &names)
     {
-        if (Entry *entry = shortListEntry(name, names))
+        if (Entry *entry = existingEntry(name)) {
             entry->set(value);
-        else
+        } else if (hasRoomForEntry()) {
+            m_entries.emplace_back(names.own(name), value);
+        } else {
             m_hash.insert(names.own(name), value);
+        }
     }
 
     // The short list reads the binding in place; a hash stores a copy of
@@ -211,9 +222,9 @@ public:
 private:
     static constexpr qsizetype ShortListSize = 8;
 
-    // The short-list entry for name, added when missing; null when the
-    // scope is a hash, or becomes one because the list is full.
-    Entry *shortListEntry(const QString &name, NamePool &names)
+    // The short-list entry for name; null when the scope is a hash or has
+    // no such entry.
+    Entry *existingEntry(const QString &name)
     {
         if (m_isHash)
             return nullptr;
@@ -221,14 +232,33 @@ private:
             if (sameName(entry.name(), name))
                 return &entry;
         }
-        if (m_entries.size() < ShortListSize) {
-            m_entries.emplace_back(names.own(name));
-            return &m_entries.last();
-        }
+        return nullptr;
+    }
+
+    // Whether a new name goes into the short list: false when the scope is
+    // a hash, or becomes one here because the list is full.
+    bool hasRoomForEntry()
+    {
+        if (m_isHash)
+            return false;
+        if (m_entries.size() < ShortListSize)
+            return true;
         m_hash = toHash();
         m_entries.clear();
         m_isHash = true;
-        return nullptr;
+        return false;
+    }
+
+    // The short-list entry for name, added when missing; null when the
+    // scope is a hash, or becomes one because the list is full.
+    Entry *shortListEntry(const QString &name, NamePool &names)
+    {
+        if (Entry *entry = existingEntry(name))
+            return entry;
+        if (!hasRoomForEntry())
+            return nullptr;
+        m_entries.emplace_back(names.own(name));
+        return &m_entries.last();
     }
 
     // Room for forloop and two loop variables without allocating.

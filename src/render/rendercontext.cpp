@@ -4,12 +4,68 @@
 #include <QtCore/qhash.h>
 #include <QtCore/qlist.h>
 
+#include <algorithm>
+
+#include <utility>
+
 namespace Torvo {
+
+namespace {
+
+/*
+ * What the nodes of one level keep, by node. A render has few nodes that
+ * keep something (a cycle, an ifchanged outside a loop), so they are found
+ * by comparing pointers; past a few dozen the level hashes them. As with a
+ * hash, a reference that data() returned lasts until the next node is
+ * added.
+ */
+class Level
+{
+public:
+    QVariant &operator[](const Node *node)
+    {
+        if (!m_hashed.isEmpty())
+            return m_hashed[node];
+        for (auto &entry : m_listed) {
+            if (entry.first == node)
+                return entry.second;
+        }
+        if (m_listed.size() < MaxListed) {
+            m_listed.emplace_back(node, QVariant());
+            return m_listed.last().second;
+        }
+        for (auto &entry : m_listed)
+            m_hashed.insert(entry.first, std::move(entry.second));
+        m_listed.clear();
+        return m_hashed[node];
+    }
+
+    [[nodiscard]] bool contains(const Node *node) const
+    {
+        if (!m_hashed.isEmpty())
+            return m_hashed.contains(node);
+        return std::any_of(m_listed.cbegin(), m_listed.cend(),
+                           [node](const auto &entry) { return entry.first == node; });
+    }
+
+    void clear()
+    {
+        m_listed.clear();
+        m_hashed.clear();
+    }
+
+private:
+    static constexpr qsizetype MaxListed = 32;
+
+    QList<std::pair<const Node *, QVariant>> m_listed;
+    QHash<const Node *, QVariant> m_hashed;
+};
+
+} // namespace
 
 class RenderContextPrivate
 {
 public:
-    using Level = QHash<const Node *, QVariant>;
 
     ~RenderContextPrivate();
 
@@ -60,7 +116,7 @@ void RenderContext::push()
 
 Q_NEVER_INLINE void RenderContext::pushUpper()
 {
-    ensurePrivate()->upper.append(RenderContextPrivate::Level());
+    ensurePrivate()->upper.append(Level());
 }
 
 void RenderContext::pushIsolated()
