@@ -107,6 +107,10 @@ void tst_FilterExpression::grammar_data()
                                          << "a" << QStringList{"arg", "upper"};
     QTest::newRow("localized argument") << "a|arg:_(\"x\")"
                                         << "a" << QStringList{"arg"};
+    // The names are read again from the text: a bar inside an argument is
+    // no filter.
+    QTest::newRow("bar in argument") << "a|arg:\"x|y\"|upper"
+                                     << "a" << QStringList{"arg", "upper"};
     QTest::newRow("number arguments") << "a|arg:-1|arg:1e3"
                                       << "a" << QStringList{"arg", "arg"};
     QTest::newRow("no subject") << "|upper"
@@ -140,6 +144,7 @@ void tst_FilterExpression::grammar()
     const FilterExpression fe = expression(text);
     QCOMPARE(describe(fe.variable()), subject);
     QCOMPARE(fe.filters(), filters);
+    QCOMPARE(fe.hasFilters(), !filters.isEmpty());
     QCOMPARE(fe.isValid(), subject != QLatin1String("-"));
 }
 

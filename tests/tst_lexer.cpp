@@ -83,6 +83,17 @@ QStringList describe(const QList<Token> &tokens)
     return lines;
 }
 
+// Up to maxLength units drawn from alphabet.
+template <size_t N>
+QString randomInput(QRandomGenerator &random, const char16_t (&alphabet)[N], int maxLength)
+{
+    QString input;
+    const int length = random.bounded(maxLength);
+    for (int i = 0; i < length; ++i)
+        input.append(QChar(alphabet[random.bounded(int(N))]));
+    return input;
+}
+
 void addRows(const char *name, const QString &input, int modes, const QList<Token> &expected)
 {
     if (modes & Plain)
@@ -126,6 +137,7 @@ private slots:
     void randomText();
     void answersAllAtOnce_data();
     void answersAllAtOnce();
+    void directScan();
 };
 
 void tst_Lexer::tokenize_data()
@@ -412,15 +424,36 @@ void tst_Lexer::answersAllAtOnce()
                                         0x00a0, 0x00e9, 0xd800, 0x4e2d};
     QRandomGenerator random(20261216);
     for (int round = 0; round < 2000; ++round) {
-        QString input;
-        const int length = random.bounded(120);
-        for (int i = 0; i < length; ++i)
-            input.append(QChar(alphabet[random.bounded(int(std::size(alphabet)))]));
+        const QString input = randomInput(random, alphabet, 120);
         Lexer asNeeded(input);
         asNeeded.setAnswers(Lexer::Answers::AsNeeded);
         Lexer allAtOnce(input);
         allAtOnce.setAnswers(Lexer::Answers::AllAtOnce);
         QCOMPARE(describe(allAtOnce.tokenize(mode)), describe(asNeeded.tokenize(mode)));
+    }
+}
+
+// Plain mode's direct scan cuts the same tokens as the machine, on texts
+// whose runs are long enough to be scanned several units at a time.
+void tst_Lexer::directScan()
+{
+    static const char16_t alphabet[] = {u'{', u'{', u'{', u'}', u'}', u'}', u'%', u'%', u'#',
+                                        u'#', u' ', u'\n', u'\r', u'a', u'a', u'a', u'a', u'b',
+                                        0x00e9, 0xd800, 0x4e2d};
+    QRandomGenerator random(20261217);
+    for (int round = 0; round < 3000; ++round) {
+        const QString input = randomInput(random, alphabet, 200);
+        Lexer direct(input);
+        Lexer machine(input);
+        machine.setDirectScan(false);
+        const QList<Token> expected = machine.tokenize(Lexer::NoSmartTrim);
+        const QList<Token> tokens = direct.tokenize(Lexer::NoSmartTrim);
+        QCOMPARE(describe(tokens), describe(expected));
+        for (qsizetype i = 0; i < tokens.size(); ++i) {
+            QCOMPARE(tokens.at(i).position, expected.at(i).position);
+            QCOMPARE(tokens.at(i).length, expected.at(i).length);
+            QCOMPARE(tokens.at(i).column, expected.at(i).column);
+        }
     }
 }
 
@@ -446,10 +479,7 @@ void tst_Lexer::randomText()
     QRandomGenerator random(20240611);
 
     for (int round = 0; round < 3000; ++round) {
-        QString input;
-        const int length = random.bounded(40);
-        for (int i = 0; i < length; ++i)
-            input.append(QChar(alphabet[random.bounded(int(std::size(alphabet)))]));
+        const QString input = randomInput(random, alphabet, 40);
 
         const QList<Token> tokens = Lexer(input).tokenize(mode);
         const auto context = qScopeGuard([&] {

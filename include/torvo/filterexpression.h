@@ -40,6 +40,8 @@ public:
     [[nodiscard]] Variable variable() const;
     /// The names of the filters, in order.
     [[nodiscard]] QStringList filters() const;
+    /// Whether the chain has a filter at all; cheaper than filters().
+    [[nodiscard]] bool hasFilters() const;
     /// The text had a subject.
     [[nodiscard]] bool isValid() const;
 

@@ -22,7 +22,9 @@ class TemplateImpl;
  * VariableNodes; every block tag becomes a node of its tag library, which
  * may hold node lists for its body. Nodes render themselves into an
  * OutputStream, reading a Context; state that must last for one render
- * belongs in the context's RenderContext, not in the node.
+ * belongs in the context's RenderContext, not in the node. Nodes, and the
+ * template holding them, receive no QChildEvents: a tree of thousands of
+ * nodes is built and freed without an event for each.
  */
 class TORVO_EXPORT Node : public QObject
 {

@@ -48,4 +48,7 @@ struct Token
 
 } // namespace Torvo
 
+// A list of tokens grows by moving its memory, not token by token.
+Q_DECLARE_TYPEINFO(Torvo::Token, Q_RELOCATABLE_TYPE);
+
 #endif // TORVO_TOKEN_H

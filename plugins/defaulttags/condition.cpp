@@ -117,10 +117,14 @@ const Operator operators[] = {
         {"<=", 10, false, comparison<isBelowOrEqual>},
 };
 
+// The first unit rules out most operators before a whole comparison.
 const Operator *findOperator(const QString &word)
 {
+    if (word.isEmpty())
+        return nullptr;
+    const char16_t first = word.front().unicode();
     for (const Operator &op : operators) {
-        if (word == QLatin1String(op.name))
+        if (char16_t(uchar(op.name[0])) == first && word == QLatin1String(op.name))
             return &op;
     }
     return nullptr;

@@ -29,7 +29,7 @@ Argument::Argument(const QString &text, Parser *parser)
     else if (text == QLatin1String("None"))
         m_builtin = QVariant::fromValue(nullptr);
     const Variable subject = m_expression.variable();
-    if (m_expression.filters().isEmpty() && subject.isConstant() && !subject.isLocalized())
+    if (!m_expression.hasFilters() && subject.isConstant() && !subject.isLocalized())
         m_constant = subject.literal();
 }
 

@@ -46,7 +46,7 @@ bool bodyMayReadLoopRecord(const NodeList &body)
                 = static_cast<const VariableNode *>(node)->filterExpression();
         const Variable variable = expression.variable();
         const QStringList names = variable.lookups();
-        if (!expression.filters().isEmpty() || !variable.isValid() || variable.isLocalized()
+        if (expression.hasFilters() || !variable.isValid() || variable.isLocalized()
             || names.size() > 1 || (!names.isEmpty() && names.constFirst() == forloopName()))
             return true;
     }
@@ -189,6 +189,9 @@ private:
  */
 QStringList loopVariableNames(const QStringList &words, qsizetype inIndex)
 {
+    // One word without a comma, as in most loops, is the one name.
+    if (inIndex == 2 && !words.at(1).contains(QLatin1Char(',')))
+        return {words.at(1)};
     const QString joined = words.mid(1, inIndex - 1).join(QLatin1Char(' '));
     QStringList names;
     qsizetype start = 0;
@@ -238,7 +241,8 @@ public:
         values.setStrict(p->strictVariables());
         auto node = std::make_unique<ForNode>(loopVariables, values, reversed);
         const QString endTag = QStringLiteral("endfor");
-        const NodeList loop = p->parse(node.get(), {QStringLiteral("empty"), endTag});
+        static const QStringList bodyEnds{QStringLiteral("empty"), endTag};
+        const NodeList loop = p->parse(node.get(), bodyEnds);
         NodeList empty;
         if (p->takeNextToken().content == QLatin1String("empty")) {
             empty = p->parse(node.get(), endTag);

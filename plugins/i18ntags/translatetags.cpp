@@ -118,7 +118,7 @@ public:
     {
         const TranslateTag tag = parseTranslateTag(smartSplit(tagContent));
         const FilterExpression message(tag.message, p);
-        const FilterExpression filters = message.filters().isEmpty()
+        const FilterExpression filters = !message.hasFilters()
                 ? FilterExpression()
                 : FilterExpression(messageName + splitSubject(tag.message).second, p);
         const FilterExpression context

@@ -207,7 +207,7 @@ Template loadTemplate(const Node *node, const QString &name, const QString &verb
 void noteTemplateDependency(const FilterExpression &expression, Parser *p)
 {
     const Variable subject = expression.variable();
-    if (expression.filters().isEmpty() && subject.isConstant() && !subject.isLocalized()
+    if (!expression.hasFilters() && subject.isConstant() && !subject.isLocalized()
         && isSafeString(subject.literal()))
         p->addTemplateDependency(getSafeString(subject.literal()).nested());
 }

@@ -84,10 +84,13 @@ qsizetype ExpressionScanner::localized(qsizetype p) const
     if (at(p) != u'_' || at(p + 1) != u'(')
         return 0;
     const qsizetype inner = p + 2;
-    for (const qsizetype length : {quoted(inner), number(inner), name(inner)}) {
-        if (length > 0 && at(inner + length) == u')')
-            return inner + length + 1 - p;
-    }
+    const auto closed = [&](qsizetype length) { return length > 0 && at(inner + length) == u')'; };
+    if (const qsizetype length = quoted(inner); closed(length))
+        return inner + length + 1 - p;
+    if (const qsizetype length = number(inner); closed(length))
+        return inner + length + 1 - p;
+    if (const qsizetype length = name(inner); closed(length))
+        return inner + length + 1 - p;
     return 0;
 }
 
@@ -96,27 +99,37 @@ qsizetype ExpressionScanner::argument(qsizetype p) const
     if (at(p) != u':')
         return 0;
     const qsizetype value = p + 1;
-    for (const qsizetype length :
-         {quoted(value), localized(value), name(value), number(value), filter(value)}) {
-        if (length > 0)
-            return length + 1;
-    }
-    return 0;
+    qsizetype length = quoted(value);
+    if (length == 0)
+        length = localized(value);
+    if (length == 0)
+        length = name(value);
+    if (length == 0)
+        length = number(value);
+    if (length == 0)
+        length = filter(value);
+    return length > 0 ? length + 1 : 0;
 }
 
 qsizetype ExpressionScanner::tokenAt(qsizetype p) const
 {
+    // Each form is tried only when the ones before it did not match.
+    qsizetype length = 0;
     if (p == 0) {
-        for (const qsizetype length : {quoted(0), localized(0), name(0)}) {
-            if (length > 0)
-                return length;
-        }
-    }
-    for (const qsizetype length : {number(p), filter(p), argument(p)}) {
+        length = quoted(0);
+        if (length == 0)
+            length = localized(0);
+        if (length == 0)
+            length = name(0);
         if (length > 0)
             return length;
     }
-    return 0;
+    length = number(p);
+    if (length == 0)
+        length = filter(p);
+    if (length == 0)
+        length = argument(p);
+    return length;
 }
 
 ExpressionScanner::Match ExpressionScanner::next(qsizetype from) const

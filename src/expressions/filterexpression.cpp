@@ -18,15 +18,21 @@ public:
     using FilterCall = std::pair<QSharedPointer<Filter>, Variable>;
 
     void parse(const QString &text, Parser *parser);
-    void addArgument(const QString &argument, qsizetype pos, const QString &text);
-    void checkArgumentOfLastFilter() const;
+    void addArgument(const QString &argument, QStringView filterName, qsizetype pos,
+                     const QString &text);
+    void checkArgumentOfLastFilter(QStringView filterName) const;
+    [[nodiscard]] QStringList filterNames() const;
     QVariant evaluate(OutputStream *stream, Context *c, SafeString *finalText = nullptr,
                       bool *isText = nullptr) const;
     QVariant resolveSubject(Context *c) const;
 
     Variable variable;
     QList<FilterCall> filters;
-    QStringList filterNames;
+    // The text parsed, shared with the caller's. The names of the filters
+    // are read from it when asked for, which is rare: keeping them costs an
+    // expression a list and a string for each filter.
+    QString text;
+    bool startsWithDefault = false;
     // Where the text was parsed, for the errors of a strict expression.
     QString templateName;
     int lineNumber = -1;
@@ -38,20 +44,25 @@ public:
 // are read in place; only the names and operands kept become strings.
 void FilterExpressionPrivate::parse(const QString &text, Parser *parser)
 {
+    this->text = text;
     const ExpressionScanner scanner(text);
     qsizetype pos = 0;
+    QStringView filterName; // of the last filter
     for (auto match = scanner.next(0); match.start >= 0; match = scanner.next(pos)) {
         if (match.start != pos)
             throw Exception(SyntaxError, QStringLiteral("Could not parse some characters: \"%1\"")
                                                  .arg(text.mid(pos, match.start - pos)));
         const QStringView token = QStringView(text).mid(match.start, match.length);
         if (token.startsWith(u'|')) {
-            checkArgumentOfLastFilter();
-            const QString name = token.mid(1).toString();
+            checkArgumentOfLastFilter(filterName);
+            filterName = token.mid(1);
+            if (filters.isEmpty())
+                startsWithDefault = filterName == QLatin1String("default");
+            // The name only serves the look-up, which keeps no copy of it.
+            const QString name = QString::fromRawData(filterName.data(), filterName.size());
             filters.append({parser->getFilter(name), Variable()});
-            filterNames.append(name);
         } else if (token.startsWith(u':')) {
-            addArgument(token.mid(1).toString(), pos, text);
+            addArgument(token.mid(1).toString(), filterName, pos, text);
         } else {
             // A subject that is the whole text shares it.
             variable = Variable(match.length == text.size() ? text : token.toString());
@@ -61,7 +72,19 @@ void FilterExpressionPrivate::parse(const QString &text, Parser *parser)
     if (pos < text.size())
         throw Exception(SyntaxError, QStringLiteral("Could not parse the remainder, %1 from %2")
                                              .arg(text.mid(pos), text));
-    checkArgumentOfLastFilter();
+    checkArgumentOfLastFilter(filterName);
+}
+
+QStringList FilterExpressionPrivate::filterNames() const
+{
+    QStringList names;
+    const ExpressionScanner scanner(text);
+    for (auto match = scanner.next(0); match.start >= 0;
+         match = scanner.next(match.start + match.length)) {
+        if (text.at(match.start) == u'|')
+            names.append(text.mid(match.start + 1, match.length - 1));
+    }
+    return names;
 }
 
 /*
@@ -69,7 +92,7 @@ void FilterExpressionPrivate::parse(const QString &text, Parser *parser)
  * fails as Django's does, counting the input as the first argument: «upper
  * requires 1 arguments, 2 provided», «cut requires 2 arguments, 1 provided».
  */
-void FilterExpressionPrivate::checkArgumentOfLastFilter() const
+void FilterExpressionPrivate::checkArgumentOfLastFilter(QStringView filterName) const
 {
     if (filters.isEmpty())
         return;
@@ -79,21 +102,21 @@ void FilterExpressionPrivate::checkArgumentOfLastFilter() const
             || (use == Filter::ArgumentUse::Required && !hasArgument);
     if (refused)
         throw Exception(SyntaxError, QStringLiteral("%1 requires %2 arguments, %3 provided")
-                                             .arg(filterNames.constLast())
+                                             .arg(filterName)
                                              .arg(hasArgument ? 1 : 2)
                                              .arg(hasArgument ? 2 : 1));
 }
 
 // The argument of the last filter, the token at pos of text.
-void FilterExpressionPrivate::addArgument(const QString &argument, qsizetype pos,
-                                          const QString &text)
+void FilterExpressionPrivate::addArgument(const QString &argument, QStringView filterName,
+                                          qsizetype pos, const QString &text)
 {
     if (filters.isEmpty() || filters.constLast().second.isValid())
         throw Exception(SyntaxError, QStringLiteral("Could not parse the remainder, %1 from %2")
                                              .arg(text.mid(pos), text));
     if (argument.startsWith(QLatin1Char('|')))
         throw Exception(EmptyVariableError,
-                        QStringLiteral("Missing argument to filter: %1").arg(filterNames.constLast()));
+                        QStringLiteral("Missing argument to filter: %1").arg(filterName));
     filters.last().second = Variable(argument);
 }
 
@@ -126,7 +149,12 @@ Variable FilterExpression::variable() const
 
 QStringList FilterExpression::filters() const
 {
-    return d_ptr->filterNames;
+    return d_ptr->filterNames();
+}
+
+bool FilterExpression::hasFilters() const
+{
+    return !d_ptr->filters.isEmpty();
 }
 
 bool FilterExpression::isValid() const
@@ -139,9 +167,7 @@ bool FilterExpression::isValid() const
 // supplies one for None only, which a missing value is not.
 void FilterExpression::setStrict(bool strict)
 {
-    const QString first = d_ptr->filterNames.value(0);
-    const bool exempt = first == QLatin1String("default");
-    const bool effective = strict && !exempt;
+    const bool effective = strict && !d_ptr->startsWithDefault;
     if (effective == d_ptr->strict)
         return;
     d_ptr.detach(); // copies share the private part

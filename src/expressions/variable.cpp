@@ -60,26 +60,44 @@ bool mayBeReal(QChar first)
     return mayBeInteger(first) || first == u'.';
 }
 
-// The parts of a dotted name, empty parts kept; a name without a dot is
-// its own one part, shared rather than copied.
-QStringList splitName(const QString &name)
+/*
+ * The parts of a dotted name, empty parts kept; a name without a dot is
+ * its own one part, shared rather than copied. Tells whether a part starts
+ * with an underscore on the way, which the one pass over the name sees.
+ */
+QStringList splitName(const QString &name, bool *underscoreStart)
 {
-    QStringList parts;
-    parts.reserve(std::count(name.cbegin(), name.cend(), u'.') + 1);
-    qsizetype start = 0;
-    for (qsizetype dot = name.indexOf(QLatin1Char('.')); dot >= 0;
-         dot = name.indexOf(QLatin1Char('.'), start)) {
-        parts.append(name.mid(start, dot - start));
-        start = dot + 1;
+    const QChar *const units = name.constData();
+    const qsizetype size = name.size();
+    qsizetype dots = 0;
+    bool underscore = size > 0 && units[0] == u'_';
+    for (qsizetype i = 0; i < size; ++i) {
+        if (units[i] == u'.') {
+            ++dots;
+            underscore = underscore || (i + 1 < size && units[i + 1] == u'_');
+        }
     }
-    parts.append(start == 0 ? name : name.mid(start));
+    *underscoreStart = underscore;
+    QStringList parts;
+    parts.reserve(dots + 1);
+    if (dots == 0) {
+        parts.append(name);
+        return parts;
+    }
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (units[i] == u'.') {
+            parts.append(QString(units + start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.append(QString(units + start, size - start));
     return parts;
 }
 
-bool anyStartsWithUnderscore(const QStringList &parts)
+bool startsWithUnit(const QString &s, char16_t unit)
 {
-    return std::any_of(parts.cbegin(), parts.cend(),
-                       [](const QString &part) { return part.startsWith(QLatin1Char('_')); });
+    return !s.isEmpty() && s.front() == unit;
 }
 
 // What a default-constructed Variable shares: nothing parsed. Never
@@ -141,12 +159,12 @@ void VariablePrivate::parse(const QString &var)
 {
     varString = var;
     QString s = var;
-    if (s.startsWith(QLatin1String("_("))) {
+    if (var.size() >= 2 && var.at(0) == u'_' && var.at(1) == u'(') {
         localize = true;
         s = var.mid(2, var.size() - 3);
     }
 
-    if (s.endsWith(QLatin1Char('.')))
+    if (!s.isEmpty() && s.at(s.size() - 1) == u'.')
         throw Exception(SyntaxError, QStringLiteral("Variable may not end with a dot: %1").arg(s));
 
     bool ok = false;
@@ -164,15 +182,16 @@ void VariablePrivate::parse(const QString &var)
         }
     }
 
-    if (s.startsWith(QLatin1Char('"')) || s.startsWith(QLatin1Char('\''))) {
+    if (startsWithUnit(s, u'"') || startsWithUnit(s, u'\'')) {
         literal = QVariant::fromValue(
                 markSafe(SafeString(unescapeStringLiteral(s), SafeString::IsNotSafe)));
         return;
     }
 
-    lookups = splitName(s);
-    namesQtEnumeration = !lookups.isEmpty() && lookups.constFirst() == QLatin1String("Qt");
-    if (anyStartsWithUnderscore(lookups)) {
+    bool underscoreStart = false;
+    lookups = splitName(s, &underscoreStart);
+    namesQtEnumeration = lookups.constFirst() == QLatin1String("Qt");
+    if (underscoreStart) {
         lookups.clear();
         namesQtEnumeration = false;
         throw Exception(SyntaxError,

@@ -19,9 +19,16 @@
 
 namespace Torvo {
 
+/*
+ * A node's children are the nodes of its bodies, made by the thousand as a
+ * template compiles. QObject tells a parent of every child added or removed
+ * by an event sent through the application object; nothing in a node tree
+ * reads those events, so nodes do not ask for them.
+ */
 Node::Node(QObject *parent)
     : QObject(parent)
 {
+    d_ptr->receiveChildEvents = false;
 }
 
 Node::~Node() = default;
@@ -227,7 +234,7 @@ VariableNode::VariableNode(const FilterExpression &filterExpression, QObject *pa
 {
     const Variable variable = filterExpression.variable();
     // A strict expression resolves itself, to report a missing name.
-    if (!filterExpression.isStrict() && filterExpression.filters().isEmpty()
+    if (!filterExpression.isStrict() && !filterExpression.hasFilters()
         && variable.isValid() && !variable.isConstant()
         && !variable.isLocalized() && variable.lookups().constFirst() != QLatin1String("Qt"))
         m_lookups = variable.lookups();

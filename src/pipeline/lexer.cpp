@@ -3,9 +3,12 @@
 
 #include "textprocessingmachine_p.h"
 
+#include <QtCore/qalgorithms.h>
+
 #include <limits>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 namespace Torvo {
 
@@ -428,6 +431,11 @@ QList<Token> Lexer::tokenize(TrimMode mode)
     m_lineStart = 0;
     clearMarkers();
 
+    if (mode == NoSmartTrim && m_directScan) {
+        scanPlain();
+        return std::exchange(m_tokenList, {});
+    }
+
     const std::unique_ptr<TextProcessingMachine> machine = MachineBuilder(this, mode).build();
     machine->setEagerAnswers(m_answers == Answers::AllAtOnce
                              || (m_answers == Answers::ByLength && m_templateString.size() >= 4096));
@@ -443,7 +451,103 @@ QList<Token> Lexer::tokenize(TrimMode mode)
     }
     m_upto = m_templateString.size();
     machine->finish();
-    return m_tokenList;
+    return std::exchange(m_tokenList, {});
+}
+
+namespace {
+
+// The first unit from p on that is a or b; end when there is none.
+const char16_t *findEither(const char16_t *p, const char16_t *end, char16_t a, char16_t b)
+{
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi16(short(a));
+    const __m128i second = _mm_set1_epi16(short(b));
+    while (end - p >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const int hits = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi16(units, first), _mm_cmpeq_epi16(units, second)));
+        if (hits)
+            return p + qCountTrailingZeroBits(uint(hits)) / 2;
+        p += 8;
+    }
+#endif
+    for (; p != end; ++p) {
+        if (*p == a || *p == b)
+            return p;
+    }
+    return end;
+}
+
+} // namespace
+
+/*
+ * The machine of plain mode written out (see MachineBuilder): its states
+ * from TextState to the three close states, each construct's inside and
+ * close state folded into one pair that knows the construct's closing
+ * unit. Every transition runs the same operations as the machine's, at the
+ * same units, so the tokens are the same; the units that fire nothing are
+ * passed over several at a time. Entering TextState clears the markers.
+ */
+void Lexer::scanPlain()
+{
+    enum State { Text, OpenBrace, DoubleBrace, Inside, Close };
+    const auto *const begin = reinterpret_cast<const char16_t *>(m_templateString.constData());
+    const char16_t *const end = begin + m_templateString.size();
+    State state = Text;
+    char16_t closing = 0; // the unit before the }: %, # or }
+    for (const char16_t *p = begin; p != end; ++p) {
+        if (state == Text || state == Inside) {
+            p = state == Text ? findEither(p, end, u'{', u'\n') : findEither(p, end, closing, u'\n');
+            if (p == end)
+                break;
+        }
+        const char16_t unit = *p;
+        m_upto = p - begin;
+        if (unit == u'\n') {
+            markNewline();
+            clearMarkers();
+            state = Text;
+            continue;
+        }
+        switch (state) {
+        case Text:
+            state = OpenBrace; // the unit is {
+            break;
+        case OpenBrace:
+        case DoubleBrace:
+            if (unit == u'%' || unit == u'#') {
+                markStartSyntax();
+                closing = unit;
+                state = Inside;
+            } else if (unit == u'{' && state == OpenBrace) {
+                markStartSyntax();
+                state = DoubleBrace;
+            } else if (state == OpenBrace) {
+                clearMarkers();
+                state = Text;
+            } else {
+                closing = u'}';
+                state = Inside;
+            }
+            break;
+        case Inside:
+            state = Close; // the unit is the closing one
+            break;
+        case Close:
+            if (unit != u'}') {
+                // Back inside; this unit is not looked at again.
+                state = Inside;
+                break;
+            }
+            markEndSyntax();
+            finalizeToken();
+            clearMarkers();
+            state = Text;
+            break;
+        }
+    }
+    m_upto = m_templateString.size();
+    finalizeToken();
 }
 
 void Lexer::clearMarkers()
@@ -587,16 +691,10 @@ void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
                 m_endSyntaxPosition - m_startSyntaxPosition + 1);
 }
 
-void Lexer::appendToken(int type, const QString &content, qsizetype position, qsizetype length)
+void Lexer::appendToken(int type, QString &&content, qsizetype position, qsizetype length)
 {
-    Token token;
-    token.type = type;
-    token.lineNumber = m_lineCount;
-    token.content = content;
-    token.column = columnOf(position);
-    token.position = position;
-    token.length = length;
-    m_tokenList.append(token);
+    m_tokenList.append(
+            Token{type, m_lineCount, std::move(content), columnOf(position), position, length});
 }
 
 } // namespace Torvo

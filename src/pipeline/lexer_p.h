@@ -40,6 +40,14 @@ public:
 
     void setAnswers(Answers answers) { m_answers = answers; }
 
+    /*
+     * Plain mode, the default, has a direct scan of its own that cuts the
+     * same tokens as the machine with the same operations, several units at
+     * a time; without it plain text goes through the machine as the
+     * trimming modes do. On by default.
+     */
+    void setDirectScan(bool enabled) { m_directScan = enabled; }
+
     /// The tokens of the text in text order. Every call starts afresh.
     [[nodiscard]] QList<Token> tokenize(TrimMode mode);
 
@@ -73,14 +81,16 @@ public:
     void finalizeTokenAndRest();
 
 private:
+    void scanPlain();
     void finalizeToken(qsizetype nextPosition, bool processSyntax);
-    void appendToken(int type, const QString &content, qsizetype position, qsizetype length);
+    void appendToken(int type, QString &&content, qsizetype position, qsizetype length);
     [[nodiscard]] int columnOf(qsizetype position) const;
     [[nodiscard]] bool blockStandsAlone() const;
     bool trimLineOfBlock(qsizetype lineEnd);
 
     QString m_templateString;
     Answers m_answers = Answers::ByLength;
+    bool m_directScan = true;
     QList<Token> m_tokenList;
     int m_lineCount = 0;
     // Positions in the text; qsizetype like QString's own, so that no text

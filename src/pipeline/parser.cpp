@@ -15,6 +15,7 @@
 #include <QtCore/qset.h>
 #include <QtCore/qvarlengtharray.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace Torvo {
@@ -38,6 +39,49 @@ int countedFromOne(int zeroBased)
  */
 using PendingNodes = QVarLengthArray<Node *, 16>;
 
+/*
+ * The names of the tags that end the list being parsed, held by the caller:
+ * a body that ends at one tag, as most do, needs no list made for it.
+ */
+class StopTags
+{
+public:
+    StopTags(const QStringList &names)
+        : m_first(names.constData())
+        , m_count(names.size())
+    {
+    }
+    StopTags(const QString &name)
+        : m_first(&name)
+        , m_count(1)
+    {
+    }
+
+    [[nodiscard]] bool isEmpty() const { return m_count == 0; }
+    [[nodiscard]] bool contains(const QString &name) const
+    {
+        return std::find(m_first, m_first + m_count, name) != m_first + m_count;
+    }
+    [[nodiscard]] QStringList toList() const { return QStringList(m_first, m_first + m_count); }
+
+private:
+    const QString *m_first;
+    qsizetype m_count;
+};
+
+/*
+ * The first word of a tag's content, for finding its factory and comparing
+ * with the tags that end a body: it reads the token's text in place, so it
+ * must not outlive the token nor be kept.
+ */
+QString tagNameIn(const Token &token)
+{
+    const qsizetype space = token.content.indexOf(QLatin1Char(' '));
+    if (space < 0)
+        return token.content;
+    return QString::fromRawData(token.content.constData(), space);
+}
+
 NodeList toNodeList(const PendingNodes &nodes)
 {
     return NodeList(QList<Node *>(nodes.cbegin(), nodes.cend()));
@@ -60,10 +104,10 @@ public:
     [[nodiscard]] SourceLocation locationOf(const Token &token) const;
     void openLibrary(TagLibraryInterface *library);
 
-    NodeList parse(QObject *parent, const QStringList &stopAt);
+    NodeList parse(QObject *parent, StopTags stopAt);
     void extendNodeList(PendingNodes &list, Node *node, const Token &token) const;
     Node *blockNode(const Token &token, const QString &command, QObject *parent,
-                    const QStringList &stopAt);
+                    StopTags stopAt);
     Node *variableNode(const Token &token, QObject *parent);
     [[noreturn]] void fail(Error code, const QString &description, const Token &token) const;
     void decorate(Exception &e, const Token &token) const;
@@ -204,7 +248,7 @@ Node *ParserPrivate::variableNode(const Token &token, QObject *parent)
 }
 
 Node *ParserPrivate::blockNode(const Token &token, const QString &command, QObject *parent,
-                              const QStringList &stopAt)
+                              StopTags stopAt)
 {
     Q_Q(Parser);
     if (command.isEmpty()) {
@@ -214,7 +258,7 @@ Node *ParserPrivate::blockNode(const Token &token, const QString &command, QObje
     }
     const AbstractNodeFactory *factory = nodeFactories.value(command);
     if (!factory)
-        q->invalidBlockTag(token, command, stopAt);
+        q->invalidBlockTag(token, command, stopAt.toList());
     // The factory's own expressions are made on its tag's line, also after
     // it has parsed its body.
     const auto restoreLine = qScopeGuard([this, line = currentLine] { currentLine = line; });
@@ -232,7 +276,7 @@ Node *ParserPrivate::blockNode(const Token &token, const QString &command, QObje
     return node;
 }
 
-NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
+NodeList ParserPrivate::parse(QObject *parent, StopTags stopAt)
 {
     if (depth >= maxNestingDepth)
         throw Exception(SyntaxError,
@@ -254,7 +298,7 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
             extendNodeList(nodeList, variableNode(token, parent), token);
             break;
         default: {
-            const QString command = Parser::tagName(token.content);
+            const QString command = tagNameIn(token);
             if (stopAt.contains(command)) {
                 putBack(token);
                 return toNodeList(nodeList);
@@ -266,7 +310,7 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
     if (!stopAt.isEmpty())
         throw Exception(UnclosedBlockTagError,
                         QStringLiteral("Unclosed tag in template %1. Expected one of: (%2)")
-                                .arg(templateName(), stopAt.join(QLatin1Char(' '))));
+                                .arg(templateName(), stopAt.toList().join(QLatin1Char(' '))));
     return toNodeList(nodeList);
 }
 
@@ -313,7 +357,7 @@ NodeList Parser::parse(TemplateImpl *parent, const QStringList &stopAt)
 
 NodeList Parser::parse(Node *parent, const QString &stopAt)
 {
-    return d_func()->parse(parent, QStringList{stopAt});
+    return d_func()->parse(parent, stopAt);
 }
 
 bool Parser::hasNextToken() const

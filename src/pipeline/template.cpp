@@ -129,6 +129,9 @@ TemplateImpl::TemplateImpl(const Engine *engine, bool smartTrim, QObject *parent
     : QObject(parent)
     , d_ptr(std::make_unique<TemplateImplPrivate>(this, engine, smartTrim))
 {
+    // The top-level nodes are children of the template: no child events
+    // for them either (see Node::Node).
+    QObject::d_ptr->receiveChildEvents = false;
 }
 
 TemplateImpl::~TemplateImpl() = default;
