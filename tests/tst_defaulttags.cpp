@@ -398,6 +398,8 @@ void tst_DefaultTags::render_data()
         << true << "b";
     QTest::newRow("cycle-escapes") << "{% for x in l %}{% cycle s 'x' %}{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2}}, {"s", "<"}}
         << true << "&lt;x";
+    QTest::newRow("cycle-safe-literals") << "{% for x in l %}{% cycle '<b>' 'a&b' %}{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2, 3}}}
+        << true << "<b>a&b<b>";
     QTest::newRow("cycle-escape-off") << "{% autoescape off %}{% cycle s 'x' %}{% endautoescape %}" << QVariantHash{{"s", "<"}}
         << true << "<";
     QTest::newRow("cycle-nested-loops") << "{% for a in l %}{% for b in l %}{% cycle 'x' 'y' 'z' %}{% endfor %}|{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2}}}

@@ -10,6 +10,7 @@
 #include <torvo/outputstream.h>
 #include <torvo/parser.h>
 #include <torvo/rendercontext.h>
+#include <torvo/safestring.h>
 #include <torvo/textnode.h>
 #include <torvo/util.h>
 #include <torvo/variablenode.h>
@@ -270,14 +271,23 @@ public:
         , m_name(name)
         , m_silent(silent)
     {
+        m_safeTexts.reserve(m_values.size());
+        for (const Argument &value : m_values)
+            m_safeTexts.append(safeText(value));
     }
 
     void render(OutputStream *stream, Context *c) const override
     {
-        const Argument &argument = m_values.at(advance(c));
-        // A literal is written where it is kept.
+        const qsizetype current = advance(c);
+        const Argument &argument = m_values.at(current);
+        // A literal is written where it is kept; a safe string literal, the
+        // usual cycle value, as its text.
         if (const QVariant *constant = argument.constant(); constant && m_name.isEmpty()) {
-            if (!m_silent)
+            if (m_silent)
+                return;
+            if (const QString &text = m_safeTexts.at(current); !text.isNull())
+                *stream << text;
+            else
                 streamValueInContext(stream, *constant, c);
             return;
         }
@@ -292,23 +302,33 @@ public:
     void reset(Context *c) const { c->renderContext()->data(this) = 0LL; }
 
 private:
-    // The index of the value to write now; moves the position on, counted
-    // in place once it is a number.
+    // The index of the value to write now; moves the position on, which
+    // value() and setValue() read and write in place once it is a number.
     qsizetype advance(Context *c) const
     {
         QVariant &position = c->renderContext()->data(this);
-        if (position.typeId() == QMetaType::LongLong) {
-            auto &next = *static_cast<qlonglong *>(position.data());
-            const qsizetype current = next % m_values.size();
-            next = (current + 1) % m_values.size();
-            return current;
-        }
-        const qsizetype current = position.toLongLong() % m_values.size();
-        position = static_cast<qlonglong>((current + 1) % m_values.size());
+        const qsizetype current = position.value<qlonglong>() % m_values.size();
+        position.setValue(static_cast<qlonglong>((current + 1) % m_values.size()));
         return current;
     }
 
+    // The text of a literal safe string, written as it is whatever the
+    // context's escaping (strings are not localized either); null for any
+    // other value, and for the empty literal, which writes nothing either
+    // way.
+    static QString safeText(const Argument &value)
+    {
+        const QVariant *constant = value.constant();
+        if (!constant || constant->typeId() != qMetaTypeId<SafeString>())
+            return {};
+        const auto &text = *static_cast<const SafeString *>(constant->constData());
+        if (!text.isSafe() || text.needsEscape())
+            return {};
+        return text.nested();
+    }
+
     QList<Argument> m_values;
+    QList<QString> m_safeTexts;
     QString m_name;
     bool m_silent;
 };

@@ -11,6 +11,7 @@
 #include <QtCore/qobject.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace Torvo::DefaultTags {
@@ -89,8 +90,8 @@ QString describeGroup(const GroupedResult &group)
 bool isProperty(const QString &name, QStringView word)
 {
     return name.size() == word.size()
-            && std::equal(word.begin(), word.end(), name.constData(),
-                          [](QChar a, QChar b) { return a == b; });
+            && std::memcmp(name.constData(), word.data(), size_t(word.size()) * sizeof(char16_t))
+            == 0;
 }
 
 QVariant forLoopLookup(const QVariant &object, const QString &property)

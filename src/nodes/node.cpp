@@ -249,17 +249,19 @@ Q_ALWAYS_INLINE void VariableNode::renderPath(OutputStream *stream, const QVaria
                                               Context *c) const
 {
     // A string is looked into as a SafeString, as Variable::resolve does.
-    QVariant value = first.typeId() == QMetaType::QString
-            ? QVariant::fromValue(getSafeString(first))
-            : QVariant();
-    const QVariant *current = value.isValid() ? &value : &first;
+    QVariant value;
+    const QVariant *current = &first;
+    if (variantTypeId(first) == QMetaType::QString) {
+        value = QVariant::fromValue(getSafeString(first));
+        current = &value;
+    }
     for (qsizetype i = 1; i < m_lookups.size(); ++i) {
         if (const QVariant *inPlace = findKey(*current, m_lookups.at(i))) {
             current = inPlace;
             continue;
         }
         value = MetaType::lookup(*current, m_lookups.at(i));
-        if (!value.isValid())
+        if (variantTypeId(value) == QMetaType::UnknownType)
             return;
         current = &value;
     }
