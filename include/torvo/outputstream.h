@@ -67,8 +67,7 @@ public:
 
     OutputStream &operator<<(const QString &input)
     {
-        if (!appendToBuffer(reinterpret_cast<const char16_t *>(input.constData()), input.size()))
-            write(input);
+        write(input);
         return *this;
     }
     OutputStream &operator<<(const SafeString &input);
@@ -87,12 +86,20 @@ private:
     friend class OutputLimitScope;
 
     void countOutput(qsizetype size);
-    void write(QStringView text);
+    // Every write: inline into the buffer when it has room and no limit is
+    // counted, else through writeOutsideBuffer().
+    void write(QStringView text)
+    {
+        if (!appendToBuffer(text.utf16(), text.size()))
+            writeOutsideBuffer(text);
+    }
+    void writeOutsideBuffer(QStringView text);
 
     /*
      * The common write, inline: size units into the spare room of a stream
      * that renders into a string of its own and counts no limit. False,
-     * having written nothing, when the text must go through write().
+     * having written nothing, when the text must go through
+     * writeOutsideBuffer().
      */
     bool appendToBuffer(const char16_t *text, qsizetype size)
     {
@@ -155,16 +162,13 @@ private:
         char16_t *begin = formatDigits(magnitude, end);
         if (number < 0)
             *--begin = u'-';
-        if (!appendToBuffer(begin, end - begin))
-            write(QStringView(begin, end));
+        write(QStringView(begin, end));
     }
     void writeNumber(qulonglong number)
     {
         char16_t buffer[24];
         char16_t *const end = buffer + 24;
-        char16_t *const begin = formatDigits(number, end);
-        if (!appendToBuffer(begin, end - begin))
-            write(QStringView(begin, end));
+        write(QStringView(formatDigits(number, end), end));
     }
 
     // Whether escape() is this class's own markup escaping, which the fast

@@ -359,9 +359,9 @@ void OutputStream::countOutput(qsizetype size)
     m_written += size;
 }
 
-void OutputStream::write(QStringView text)
+void OutputStream::writeOutsideBuffer(QStringView text)
 {
-    if (appendToBuffer(text.utf16(), text.size()) || text.isEmpty())
+    if (text.isEmpty())
         return;
     countOutput(text.size());
     if (m_cursor) {
@@ -419,11 +419,10 @@ void OutputStream::writeString(const QString &text, bool autoEscape)
 
 void OutputStream::writeString(const SafeString &text, bool autoEscape)
 {
-    const QString &units = text.nested();
     if (text.needsEscape() || (autoEscape && !text.isSafe()))
-        writeEscaped(units);
-    else if (!appendToBuffer(reinterpret_cast<const char16_t *>(units.constData()), units.size()))
-        write(units);
+        writeEscaped(text.nested());
+    else
+        write(text.nested());
 }
 
 OutputStream &OutputStream::operator<<(const SafeString &input)
