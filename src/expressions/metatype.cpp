@@ -270,13 +270,14 @@ QVariant associativeAttribute(const Container &container, const QString &propert
     return list;
 }
 
+// A key of a hash or a map (found as rendering finds it in place), else
+// one of the container's attributes.
 template <typename Container>
-QVariant keyedLookup(const Container &container, const QString &property)
+QVariant keyedLookup(const QVariant &object, const QString &property)
 {
-    const auto it = container.constFind(property);
-    if (it != container.cend())
-        return *it;
-    return associativeAttribute(container, property);
+    if (const QVariant *value = findKey(object, property))
+        return *value;
+    return associativeAttribute(*static_cast<const Container *>(object.constData()), property);
 }
 
 QVariant associativeLookup(const QVariant &object, const QString &property)
@@ -369,9 +370,9 @@ QVariant MetaType::lookup(const QVariant &object, const QString &property)
     case QMetaType::QVariantList:
         return listLookup(*static_cast<const QVariantList *>(object.constData()), property);
     case QMetaType::QVariantHash:
-        return keyedLookup(*static_cast<const QVariantHash *>(object.constData()), property);
+        return keyedLookup<QVariantHash>(object, property);
     case QMetaType::QVariantMap:
-        return keyedLookup(*static_cast<const QVariantMap *>(object.constData()), property);
+        return keyedLookup<QVariantMap>(object, property);
     case QMetaType::QString:
         if (StringMethods::has(property))
             return StringMethods::call(SafeString(object.toString(), SafeString::IsNotSafe),
