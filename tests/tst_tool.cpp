@@ -804,6 +804,9 @@ void tst_Tool::exitStatus_data()
     QTest::newRow("not a catalog")
             << args("render --locale de_DE --catalog bad.txt ok.txt") << 2
             << QByteArray("torvo: bad.txt: not a translation catalog (.qm file)\n");
+    QTest::newRow("corrupted catalog")
+            << args("render --locale de_DE --catalog broken.qm ok.txt") << 2
+            << QByteArray("torvo: broken.qm: a section runs past the end of the file\n");
     QTest::newRow("compile error") << args("render bad.txt") << 1
                                    << QByteArray("torvo: bad.txt:2:1: Unknown filter: nosuch\n"
                                                  "    2 | {{ x|nosuch }}\n"
@@ -845,6 +848,10 @@ void tst_Tool::exitStatus()
     writeFile(path(QStringLiteral("fails.txt")), "a {% include \"nosuch.txt\" %}");
     writeFile(path(QStringLiteral("strict.txt")), "{% with user='Ada' %}\n{{ user.name }}{% endwith %}");
     QVERIFY(QDir().mkpath(path(QStringLiteral("subdir"))));
+    // A real catalog cut short.
+    QFile catalog(QStringLiteral(TORVO_TEST_TRANSLATIONS "/catalogs/de_DE/older.qm"));
+    QVERIFY(catalog.open(QIODevice::ReadOnly));
+    writeFile(path(QStringLiteral("broken.qm")), catalog.readAll().chopped(1));
     const Run run = tool(arguments);
     QVERIFY(run.finished);
     QCOMPARE(run.err, error);

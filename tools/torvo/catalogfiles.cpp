@@ -5,7 +5,6 @@
 
 #include <torvo/qtlocalizer.h>
 
-#include <QtCore/qfileinfo.h>
 #include <QtCore/qtranslator.h>
 
 #include <memory>
@@ -21,11 +20,10 @@ Translators loadCatalogs(const QStringList &paths)
 {
     Translators translators;
     for (const QString &path : paths) {
-        if (!QFileInfo(path).isFile())
-            throw fileError(path, QStringLiteral("No such file"));
-        auto translator = std::make_unique<QTranslator>();
-        if (!translator->load(path))
-            throw fileError(path, QStringLiteral("not a translation catalog (.qm file)"));
+        QString error;
+        std::unique_ptr<QTranslator> translator = Torvo::QtLocalizer::loadCatalogFile(path, &error);
+        if (!translator)
+            throw fileError(path, error);
         translators.push_back(std::move(translator));
     }
     return translators;

@@ -15,7 +15,8 @@ namespace TorvoTool {
  * A QtLocalizer for the locale, with the translation catalogs (.qm files)
  * named on the command line installed for it; a later file is asked
  * before an earlier one. The catalogs live as long as the localizer.
- * Throws ToolError for a file that does not load.
+ * Throws ToolError for a file that does not load or fails the checks of
+ * QtLocalizer::loadCatalogFile().
  */
 [[nodiscard]] QSharedPointer<Torvo::QtLocalizer>
 localizerWithCatalogs(const QString &locale, const QStringList &catalogPaths);
