@@ -259,6 +259,16 @@ void tst_Tool::yamlContext_data()
                                                  "mapping of names to values\n");
     QTest::newRow("json by default") << QStringLiteral("context.txt") << QByteArray("user: x")
                                      << 2 << QByteArray("torvo: context.txt:1:1: illegal value\n");
+    // 10 KB of text, repeated 100,000 times by aliases: refused unbuilt.
+    QByteArray repeated = "a: &a \"" + QByteArray(10000, 'x') + "\"\nb: &b [*a";
+    repeated += QByteArray(", *a").repeated(99) + "]\nc: [*b" + QByteArray(", *b").repeated(999)
+            + "]\n";
+    QTest::newRow("text repeated by aliases")
+            << QStringLiteral("big.yaml") << repeated << 2
+            << QByteArray("torvo: big.yaml:1:4: the values expand to more than 256 MiB of text\n");
+    QTest::newRow("nested too deep")
+            << QStringLiteral("deep.yaml") << "a: " + QByteArray(600, '[') + QByteArray(600, ']')
+            << 2 << QByteArray("torvo: deep.yaml:1:1204: values nested too deep\n");
 }
 
 void tst_Tool::yamlContext()
@@ -793,6 +803,9 @@ void tst_Tool::exitStatus_data()
     QTest::newRow("missing context")
             << args("render -c nosuch.json ok.txt") << 2
             << QByteArray("torvo: nosuch.json: No such file or directory\n");
+    QTest::newRow("endless context device")
+            << args("render -c /dev/zero ok.txt") << 2
+            << QByteArray("torvo: /dev/zero: larger than 256 MiB\n");
     QTest::newRow("unwritable output")
             << args("render -o nosuchdir/out.txt ok.txt") << 2
             << QByteArray("torvo: nosuchdir/out.txt: No such file or directory\n");

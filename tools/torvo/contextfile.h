@@ -9,6 +9,13 @@
 namespace TorvoTool {
 
 /*
+ * The most bytes the tool reads from one file or stream (a template, a
+ * context file, standard input), and the most text, in bytes, that the
+ * values of a YAML context may expand to through its aliases.
+ */
+constexpr qsizetype maxInputBytes = qsizetype(256) * 1024 * 1024;
+
+/*
  * The variables of a context file: YAML when its name ends in .yaml or
  * .yml (any case), JSON otherwise (standard input included). Throws
  * ToolError (UsageFailed) as «NAME:LINE:COLUMN: message» when the text

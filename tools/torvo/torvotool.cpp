@@ -19,6 +19,7 @@
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
+#include <QtCore/qlocale.h>
 
 #include <cstdio>
 #include <optional>
@@ -47,7 +48,10 @@ QString displayName(const QString &path)
     return path == standardStreamName() ? standardInputName : path;
 }
 
-/// The whole of a file, or of standard input for "-".
+/*
+ * The whole of a file, or of standard input for "-", read in pieces up to
+ * maxInputBytes: a device or a FIFO (such as /dev/zero) may never end.
+ */
 QByteArray readInput(const QString &path)
 {
     QFile file;
@@ -62,9 +66,29 @@ QByteArray readInput(const QString &path)
     }
     if (!opened)
         throw fileError(displayName(path), file.errorString());
-    QByteArray data = file.readAll();
+    constexpr qsizetype pieceSize = 1024 * 1024;
+    QList<QByteArray> pieces;
+    qsizetype size = 0;
+    for (;;) {
+        const QByteArray piece = file.read(std::min(pieceSize, maxInputBytes + 1 - size));
+        if (piece.isEmpty())
+            break;
+        size += piece.size();
+        if (size > maxInputBytes)
+            throw fileError(displayName(path),
+                            QStringLiteral("larger than %1")
+                                    .arg(QLocale::c().formattedDataSize(
+                                            maxInputBytes, 0, QLocale::DataSizeIecFormat)));
+        pieces.append(piece);
+    }
     if (file.error() != QFileDevice::NoError)
         throw fileError(displayName(path), file.errorString());
+    if (pieces.size() == 1)
+        return pieces.constFirst();
+    QByteArray data;
+    data.reserve(size);
+    for (const QByteArray &piece : std::as_const(pieces))
+        data += piece;
     return data;
 }
 
