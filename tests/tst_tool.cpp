@@ -11,6 +11,7 @@
 #include <QtTest/QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +49,7 @@ private slots:
     void tree();
     void treeErrors_data();
     void treeErrors();
+    void treeOutputFiles();
     void templateDirs_data();
     void templateDirs();
     void locale_data();
@@ -394,6 +396,9 @@ void tst_Tool::treeErrors_data()
     QTest::newRow("link leading nowhere")
             << QStringLiteral("out")
             << QByteArray("torvo: src/dangling.html: a link that leads nowhere\n");
+    QTest::newRow("link loop")
+            << QStringLiteral("out")
+            << QByteArray("torvo: src/loop.html: a link that leads round in a loop\n");
     QTest::newRow("link in the output")
             << QStringLiteral("out")
             << QByteArray("torvo: src/sub/page.html: its output out/sub/page.html would be "
@@ -422,6 +427,8 @@ void tst_Tool::treeErrors()
     if (tag == "link leading nowhere")
         QVERIFY(QFile::link(QStringLiteral("nosuch.html"),
                             site.filePath(QStringLiteral("src/dangling.html"))));
+    if (tag == "link loop")
+        QVERIFY(QFile::link(QStringLiteral("loop.html"), site.filePath(QStringLiteral("src/loop.html"))));
     if (tag == "link in the output") {
         QVERIFY(QDir(dir).mkpath(QStringLiteral("out")));
         QVERIFY(QDir(dir).mkpath(QStringLiteral("elsewhere")));
@@ -440,6 +447,57 @@ void tst_Tool::treeErrors()
 
 // Extended and included templates come from the template's own directory,
 // then from the -I directories in order, within the --theme subdirectory.
+/*
+ * Each output of a tree is a regular file: a FIFO there is an error for
+ * that file (never opened, so nothing blocks), and so is a file without
+ * write permission, even for root. A file replaced keeps its owner and
+ * mode. The other files are written, and the tree exits with the worst
+ * status of its files.
+ */
+void tst_Tool::treeOutputFiles()
+{
+    QTemporaryDir site;
+    QVERIFY(site.isValid());
+    for (const char *name : {"fifo", "owned", "readonly", "new"})
+        writeFile(site.filePath(QStringLiteral("src/%1.html").arg(QLatin1String(name))), name);
+    writeFile(site.filePath(QStringLiteral("src/bad.html")), "{{ x|nosuch }}");
+    const QString out = site.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    QCOMPARE(::mkfifo(QFile::encodeName(out + QStringLiteral("/fifo.html")).constData(), 0600), 0);
+    const QByteArray owned = QFile::encodeName(out + QStringLiteral("/owned.html"));
+    writeFile(QFile::decodeName(owned), "old");
+    QCOMPARE(::chmod(owned.constData(), 0640), 0);
+    // Root can give the file to someone else, as the user it belonged to.
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 65534 : ::geteuid();
+    const gid_t group = root ? 65534 : ::getegid();
+    QCOMPARE(::chown(owned.constData(), owner, group), 0);
+    const QString readOnly = out + QStringLiteral("/readonly.html");
+    writeFile(readOnly, "old");
+    QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    const Run run = runTool({QStringLiteral("render"), QStringLiteral("--tree"),
+                             QStringLiteral("src"), QStringLiteral("--out"), QStringLiteral("out")},
+                            {}, site.path());
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray("torvo: src/bad.html:1:1: Unknown filter: nosuch\n"
+                                 "    1 | {{ x|nosuch }}\n"
+                                 "      | ^~~~~~~~~~~~~~\n"
+                                 "torvo: out/fifo.html: not a regular file\n"
+                                 "torvo: out/readonly.html: Permission denied\n"));
+    QCOMPARE(run.status, 2);
+    QCOMPARE(readFile(out + QStringLiteral("/new.html")), QByteArray("new"));
+    QCOMPARE(readFile(QFile::decodeName(owned)), QByteArray("owned"));
+    struct stat status;
+    QCOMPARE(::stat(owned.constData(), &status), 0);
+    QCOMPARE(status.st_uid, owner);
+    QCOMPARE(status.st_gid, group);
+    QCOMPARE(status.st_mode & 07777, mode_t(0640));
+    QCOMPARE(readFile(readOnly), QByteArray("old"));
+    QCOMPARE(::lstat(QFile::encodeName(out + QStringLiteral("/fifo.html")).constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
+}
+
 void tst_Tool::templateDirs_data()
 {
     QTest::addColumn<QStringList>("options");

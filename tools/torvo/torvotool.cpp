@@ -281,9 +281,10 @@ ExitStatus render(const RenderOptions &options)
 
 /*
  * Renders every file of the tree that planTree() picks, each written
- * atomically and only when it rendered; a failing file gets its error line
- * and the others go on. Everything planTree() checks fails before anything
- * is written.
+ * atomically, only when it rendered and only to a regular file (or none
+ * yet); a failing file gets its error line and the others go on, and the
+ * worst status of the files is the tree's. Everything planTree() checks
+ * fails before anything is written.
  */
 ExitStatus renderTree(const RenderOptions &options)
 {
@@ -305,7 +306,7 @@ ExitStatus renderTree(const RenderOptions &options)
             const QString dir = QFileInfo(file.outputPath).path();
             if (!QDir().mkpath(dir))
                 throw fileError(dir, QStringLiteral("Cannot create the directory"));
-            writeOutput(file.outputPath, *output);
+            writeOutputFile(file.outputPath, output->toUtf8(), OutputFiles::RegularOnly);
         } catch (const ToolError &error) {
             printError(error.message);
             status = std::max(status, error.status);
