@@ -420,11 +420,15 @@ std::unique_ptr<QTranslator> QtLocalizer::loadCatalogFile(const QString &filePat
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
-    const QByteArray data = file.read(maxCatalogSize + 1);
+    const QString tooLarge =
+            QStringLiteral("larger than %1 MiB").arg(maxCatalogSize / (1024 * 1024));
+    if (file.size() > maxCatalogSize)
+        return fail(tooLarge);
+    const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
-    if (data.size() > maxCatalogSize)
-        return fail(QStringLiteral("larger than %1 MiB").arg(maxCatalogSize / (1024 * 1024)));
+    if (data.size() > maxCatalogSize) // grown since
+        return fail(tooLarge);
     if (const QString fault = catalogFault(data); !fault.isNull())
         return fail(fault);
     auto translator = std::make_unique<CatalogTranslator>(data);
