@@ -853,12 +853,12 @@ void tst_QtLocalizer::corruptedCatalogs_data()
             << QStringLiteral("the context table has no buckets");
     QTest::newRow("context buckets past the table")
             << sound + section(0x2f, QByteArray("\0\x09\0\0", 4)) << contextsOutside;
-    QTest::newRow("context chain past the table")
-            << sound + section(0x2f, QByteArray("\0\x01\0\x01\0\0\x05" "a", 8))
-            << contextsOutside;
-    QTest::newRow("context chain without end")
-            << sound + section(0x2f, QByteArray("\0\x01\0\x01\0\0\x01" "a", 8))
-            << contextsOutside;
+    QTest::newRow("context chain past the file")
+            << sound + section(0x2f, QByteArray("\0\x01\x7f\xff\0\0\x01" "a", 8))
+            << QStringLiteral("a context chain starts past the end of the file");
+    QTest::newRow("header of a section in the last five bytes")
+            << sound + QByteArray("\x42\0\0\0\x08", 5)
+            << QStringLiteral("a section runs past the end of the file");
     QTest::newRow("dependencies")
             << sound + section(0x96, dependency)
             << QStringLiteral("depends on other catalogs, which are not loaded");
@@ -891,39 +891,47 @@ void tst_QtLocalizer::corruptedCatalogs()
 /*
  * Copies of a real catalog cut short or with a few bytes changed at random
  * (the same ones in every run): each is refused or translates without
- * reading outside its data, which the sanitizer builds check.
+ * reading outside its data, which the sanitizer builds check. Half of them
+ * start from the catalog with a context table as lrelease -compress writes
+ * it (the last chain without its closing zero, before another section).
  */
 void tst_QtLocalizer::randomlyCorruptedCatalogs()
 {
-    const QString soundPath = catalogsDir + QStringLiteral("/de_DE/older.qm");
-    const QByteArray sound = fileContent(soundPath);
-    QVERIFY(!sound.isEmpty());
-    {
+    const QByteArray plain = fileContent(catalogsDir + QStringLiteral("/de_DE/older.qm"));
+    QVERIFY(!plain.isEmpty());
+    const QByteArray withContexts = plain
+            + section(0x2f, QByteArray("\0\x01\0\x01\0\0\x0bZD_FILENAME", 18))
+            + section(0x88, QByteArray("\x01\x01", 2));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("catalog.qm"));
+    const auto writeCatalog = [&path](const QByteArray &data) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                && file.write(data) == data.size();
+    };
+    for (const QByteArray &sound : {plain, withContexts}) {
+        QVERIFY(writeCatalog(sound));
         QString error;
-        const std::unique_ptr<QTranslator> translator = QtLocalizer::loadCatalogFile(soundPath, &error);
+        const std::unique_ptr<QTranslator> translator = QtLocalizer::loadCatalogFile(path, &error);
         QVERIFY2(translator, qPrintable(error));
         QCOMPARE(translator->translate("ZD_FILENAME", "Hello"), QStringLiteral("Hallo"));
         QCOMPARE(translator->translate("ZD_FILENAME", "%n file(s)", "menu", 2),
                  QStringLiteral("%n Dateien öffnen"));
+        QCOMPARE(translator->translate("other", "Hello"), QString());
     }
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("catalog.qm"));
     QRandomGenerator random(27);
     int refused = 0;
     for (int round = 0; round < 400; ++round) {
+        const QByteArray &sound = round % 2 ? withContexts : plain;
         QByteArray data = sound;
-        if (round % 4 == 0) {
+        if (round % 4 < 2) {
             data.truncate(random.bounded(int(sound.size())));
         } else {
             for (int flips = 1 + random.bounded(4); flips > 0; --flips)
                 data[random.bounded(int(data.size()))] = char(random.bounded(256));
         }
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(data), data.size());
-        file.close();
-
+        QVERIFY(writeCatalog(data));
         const std::unique_ptr<QTranslator> translator = QtLocalizer::loadCatalogFile(path);
         if (!translator) {
             ++refused;

@@ -14,6 +14,8 @@ namespace {
 constexpr uchar magic[] = {0x3c, 0xb8, 0x64, 0x18, 0xca, 0xef, 0x9c, 0x95,
                            0xcd, 0x21, 0x1c, 0xbf, 0x60, 0xa1, 0xbd, 0xdd};
 constexpr qsizetype magicLength = sizeof(magic);
+// The zeros after a file's bytes; see checkContexts().
+constexpr qsizetype catalogPadding = 256;
 
 // The sections of a catalog: a tag byte and a 32-bit length before each.
 enum SectionTag : uchar {
@@ -57,14 +59,18 @@ quint16 read16(QByteArrayView data, qsizetype offset)
 struct Sections
 {
     QByteArrayView contexts;
+    QByteArrayView contextsToEnd; // from the context table to the end of the file
     QByteArrayView hashes;
     QByteArrayView messages;
     bool dependencies = false;
 };
 
-// Reads the sections as QTranslator does: up to a zero tag or length, or
-// until fewer than six bytes are left.
-QString readSections(QByteArrayView data, Sections *sections)
+/*
+ * Reads the sections as QTranslator reads data (the file and the zeros
+ * after it): up to a zero tag or length, or until fewer than six bytes are
+ * left. Each section must lie within the file.
+ */
+QString readSections(QByteArrayView data, qsizetype fileSize, Sections *sections)
 {
     qsizetype offset = magicLength;
     while (offset < data.size() - 5) {
@@ -73,12 +79,13 @@ QString readSections(QByteArrayView data, Sections *sections)
         offset += 5;
         if (tag == 0 || length == 0)
             break;
-        if (length > quint64(data.size() - offset))
+        if (offset > fileSize || length > quint64(fileSize - offset))
             return QStringLiteral("a section runs past the end of the file");
         const QByteArrayView block = data.sliced(offset, qsizetype(length));
         switch (tag) {
         case ContextsTag:
             sections->contexts = block;
+            sections->contextsToEnd = data.first(fileSize).sliced(offset);
             break;
         case HashesTag:
             sections->hashes = block;
@@ -98,9 +105,9 @@ QString readSections(QByteArrayView data, Sections *sections)
 }
 
 /*
- * Walks that several starting points share (the records of the hash
- * entries, the chains of the context table) are checked once from each
- * position: a position already passed by a sound walk is sound onwards.
+ * Hash entries may point into the middle of each other's records, so each
+ * position is checked once: a position already passed by a sound walk is
+ * sound onwards.
  */
 class SoundPositions
 {
@@ -180,11 +187,17 @@ QString checkHashes(const Sections &sections)
 
 /*
  * The context table: its size (a 16-bit count of buckets, which QTranslator
- * divides by), the buckets (16-bit offsets in 16-bit units from the end of
- * the buckets), and from each a chain of names (a length byte and the
- * bytes) ended by a zero length.
+ * divides by) and the buckets (16-bit offsets, in 16-bit units from the end
+ * of the buckets, of chains of names) within the section, and the start of
+ * each chain within the data. From there QTranslator reads names (a length
+ * byte and the bytes) until one matches the context it looks for or a
+ * length is zero. lrelease ends no chain with a zero (the next chain
+ * follows, and after the last one the next section), so for a context that
+ * is not there QTranslator reads on past the table, even in a sound
+ * catalog. The zeros after the file's bytes end every such walk: a step
+ * goes at most 256 bytes on.
  */
-QString checkContexts(QByteArrayView contexts)
+QString checkContexts(QByteArrayView contexts, QByteArrayView toEnd)
 {
     if (contexts.isEmpty())
         return {};
@@ -197,42 +210,35 @@ QString checkContexts(QByteArrayView contexts)
     const qsizetype chains = 2 + 2 * buckets;
     if (chains > contexts.size())
         return outside;
-    SoundPositions sound(contexts.size());
     for (qsizetype bucket = 0; bucket < buckets; ++bucket) {
         const qsizetype start = read16(contexts, 2 + 2 * bucket);
-        if (start == 0)
-            continue;
-        std::vector<qsizetype> passed;
-        for (qsizetype offset = chains + 2 * start; !sound.contains(offset);) {
-            if (offset >= contexts.size())
-                return outside;
-            passed.push_back(offset);
-            const qsizetype length = byteAt(contexts, offset++);
-            if (length == 0)
-                break;
-            if (length > contexts.size() - offset)
-                return outside;
-            offset += length;
-        }
-        sound.add(passed);
+        if (start != 0 && chains + 2 * start >= toEnd.size())
+            return QStringLiteral("a context chain starts past the end of the file");
     }
     return {};
 }
 
-} // namespace
-
-QString catalogFault(QByteArrayView data)
+QString catalogFault(QByteArrayView data, qsizetype fileSize)
 {
-    if (data.size() < magicLength || std::memcmp(data.data(), magic, magicLength) != 0)
+    if (fileSize < magicLength || std::memcmp(data.data(), magic, magicLength) != 0)
         return QStringLiteral("not a translation catalog (.qm file)");
     Sections sections;
-    if (QString fault = readSections(data, &sections); !fault.isNull())
+    if (QString fault = readSections(data, fileSize, &sections); !fault.isNull())
         return fault;
     if (sections.dependencies)
         return QStringLiteral("depends on other catalogs, which are not loaded");
     if (QString fault = checkHashes(sections); !fault.isNull())
         return fault;
-    return checkContexts(sections.contexts);
+    return checkContexts(sections.contexts, sections.contextsToEnd);
+}
+
+} // namespace
+
+QByteArray checkedCatalog(const QByteArray &file, QString *fault)
+{
+    const QByteArray data = file + QByteArray(catalogPadding, '\0');
+    *fault = catalogFault(data, file.size());
+    return fault->isNull() ? data : QByteArray();
 }
 
 } // namespace Torvo

@@ -429,9 +429,11 @@ std::unique_ptr<QTranslator> QtLocalizer::loadCatalogFile(const QString &filePat
         return fail(file.errorString());
     if (data.size() > maxCatalogSize) // grown since
         return fail(tooLarge);
-    if (const QString fault = catalogFault(data); !fault.isNull())
+    QString fault;
+    QByteArray checked = checkedCatalog(data, &fault);
+    if (checked.isNull())
         return fail(fault);
-    auto translator = std::make_unique<CatalogTranslator>(data);
+    auto translator = std::make_unique<CatalogTranslator>(std::move(checked));
     if (!translator->loadData())
         return fail(QStringLiteral("not a translation catalog (.qm file)"));
     return translator;
