@@ -321,6 +321,15 @@ void tst_QtLocalizer::warningCategory()
     QtLocalizer localizer(german);
     localizer.popLocale();
     QCOMPARE(localizer.localizeNumber(1234), QStringLiteral("1,234"));
+    // A catalog skipped for a fault is reported in the same category.
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("de_DE"))));
+    QFile broken(dir.filePath(QStringLiteral("de_DE/broken.qm")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("not a catalog");
+    broken.close();
+    localizer.pushLocale(QStringLiteral("de_DE"));
+    localizer.loadCatalog(dir.path(), QStringLiteral("broken"));
     QLoggingCategory::setFilterRules(QString());
 }
 
