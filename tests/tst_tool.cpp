@@ -37,6 +37,8 @@ private slots:
     void render_data();
     void render();
     void standardInput();
+    void autoescape_data();
+    void autoescape();
     void definitionsOverrideTheContext();
     void typedDefinitions_data();
     void typedDefinitions();
@@ -115,7 +117,8 @@ void tst_Tool::render_data()
             << QByteArray("{{ nothing|default_if_none:'none' }}|{{ missing|default_if_none:'none' }}")
             << QByteArray(R"({"nothing": null})") << QStringList() << QByteArray("none|");
     QTest::newRow("escaped") << QByteArray("{{ html }}") << QByteArray(R"({"html": "<b>&</b>"})")
-                             << QStringList() << QByteArray("&lt;b&gt;&amp;&lt;/b&gt;");
+                             << QStringList{QStringLiteral("--autoescape"), QStringLiteral("on")}
+                             << QByteArray("&lt;b&gt;&amp;&lt;/b&gt;");
     QTest::newRow("no-autoescape") << QByteArray("{{ html }}")
                                    << QByteArray(R"({"html": "<b>&</b>"})")
                                    << QStringList{QStringLiteral("--no-autoescape")}
@@ -163,6 +166,70 @@ void tst_Tool::standardInput()
     QVERIFY(run.finished);
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QByteArray("hello stdin"));
+}
+
+/*
+ * Values are escaped for HTML by the name of the template rendered: markup
+ * and standard input escape, other files do not, unless --autoescape or
+ * --no-autoescape say otherwise. Included templates follow the one
+ * rendered, whatever their own names.
+ */
+void tst_Tool::autoescape_data()
+{
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("escaped");
+
+    const QStringList none;
+    const auto mode = [](const char *name) {
+        return QStringList{QStringLiteral("--autoescape"), QLatin1String(name)};
+    };
+    QTest::newRow("html") << QStringLiteral("page.html") << none << true;
+    QTest::newRow("htm, any case") << QStringLiteral("PAGE.HTM") << none << true;
+    QTest::newRow("xhtml") << QStringLiteral("page.xhtml") << none << true;
+    QTest::newRow("xml") << QStringLiteral("feed.xml") << none << true;
+    QTest::newRow("svg") << QStringLiteral("logo.svg") << none << true;
+    QTest::newRow("html before .j2") << QStringLiteral("page.html.j2") << none << true;
+    QTest::newRow("xml before .in") << QStringLiteral("feed.xml.in") << none << true;
+    QTest::newRow("html before .tpl") << QStringLiteral("page.html.tpl") << none << true;
+    QTest::newRow("standard input") << QStringLiteral("-") << none << true;
+    QTest::newRow("ini") << QStringLiteral("app.ini") << none << false;
+    QTest::newRow("text") << QStringLiteral("mail.txt") << none << false;
+    QTest::newRow("text before .in") << QStringLiteral("mail.txt.in") << none << false;
+    QTest::newRow("html in the middle") << QStringLiteral("page.html.bak") << none << false;
+    QTest::newRow("no suffix") << QStringLiteral("html") << none << false;
+    QTest::newRow("a directory named like markup")
+            << QStringLiteral("site.html/page.txt") << none << false;
+    QTest::newRow("auto") << QStringLiteral("app.ini") << mode("auto") << false;
+    QTest::newRow("on") << QStringLiteral("app.ini") << mode("on") << true;
+    QTest::newRow("off") << QStringLiteral("page.html") << mode("off") << false;
+    QTest::newRow("no-autoescape") << QStringLiteral("page.html")
+                                   << QStringList{QStringLiteral("--no-autoescape")} << false;
+    QTest::newRow("no-autoescape with off")
+            << QStringLiteral("page.html")
+            << QStringList{QStringLiteral("--no-autoescape"), QStringLiteral("--autoescape=off")}
+            << false;
+}
+
+void tst_Tool::autoescape()
+{
+    QFETCH(QString, templateName);
+    QFETCH(QStringList, options);
+    QFETCH(bool, escaped);
+
+    const QByteArray text = "{{ name }}|{% include 'escape/part.txt' %}";
+    writeFile(path(QStringLiteral("escape/part.txt")), "{{ name }}");
+    if (templateName != QLatin1String("-"))
+        writeFile(path(templateName), text);
+    const Run run = tool(QStringList{QStringLiteral("render"), QStringLiteral("-I"), m_dir.path(),
+                                     QStringLiteral("-Dname=O'Brien & Co")}
+                                 + options + QStringList{templateName},
+                         text);
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, escaped ? QByteArray("O&#39;Brien &amp; Co|O&#39;Brien &amp; Co")
+                              : QByteArray("O'Brien & Co|O'Brien & Co"));
 }
 
 void tst_Tool::definitionsOverrideTheContext()
@@ -781,6 +848,14 @@ void tst_Tool::exitStatus_data()
     QTest::newRow("unknown locale")
             << args("render --locale xx_QQ ok.txt") << 2
             << QByteArray("torvo: unknown locale 'xx_QQ' (see 'torvo render --help')\n");
+    QTest::newRow("bad autoescape")
+            << args("render --autoescape yes ok.txt") << 2
+            << QByteArray("torvo: --autoescape takes auto, on or off, not 'yes' (see 'torvo "
+                          "render --help')\n");
+    QTest::newRow("autoescape and no-autoescape")
+            << args("render --autoescape on --no-autoescape ok.txt") << 2
+            << QByteArray("torvo: --no-autoescape contradicts --autoescape on (see 'torvo "
+                          "render --help')\n");
     QTest::newRow("stdin twice")
             << args("render -c - -") << 2
             << QByteArray("torvo: the template and the context cannot both come from standard "
@@ -1141,6 +1216,7 @@ void tst_Tool::examples_data()
 #ifdef TORVO_EXAMPLE_PLUGIN_PATH
     QTest::newRow("plugin") << QStringList{QStringLiteral("render"), QStringLiteral("--plugin-dir"),
                                            QStringLiteral(TORVO_EXAMPLE_PLUGIN_PATH),
+                                           QStringLiteral("--autoescape=on"),
                                            QStringLiteral("-Dword=<hello>"),
                                            examples + QStringLiteral("plugin/shout.txt")}
                             << QStringLiteral("shout.txt");

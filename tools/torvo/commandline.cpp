@@ -157,6 +157,24 @@ qsizetype outputSize(const QString &argument)
     return qsizetype(number) << shift;
 }
 
+/// --autoescape MODE, or --no-autoescape for off; auto when neither is given.
+AutoescapeMode autoescapeMode(const QCommandLineParser &parser, const QCommandLineOption &mode,
+                              const QCommandLineOption &off)
+{
+    if (!parser.isSet(mode))
+        return parser.isSet(off) ? AutoescapeMode::Off : AutoescapeMode::Auto;
+    const std::optional<AutoescapeMode> chosen = autoescapeModeOf(parser.value(mode));
+    if (!chosen)
+        throw usageError(QStringLiteral("--autoescape takes auto, on or off, not '%1'")
+                                 .arg(parser.value(mode)),
+                         renderCommand);
+    if (parser.isSet(off) && *chosen != AutoescapeMode::Off)
+        throw usageError(QStringLiteral("--no-autoescape contradicts --autoescape %1")
+                                 .arg(parser.value(mode)),
+                         renderCommand);
+    return *chosen;
+}
+
 CommandLine parseRender(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -173,8 +191,14 @@ CommandLine parseRender(const QStringList &arguments)
             QStringLiteral("Set the variable NAME to the string VALUE, or with NAME:=JSON to a "
                            "JSON value, after the context file (repeatable)."),
             QStringLiteral("NAME=VALUE"));
+    const QCommandLineOption autoescape(
+            QStringLiteral("autoescape"),
+            QStringLiteral("Escape values for HTML: auto (the default) for templates named "
+                           "*.html, *.htm, *.xhtml, *.xml or *.svg (also before a suffix such "
+                           "as .in, .tpl or .j2) and standard input, on or off."),
+            QStringLiteral("MODE"));
     const QCommandLineOption noAutoescape(QStringLiteral("no-autoescape"),
-                                          QStringLiteral("Do not escape values for HTML."));
+                                          QStringLiteral("The same as --autoescape off."));
     const QCommandLineOption locale(QStringLiteral("locale"),
                                     QStringLiteral("Format and translate for the locale NAME "
                                                    "(such as de_DE)."),
@@ -191,7 +215,7 @@ CommandLine parseRender(const QStringList &arguments)
                                        QStringLiteral("Fail when the output would pass SIZE "
                                                       "characters (K, M, G: units of 1024)."),
                                        QStringLiteral("SIZE"));
-    parser.addOptions({context, define, noAutoescape, locale, catalog, output, maxOutput});
+    parser.addOptions({context, define, autoescape, noAutoescape, locale, catalog, output, maxOutput});
     const RenderExtraOptionSet extraOptions;
     extraOptions.addTo(parser);
     const EngineOptionSet engineOptions;
@@ -232,7 +256,7 @@ CommandLine parseRender(const QStringList &arguments)
     options.contextPath = parser.value(context);
     for (const QString &argument : parser.values(define))
         options.definitions.append(definition(argument));
-    options.autoescape = !parser.isSet(noAutoescape);
+    options.autoescape = autoescapeMode(parser, autoescape, noAutoescape);
     if (parser.isSet(locale))
         options.locale = checkedLocale(parser.value(locale), renderCommand);
     options.catalogs = parser.values(catalog);

@@ -2,6 +2,7 @@
 #ifndef TORVO_TOOL_COMMANDLINE_H
 #define TORVO_TOOL_COMMANDLINE_H
 
+#include "autoescape.h"
 #include "definitions.h"
 #include "extract.h"
 #include "tree.h"
@@ -39,7 +40,7 @@ struct RenderOptions
     QList<Definition> definitions; ///< -D NAME=VALUE and NAME:=JSON, in order
     bool environment = false; ///< --env: env.NAME
     TreeOptions tree; ///< --tree instead of TEMPLATE when its sourceDir is set
-    bool autoescape = true;
+    AutoescapeMode autoescape = AutoescapeMode::Auto; ///< --autoescape, --no-autoescape
     QString locale; ///< empty for none
     QStringList catalogs; ///< --catalog FILE.qm, for the locale
     QString outputPath; ///< empty or "-" for standard output

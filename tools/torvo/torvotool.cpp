@@ -230,7 +230,7 @@ std::optional<QString> renderFile(ToolEngine &engine, const QString &path,
     }
 
     Torvo::Context context(variables);
-    context.setAutoEscape(options.autoescape);
+    context.setAutoEscape(autoescapes(options.autoescape, path));
     if (localizer)
         context.setLocalizer(localizer);
     const QString output = compiled->render(&context);
