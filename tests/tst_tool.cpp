@@ -706,12 +706,20 @@ void tst_Tool::pluginDir()
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out, QByteArray("other"));
 
-    run = tool({QStringLiteral("render"), QStringLiteral("-")}, text);
+    // A library not found names the directories searched, --plugin-dir first.
+    run = tool({QStringLiteral("render"), QStringLiteral("--plugin-dir"), QStringLiteral("flat"),
+                QStringLiteral("-")},
+               text);
     QVERIFY(run.finished);
     QCOMPARE(run.status, 1);
-    QCOMPARE(run.err, QByteArray("torvo: <stdin>:1:1: Plugin library 'torvo_othertags' not found.\n"
-                                 "    1 | {% load torvo_othertags %}{% other %}\n"
-                                 "      | ^~~~~~~~~~~~~~~~~~~~~~~~~~\n"));
+    const QList<QByteArray> lines = run.err.split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines.at(0).startsWith("torvo: <stdin>:1:1: Plugin library 'torvo_othertags' not "
+                                    "found. Searched for torvo_othertags* in: flat/vx6/torvo/, "),
+             lines.at(0));
+    QVERIFY2(lines.at(0).endsWith("/vx6/torvo/"), lines.at(0));
+    QCOMPARE(lines.at(1), QByteArray("    1 | {% load torvo_othertags %}{% other %}"));
+    QCOMPARE(lines.at(2), QByteArray("      | ^~~~~~~~~~~~~~~~~~~~~~~~~~"));
 }
 
 /*
