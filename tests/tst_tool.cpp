@@ -7,6 +7,9 @@
 #include <torvo/engine.h>
 
 #include <QtCore/qdiriterator.h>
+#include <QtCore/qjsonarray.h>
+#include <QtCore/qjsondocument.h>
+#include <QtCore/qjsonobject.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/QtTest>
 
@@ -71,6 +74,9 @@ private slots:
     void jsonErrors_data();
     void jsonErrors();
     void check();
+    void checkDirectory();
+    void checkJson();
+    void jsonOfUnknownPlaces();
     void help();
 
     void examples_data();
@@ -804,7 +810,7 @@ void tst_Tool::exitStatus_data()
                                                  "'torvo render --help')\n");
     QTest::newRow("check without templates")
             << args("check") << 2
-            << QByteArray("torvo: check needs at least one TEMPLATE (see 'torvo check "
+            << QByteArray("torvo: check needs at least one TEMPLATE_OR_DIR (see 'torvo check "
                           "--help')\n");
     QTest::newRow("define without =")
             << args("render -D name ok.txt") << 2
@@ -944,52 +950,52 @@ void tst_Tool::exitStatus()
 void tst_Tool::templateErrors_data()
 {
     QTest::addColumn<QByteArray>("templateText");
-    QTest::addColumn<bool>("atRender");
+    QTest::addColumn<bool>("checkFinds"); // check, which compiles only
     QTest::addColumn<QByteArray>("error");
 
-    QTest::newRow("first line") << QByteArray("{{ x|nosuch }}") << false
+    QTest::newRow("first line") << QByteArray("{{ x|nosuch }}") << true
                                 << QByteArray("errors.txt:1:1: Unknown filter: nosuch\n"
                                               "    1 | {{ x|nosuch }}\n"
                                               "      | ^~~~~~~~~~~~~~\n");
-    QTest::newRow("expression") << QByteArray("a\nb\nc {{ x| }} d") << false
+    QTest::newRow("expression") << QByteArray("a\nb\nc {{ x| }} d") << true
                                 << QByteArray("errors.txt:3:3: Could not parse the remainder, | "
                                               "from x|\n"
                                               "    3 | c {{ x| }} d\n"
                                               "      |   ^~~~~~~~\n");
     QTest::newRow("inside a block tag")
             << QByteArray("{% if a %}\n\n{% for x in b %}\n{{ x|nosuch }}{% endfor %}\n{% endif %}")
-            << false
+            << true
             << QByteArray("errors.txt:4:1: Unknown filter: nosuch\n"
                           "    4 | {{ x|nosuch }}{% endfor %}\n"
                           "      | ^~~~~~~~~~~~~~\n");
-    QTest::newRow("tag error") << QByteArray("\n{% cycle %}") << false
+    QTest::newRow("tag error") << QByteArray("\n{% cycle %}") << true
                                << QByteArray("errors.txt:2:1: 'cycle' tag requires at least two "
                                              "arguments\n"
                                              "    2 | {% cycle %}\n"
                                              "      | ^~~~~~~~~~~\n");
     // The message of the library says "on line 2", counted from 0.
-    QTest::newRow("unknown tag") << QByteArray("a\n\n    {% bogus %}") << false
+    QTest::newRow("unknown tag") << QByteArray("a\n\n    {% bogus %}") << true
                                  << QByteArray("errors.txt:3:5: Invalid block tag: 'bogus'. Did "
                                                "you forget to register or load this tag?\n"
                                                "    3 |     {% bogus %}\n"
                                                "      |     ^~~~~~~~~~~\n");
     QTest::newRow("unknown tag inside a block tag")
-            << QByteArray("{% if a %}\n\n{% bogus %}{% endif %}") << false
+            << QByteArray("{% if a %}\n\n{% bogus %}{% endif %}") << true
             << QByteArray("errors.txt:3:1: Invalid block tag: 'bogus', expected 'elif', 'else', "
                           "'endif'\n"
                           "    3 | {% bogus %}{% endif %}\n"
                           "      | ^~~~~~~~~~~\n");
-    QTest::newRow("malformed closing tag") << QByteArray("{% if a %}\n  {% endif a %}") << false
+    QTest::newRow("malformed closing tag") << QByteArray("{% if a %}\n  {% endif a %}") << true
                                            << QByteArray("errors.txt:2:3: Malformed template tag: "
                                                          "\"endif a\"\n"
                                                          "    2 |   {% endif a %}\n"
                                                          "      |   ^~~~~~~~~~~~~\n");
-    QTest::newRow("empty variable") << QByteArray("\n{{ }}") << false
+    QTest::newRow("empty variable") << QByteArray("\n{{ }}") << true
                                     << QByteArray("errors.txt:2:1: Empty variable before \"\"\n"
                                                   "    2 | {{ }}\n"
                                                   "      | ^~~~~\n");
     QTest::newRow("unclosed tag")
-            << QByteArray("\n{% for x in y %}\n") << false
+            << QByteArray("\n{% for x in y %}\n") << true
             << QByteArray("errors.txt:2:1: Unclosed tag in template errors.txt. Expected one of: "
                           "(empty endfor)\n"
                           "    2 | {% for x in y %}\n"
@@ -997,16 +1003,16 @@ void tst_Tool::templateErrors_data()
     // Tabs stay tabs under the source; a character of two UTF-16 units
     // takes one column on the screen.
     QTest::newRow("tab and wide characters before")
-            << QByteArray("\t\xf0\x9f\x98\x80 \xc3\xa9 {{ x|nosuch }} {% endif %}") << false
+            << QByteArray("\t\xf0\x9f\x98\x80 \xc3\xa9 {{ x|nosuch }} {% endif %}") << true
             << QByteArray("errors.txt:1:7: Unknown filter: nosuch\n"
                           "    1 | \t\xf0\x9f\x98\x80 \xc3\xa9 {{ x|nosuch }} {% endif %}\n"
                           "      | \t    ^~~~~~~~~~~~~~\n");
     QTest::newRow("line 100")
-            << QByteArray(99, '\n') + QByteArray("{{ x|nosuch }}\r\n") << false
+            << QByteArray(99, '\n') + QByteArray("{{ x|nosuch }}\r\n") << true
             << QByteArray("errors.txt:100:1: Unknown filter: nosuch\n"
                           "  100 | {{ x|nosuch }}\n"
                           "      | ^~~~~~~~~~~~~~\n");
-    QTest::newRow("render error") << QByteArray("ok\n {% include name %}") << true
+    QTest::newRow("render error") << QByteArray("ok\n {% include name %}") << false
                                   << QByteArray("errors.txt:2:2: Invalid template name in "
                                                 "'include' tag of template errors.txt: 'name' is "
                                                 "empty\n"
@@ -1052,7 +1058,7 @@ void tst_Tool::templateErrors_data()
 void tst_Tool::templateErrors()
 {
     QFETCH(QByteArray, templateText);
-    QFETCH(bool, atRender);
+    QFETCH(bool, checkFinds);
     QFETCH(QByteArray, error);
 
     writeFile(path(QStringLiteral("errors.txt")), templateText);
@@ -1061,12 +1067,13 @@ void tst_Tool::templateErrors()
     writeFile(path(QStringLiteral("sub/base.txt")), "x\n  {{ x|nosuch }}");
     writeFile(path(QStringLiteral("sub/middle.txt")), "{% extends \"sub/top.txt\" %}");
     writeFile(path(QStringLiteral("sub/top.txt")), "{% include \"nosuch.txt\" %}");
-    // Parent and included templates are loaded as the template renders, so
-    // check, which only compiles, does not see errors found then.
+    // check follows what a template extends and includes by a literal name,
+    // and sees what a render would see there; a name an expression gives is
+    // known only when the template renders.
     for (const char *command : {"render", "check"}) {
         const Run run = tool({QLatin1String(command), QStringLiteral("errors.txt")});
         QVERIFY(run.finished);
-        if (atRender && qstrcmp(command, "check") == 0) {
+        if (!checkFinds && qstrcmp(command, "check") == 0) {
             QCOMPARE(run.err, QByteArray());
             QCOMPARE(run.status, 0);
             continue;
@@ -1177,6 +1184,148 @@ void tst_Tool::check()
                                  "torvo: check/bad1.txt:2:1: Unknown filter: nosuch\n"
                                  "    2 | {{ x|nosuch }}\n"
                                  "      | ^~~~~~~~~~~~~~\n"));
+}
+
+/*
+ * check of a directory compiles every file below it, partials too, and
+ * what they extend and include by a literal name, looked up from the
+ * directory as --tree does; each template is checked once, and an error in
+ * an included template comes with the way there.
+ */
+void tst_Tool::checkDirectory()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto write = [&dir](const char *name, const char *text) {
+        writeFile(dir.filePath(QString::fromUtf8(name)), text);
+    };
+    write("site/page.html", "a\n{% include \"inc/outer.html\" %}");
+    write("site/again.html", "{% include 'inc/outer.html' %}{% include 'inc/part.html' %}");
+    write("site/inc/outer.html", "ab {% include \"inc/part.html\" %}");
+    write("site/inc/part.html", "x\ny\n{{ x|nosuch }}");
+    write("site/_unused.html", "{% if %}");
+    write("site/post.html", "{% extends '_base.html' %}{% block b %}{{ v }}{% endblock %}");
+    write("site/_base.html", "{% block b %}{% endblock %}\n {% include 'gone.html' %}");
+    write("site/name.html", "{% include name %}");
+
+    const Run run = runTool({QStringLiteral("check"), QStringLiteral("site")}, {}, dir.path());
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err, QByteArray(
+            "torvo: site/_base.html:2:2: Template site/_base.html cannot include gone.html: "
+            "Template not found, gone.html\n"
+            "    2 |  {% include 'gone.html' %}\n"
+            "      |  ^~~~~~~~~~~~~~~~~~~~~~~~~\n"
+            "torvo: site/_unused.html:1:1: Unexpected end of expression in if tag.\n"
+            "    1 | {% if %}\n"
+            "      | ^~~~~~~~\n"
+            "torvo: site/inc/part.html:3:1: Unknown filter: nosuch\n"
+            "    3 | {{ x|nosuch }}\n"
+            "      | ^~~~~~~~~~~~~~\n"
+            "torvo: site/inc/part.html:3:1: note: included from site/inc/outer.html:1:4\n"
+            "torvo: site/inc/part.html:3:1: note: included from site/again.html:1:1\n"));
+
+    // A template given by itself finds the others in its own directory.
+    const Run page = runTool({QStringLiteral("check"), QStringLiteral("site/page.html"),
+                              QStringLiteral("site/post.html")},
+                             {}, dir.path());
+    QCOMPARE(page.status, 1);
+    QCOMPARE(page.err, QByteArray(
+            "torvo: site/inc/part.html:3:1: Unknown filter: nosuch\n"
+            "    3 | {{ x|nosuch }}\n"
+            "      | ^~~~~~~~~~~~~~\n"
+            "torvo: site/inc/part.html:3:1: note: included from site/inc/outer.html:1:4\n"
+            "torvo: site/inc/part.html:3:1: note: included from site/page.html:2:1\n"
+            "torvo: site/_base.html:2:2: Template _base.html cannot include gone.html: "
+            "Template not found, gone.html\n"
+            "    2 |  {% include 'gone.html' %}\n"
+            "      |  ^~~~~~~~~~~~~~~~~~~~~~~~~\n"
+            "torvo: site/_base.html:2:2: note: extended by site/post.html:1:1\n"));
+
+    // A name that an expression gives is known only when the template renders.
+    const Run good = runTool({QStringLiteral("check"), QStringLiteral("site/name.html")},
+                             {}, dir.path());
+    QCOMPARE(good.status, 0);
+    QCOMPARE(good.err, QByteArray());
+}
+
+// --format json: one array of diagnostics on standard output, nothing else.
+void tst_Tool::checkJson()
+{
+    writeFile(path(QStringLiteral("json/page.html")), "\xc3\xa9\xf0\x9f\x98\x80 {% include 'deep.html' %}");
+    writeFile(path(QStringLiteral("json/deep.html")), "{% include 'bad.html' %}");
+    writeFile(path(QStringLiteral("json/bad.html")), "\n  {{ x|nosuch }}");
+    writeFile(path(QStringLiteral("json/good.html")), "{{ x }}");
+
+    Run run = tool({QStringLiteral("check"), QStringLiteral("--format"), QStringLiteral("json"),
+                    QStringLiteral("json/page.html"), QStringLiteral("json/good.html")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, QByteArray());
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(run.out, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const auto at = [](const char *file, int line, int column) {
+        return QJsonObject{{QStringLiteral("file"), QLatin1String(file)},
+                           {QStringLiteral("line"), line},
+                           {QStringLiteral("column"), column}};
+    };
+    const auto step = [&at](const char *file, int line, int column) {
+        QJsonObject entry = at(file, line, column);
+        entry.insert(QStringLiteral("note"), QStringLiteral("included from"));
+        return entry;
+    };
+    QJsonObject expected = at("json/bad.html", 2, 3);
+    expected.insert(QStringLiteral("message"), QStringLiteral("Unknown filter: nosuch"));
+    expected.insert(QStringLiteral("severity"), QStringLiteral("error"));
+    // The column counts UTF-16 units: the emoji takes two.
+    expected.insert(QStringLiteral("trace"),
+                    QJsonArray{step("json/deep.html", 1, 1), step("json/page.html", 1, 5)});
+    QCOMPARE(document, QJsonDocument(QJsonArray{expected}));
+
+    run = tool({QStringLiteral("check"), QStringLiteral("--format=json"),
+                QStringLiteral("json/good.html")});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(QJsonDocument::fromJson(run.out), QJsonDocument(QJsonArray()));
+
+    // File errors are not diagnostics of a template: they go to standard
+    // error, and the status says so.
+    run = tool({QStringLiteral("check"), QStringLiteral("--format=json"),
+                QStringLiteral("json/missing.html"), QStringLiteral("json/page.html")});
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err, QByteArray("torvo: json/missing.html: No such file or directory\n"));
+    QCOMPARE(QJsonDocument::fromJson(run.out).array().size(), 1);
+
+    run = tool({QStringLiteral("check"), QStringLiteral("--format=xml"),
+                QStringLiteral("json/good.html")});
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err, QByteArray("torvo: --format takes human or json, not 'xml' (see 'torvo "
+                                 "check --help')\n"));
+}
+
+// A place not known is null in JSON; a warning says so.
+void tst_Tool::jsonOfUnknownPlaces()
+{
+    TorvoTool::Diagnostic whole;
+    whole.at = {QStringLiteral("page.html"), 0, 0};
+    whole.message = QStringLiteral("Template not found, page.html");
+    TorvoTool::Diagnostic noColumn;
+    noColumn.at = {QStringLiteral("page.html"), 3, 0};
+    noColumn.severity = TorvoTool::Diagnostic::Warning;
+    noColumn.trace.append({{QStringLiteral("base.html"), 0, 0}, QStringLiteral("extended by")});
+    const QJsonArray array =
+            QJsonDocument::fromJson(TorvoTool::diagnosticsJson({whole, noColumn})).array();
+    QCOMPARE(array.size(), 2);
+    QVERIFY(array.at(0)[QLatin1String("line")].isNull());
+    QVERIFY(array.at(0)[QLatin1String("column")].isNull());
+    QCOMPARE(array.at(0)[QLatin1String("severity")].toString(), QStringLiteral("error"));
+    QCOMPARE(array.at(1)[QLatin1String("line")].toInt(), 3);
+    QVERIFY(array.at(1)[QLatin1String("column")].isNull());
+    QCOMPARE(array.at(1)[QLatin1String("severity")].toString(), QStringLiteral("warning"));
+    const QJsonValue traceStep = array.at(1)[QLatin1String("trace")][0];
+    QVERIFY(traceStep[QLatin1String("line")].isNull());
+    QCOMPARE(traceStep[QLatin1String("note")].toString(), QStringLiteral("extended by"));
 }
 
 void tst_Tool::help()

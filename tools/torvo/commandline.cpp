@@ -27,7 +27,9 @@ QString overview()
             "  render [options] TEMPLATE   render one template to standard output\n"
             "  render [options] --tree SRC_DIR --out OUT_DIR\n"
             "                              render every file of a directory tree\n"
-            "  check [options] TEMPLATE... compile only; report every error\n"
+            "  check [options] TEMPLATE_OR_DIR...\n"
+            "                              compile only, with what the templates\n"
+            "                              extend and include; report every error\n"
             "  extract [options] TEMPLATE_OR_DIR...\n"
             "                              write the translatable strings to a Qt\n"
             "                              Linguist .ts file\n"
@@ -280,25 +282,38 @@ CommandLine parseCheck(const QStringList &arguments)
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     const QCommandLineOption help = helpOption();
     parser.addOption(help);
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("Report the errors as text on standard error "
+                                                   "(human, the default) or as one JSON array "
+                                                   "on standard output (json)."),
+                                    QStringLiteral("FORMAT"));
+    parser.addOption(format);
     const EngineOptionSet engineOptions;
     engineOptions.addTo(parser);
-    parser.addPositionalArgument(QStringLiteral("TEMPLATE..."),
+    parser.addPositionalArgument(QStringLiteral("TEMPLATE_OR_DIR..."),
                                  QStringLiteral("Template files (- for standard input) to "
-                                                "compile."));
+                                                "compile, and directories whose files, partials "
+                                                "included, are compiled."));
 
     if (!parser.parse(arguments))
         throw usageError(parser.errorText(), checkCommand);
     CommandLine commandLine;
     if (parser.isSet(help)) {
-        commandLine.text = commandHelp(parser, QStringLiteral("check [options] TEMPLATE..."));
+        commandLine.text = commandHelp(parser, QStringLiteral("check [options] TEMPLATE_OR_DIR..."));
         return commandLine;
     }
 
     CheckOptions &options = commandLine.check;
     options.engine = engineOptions.read(parser);
     options.templatePaths = parser.positionalArguments();
+    const QString formatName = parser.value(format);
+    if (!formatName.isEmpty() && formatName != QLatin1String("human")
+        && formatName != QLatin1String("json"))
+        throw usageError(QStringLiteral("--format takes human or json, not '%1'").arg(formatName),
+                         checkCommand);
+    options.json = formatName == QLatin1String("json");
     if (options.templatePaths.isEmpty())
-        throw usageError(QStringLiteral("check needs at least one TEMPLATE"), checkCommand);
+        throw usageError(QStringLiteral("check needs at least one TEMPLATE_OR_DIR"), checkCommand);
     if (options.templatePaths.count(standardStreamName()) > 1)
         throw usageError(QStringLiteral("standard input can be read only once"), checkCommand);
     commandLine.action = CommandLine::Check;

@@ -50,7 +50,8 @@ struct RenderOptions
 struct CheckOptions
 {
     EngineOptions engine;
-    QStringList templatePaths;
+    QStringList templatePaths; ///< files, "-" for standard input, and directories
+    bool json = false; ///< --format json
 };
 
 /// What the command line asks for.
@@ -74,7 +75,7 @@ struct CommandLine
  * Reads the arguments (the program name first):
  *
  *     torvo render [options] TEMPLATE
- *     torvo check [options] TEMPLATE...
+ *     torvo check [options] TEMPLATE_OR_DIR...
  *     torvo extract [options] TEMPLATE_OR_DIR...
  *     torvo --help | --version | COMMAND --help
  *

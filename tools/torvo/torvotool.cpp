@@ -6,6 +6,7 @@
 #include "contextfile.h"
 #include "diagnostic.h"
 #include "outputfile.h"
+#include "templatereferences.h"
 #include "tree.h"
 
 #include <torvo/context.h>
@@ -19,6 +20,7 @@
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
+#include <QtCore/qset.h>
 
 #include <cstdio>
 #include <optional>
@@ -165,12 +167,30 @@ public:
     /// Writes the error of a template the way a compiler reports one.
     void printTemplateError(const Torvo::TemplateImpl &failed) const
     {
-        writeError(templateErrorReport(failed, [this](const QString &templateName) {
-            return templateFile(templateName);
-        }));
+        writeError(diagnosticReport(diagnosticOf(failed)));
     }
 
-private:
+    /// The error of a template, with the files it names.
+    [[nodiscard]] Diagnostic diagnosticOf(const Torvo::TemplateImpl &failed) const
+    {
+        return templateDiagnostic(failed, [this](const QString &templateName) {
+            return templateFile(templateName);
+        });
+    }
+
+    /// A template that the last one compiled extends or includes, by name.
+    [[nodiscard]] Torvo::Template load(const QString &templateName)
+    {
+        return m_engine.loadByName(templateName);
+    }
+
+    [[nodiscard]] Torvo::Trimming trimming() const
+    {
+        return m_options.trimBlocks ? Torvo::Trimming::TrimBlocks
+                : m_options.smartTrim ? Torvo::Trimming::SmartTrim
+                                      : Torvo::Trimming::None;
+    }
+
     /// The file of a template and its text, as far as it can be read.
     [[nodiscard]] TemplateFile templateFile(const QString &templateName) const
     {
@@ -183,6 +203,7 @@ private:
         return {path, QString::fromUtf8(file.readAll())};
     }
 
+private:
     /// The file of a template the loader finds by name, as the user would
     /// write its path; the name itself when there is none.
     [[nodiscard]] QString fileOf(const QString &templateName) const
@@ -290,24 +311,134 @@ ExitStatus renderTree(const RenderOptions &options)
     return status;
 }
 
-/// Compiles every template, reporting each failure; the worst status wins.
-ExitStatus check(const CheckOptions &options)
+/*
+ * torvo check: compiles each template once, following what it extends and
+ * includes by a literal name, and reports every error, either at once in
+ * the human form or at the end as one JSON array.
+ */
+class Checker
 {
-    ToolEngine engine(options.engine);
-    ExitStatus status = Success;
-    for (const QString &path : options.templatePaths) {
+public:
+    explicit Checker(const CheckOptions &options)
+        : m_options(options)
+        , m_engine(options.engine)
+    {
+    }
+
+    /// Checks a template file, or the templates below a directory, partials
+    /// included; the directory is where their names are looked up.
+    void checkPath(const QString &path)
+    {
         try {
-            const Torvo::Template compiled = engine.compile(path);
-            if (compiled->error() != Torvo::NoError) {
-                engine.printTemplateError(*compiled);
-                status = std::max(status, TemplateFailed);
+            if (path != standardStreamName() && QFileInfo(path).isDir()) {
+                for (const TreeEntry &entry : treeEntries(path, Partials::Included))
+                    checkFile(entry.path, path);
+            } else {
+                checkFile(path, QString());
             }
         } catch (const ToolError &error) {
             printError(error.message);
-            status = std::max(status, error.status);
+            m_status = std::max(m_status, error.status);
         }
     }
-    return status;
+
+    /// Prints the JSON array when asked for it; the exit status.
+    [[nodiscard]] ExitStatus finish() const
+    {
+        if (m_options.json)
+            writeStandardOutput(diagnosticsJson(m_diagnostics));
+        return m_status;
+    }
+
+private:
+    void checkFile(const QString &path, const QString &searchDir)
+    {
+        if (!isFirstVisit(path == standardStreamName() ? path : QFileInfo(path).canonicalFilePath()))
+            return;
+        try {
+            const Torvo::Template compiled = m_engine.compile(path, searchDir);
+            if (compiled->error() != Torvo::NoError)
+                report(m_engine.diagnosticOf(*compiled));
+            followReferences(*compiled, m_engine.templateFile(QString()), {});
+        } catch (const ToolError &error) {
+            printError(error.message);
+            m_status = std::max(m_status, error.status);
+        }
+    }
+
+    /*
+     * Checks the templates that compiled extends or includes by a literal
+     * name (as far as it compiled), each with the way from the template
+     * given on the command line; a template not found is an error at the
+     * tag, as a render would find it.
+     */
+    void followReferences(const Torvo::TemplateImpl &compiled, const TemplateFile &file,
+                          const QList<TraceStep> &way)
+    {
+        const QStringList dependencies = compiled.templateDependencies();
+        for (const TemplateReference &reference : literalReferences(file.text, m_engine.trimming())) {
+            if (!dependencies.contains(reference.name))
+                continue;
+            const bool includes = reference.kind == TemplateReference::Include;
+            QList<TraceStep> wayThere{{{file.path, reference.line, reference.column},
+                                       includes ? QStringLiteral("included from")
+                                                : QStringLiteral("extended by")}};
+            wayThere += way;
+            const TemplateFile target = m_engine.templateFile(reference.name);
+            if (target.text.isNull()) {
+                Diagnostic missing = diagnosticAt(
+                        file, reference.line, reference.column,
+                        QStringLiteral("Template %1 cannot %2 %3: Template not found, %3")
+                                .arg(compiled.objectName(),
+                                     includes ? QStringLiteral("include") : QStringLiteral("extend"),
+                                     reference.name));
+                missing.trace = way;
+                report(missing);
+                continue;
+            }
+            if (!isFirstVisit(QFileInfo(target.path).canonicalFilePath()))
+                continue;
+            const Torvo::Template loaded = m_engine.load(reference.name);
+            if (loaded->error() != Torvo::NoError) {
+                Diagnostic diagnostic = m_engine.diagnosticOf(*loaded);
+                diagnostic.trace += wayThere;
+                report(diagnostic);
+            }
+            followReferences(*loaded, target, wayThere);
+        }
+    }
+
+    bool isFirstVisit(const QString &file)
+    {
+        if (m_checked.contains(file))
+            return false;
+        m_checked.insert(file);
+        return true;
+    }
+
+    void report(const Diagnostic &diagnostic)
+    {
+        if (diagnostic.severity == Diagnostic::Error)
+            m_status = std::max(m_status, TemplateFailed);
+        if (m_options.json)
+            m_diagnostics.append(diagnostic);
+        else
+            writeError(diagnosticReport(diagnostic));
+    }
+
+    CheckOptions m_options;
+    ToolEngine m_engine;
+    QSet<QString> m_checked; ///< canonical paths of the templates checked
+    QList<Diagnostic> m_diagnostics;
+    ExitStatus m_status = Success;
+};
+
+ExitStatus check(const CheckOptions &options)
+{
+    Checker checker(options);
+    for (const QString &path : options.templatePaths)
+        checker.checkPath(path);
+    return checker.finish();
 }
 
 } // namespace
