@@ -48,6 +48,8 @@ private slots:
     void environment();
     void yamlContext_data();
     void yamlContext();
+    void contextFromStandardInput_data();
+    void contextFromStandardInput();
     void smartTrim();
     void trimBlocks();
     void tree();
@@ -348,6 +350,45 @@ void tst_Tool::yamlContext()
     QVERIFY(run.finished);
     QCOMPARE(run.status, status);
     QCOMPARE(status == 0 ? run.out : run.err, result);
+}
+
+// Standard input holds JSON or YAML, told apart by the text.
+void tst_Tool::contextFromStandardInput_data()
+{
+    QTest::addColumn<QByteArray>("context");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("result"); // the output, or the error
+
+    QTest::newRow("json") << QByteArray(" {\"name\": \"Ann\", \"n\": 1}") << 0 << QByteArray("Ann 2");
+    QTest::newRow("yaml") << QByteArray("name: Ann\nn: 1") << 0 << QByteArray("Ann 2");
+    QTest::newRow("yaml after a comment")
+            << QByteArray("# data\n{name: Ann, n: 1}") << 0 << QByteArray("Ann 2");
+    QTest::newRow("yaml flow mapping") << QByteArray("{name: Ann, n: 1}") << 0
+                                       << QByteArray("Ann 2");
+    QTest::newRow("empty json object") << QByteArray("{ }") << 0 << QByteArray(" ");
+    QTest::newRow("json error") << QByteArray("{\n  \"name\": }") << 2
+                                << QByteArray("torvo: <stdin>:2:11: object is missing after a comma\n");
+    QTest::newRow("yaml error") << QByteArray("name: Ann\n- x\n") << 2
+                                << QByteArray("torvo: <stdin>:2:1: end of map not found\n");
+    QTest::newRow("yaml sequence")
+            << QByteArray("- Ann\n") << 2
+            << QByteArray("torvo: <stdin>:1:1: the context must be a mapping of names to "
+                          "values\n");
+}
+
+void tst_Tool::contextFromStandardInput()
+{
+    QFETCH(QByteArray, context);
+    QFETCH(int, status);
+    QFETCH(QByteArray, result);
+
+    writeFile(path(QStringLiteral("stdin-context.txt")), "{{ name }} {{ n|add:1 }}");
+    const Run run = tool({QStringLiteral("render"), QStringLiteral("-c"), QStringLiteral("-"),
+                          QStringLiteral("stdin-context.txt")},
+                         context);
+    QVERIFY(run.finished);
+    QCOMPARE(status == 0 ? run.out : run.err, result);
+    QCOMPARE(run.status, status);
 }
 
 void tst_Tool::smartTrim()

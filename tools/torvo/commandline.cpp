@@ -186,7 +186,8 @@ CommandLine parseRender(const QStringList &arguments)
     const QCommandLineOption context(
             {QStringLiteral("c"), QStringLiteral("context")},
             QStringLiteral("Take the variables from the JSON object in FILE, or the YAML "
-                           "mapping in a .yaml or .yml FILE (- for JSON on standard input)."),
+                           "mapping in a .yaml or .yml FILE (- for standard input, JSON or "
+                           "YAML)."),
             QStringLiteral("FILE"));
     const QCommandLineOption define(
             {QStringLiteral("D"), QStringLiteral("define")},

@@ -87,7 +87,10 @@ QVariantHash variables(const RenderOptions &options)
     QVariantHash variables;
     if (!options.contextPath.isEmpty())
         variables = readContextFile(displayName(options.contextPath),
-                                    readInput(options.contextPath));
+                                    readInput(options.contextPath),
+                                    options.contextPath == standardStreamName()
+                                            ? ContextFormat::Detected
+                                            : ContextFormat::ByName);
     if (options.environment)
         variables.insert(QStringLiteral("env"), environmentVariables());
     for (const auto &[name, value] : options.definitions)
