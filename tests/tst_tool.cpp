@@ -59,6 +59,7 @@ private slots:
     void templateDirs();
     void locale_data();
     void locale();
+    void tsCatalog();
     void output();
     void outputToSpecialFiles();
     void failedRenderWritesNoFile_data();
@@ -621,6 +622,32 @@ void tst_Tool::locale()
 }
 
 // -o writes the file and nothing to standard output; - is standard output.
+// A .ts file given to --catalog is compiled by Qt's lrelease on the way.
+void tst_Tool::tsCatalog()
+{
+    writeFile(path(QStringLiteral("ts/de.ts")),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
+              "<TS version=\"2.1\" language=\"de_DE\"><context><name>ZD_FILENAME</name>"
+              "<message><source>Hello</source><translation>Hallo</translation></message>"
+              "</context></TS>\n");
+    writeFile(path(QStringLiteral("ts/broken.ts")), "<TS version=\"2.1\"><context>\n");
+    const QByteArray text = "{{ _('Hello') }}";
+
+    Run run = tool({QStringLiteral("render"), QStringLiteral("--locale"), QStringLiteral("de_DE"),
+                    QStringLiteral("--catalog"), QStringLiteral("ts/de.ts"), QStringLiteral("-")},
+                   text);
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, QByteArray("Hallo"));
+
+    run = tool({QStringLiteral("render"), QStringLiteral("--locale"), QStringLiteral("de_DE"),
+                QStringLiteral("--catalog"), QStringLiteral("ts/broken.ts"), QStringLiteral("-")},
+               text);
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.startsWith("torvo: ts/broken.ts: lrelease could not compile it: "), run.err);
+    QCOMPARE(run.out, QByteArray());
+}
+
 void tst_Tool::output()
 {
     const QString file = path(QStringLiteral("out/output.txt"));

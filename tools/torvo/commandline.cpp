@@ -208,8 +208,9 @@ CommandLine parseRender(const QStringList &arguments)
                                     QStringLiteral("NAME"));
     const QCommandLineOption catalog(QStringLiteral("catalog"),
                                      QStringLiteral("Translate with the catalog FILE.qm too, for "
-                                                    "the --locale (repeatable)."),
-                                     QStringLiteral("FILE.qm"));
+                                                    "the --locale, or with FILE.ts compiled by "
+                                                    "Qt's lrelease (repeatable)."),
+                                     QStringLiteral("FILE"));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Write to FILE, only when rendering "
                                                    "succeeds."),

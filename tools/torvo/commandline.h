@@ -42,7 +42,7 @@ struct RenderOptions
     TreeOptions tree; ///< --tree instead of TEMPLATE when its sourceDir is set
     AutoescapeMode autoescape = AutoescapeMode::Auto; ///< --autoescape, --no-autoescape
     QString locale; ///< empty for none
-    QStringList catalogs; ///< --catalog FILE.qm, for the locale
+    QStringList catalogs; ///< --catalog FILE.qm or FILE.ts, for the locale
     QString outputPath; ///< empty or "-" for standard output
     qsizetype maxOutput = 0; ///< --max-output in characters; 0 for no limit
 };
