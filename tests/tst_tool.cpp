@@ -1360,9 +1360,11 @@ void tst_Tool::checkJson()
     // File errors are not diagnostics of a template: they go to standard
     // error, and the status says so.
     run = tool({QStringLiteral("check"), QStringLiteral("--format=json"),
-                QStringLiteral("json/missing.html"), QStringLiteral("json/page.html")});
+                QStringLiteral("json/missing.html"), QStringLiteral("json/page.html"),
+                QStringLiteral("json/gone.html")});
     QCOMPARE(run.status, 2);
-    QCOMPARE(run.err, QByteArray("torvo: json/missing.html: No such file or directory\n"));
+    QCOMPARE(run.err, QByteArray("torvo: json/missing.html: No such file or directory\n"
+                                 "torvo: json/gone.html: No such file or directory\n"));
     QCOMPARE(QJsonDocument::fromJson(run.out).array().size(), 1);
 
     run = tool({QStringLiteral("check"), QStringLiteral("--format=xml"),

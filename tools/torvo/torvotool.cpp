@@ -340,8 +340,7 @@ public:
                 checkFile(path, QString());
             }
         } catch (const ToolError &error) {
-            printError(error.message);
-            m_status = std::max(m_status, error.status);
+            fail(error);
         }
     }
 
@@ -356,7 +355,7 @@ public:
 private:
     void checkFile(const QString &path, const QString &searchDir)
     {
-        if (!isFirstVisit(path == standardStreamName() ? path : QFileInfo(path).canonicalFilePath()))
+        if (!isFirstVisit(path))
             return;
         try {
             const Torvo::Template compiled = m_engine.compile(path, searchDir);
@@ -364,8 +363,7 @@ private:
                 report(m_engine.diagnosticOf(*compiled));
             followReferences(*compiled, m_engine.templateFile(QString()), {});
         } catch (const ToolError &error) {
-            printError(error.message);
-            m_status = std::max(m_status, error.status);
+            fail(error);
         }
     }
 
@@ -399,7 +397,7 @@ private:
                 report(missing);
                 continue;
             }
-            if (!isFirstVisit(QFileInfo(target.path).canonicalFilePath()))
+            if (!isFirstVisit(target.path))
                 continue;
             const Torvo::Template loaded = m_engine.load(reference.name);
             if (loaded->error() != Torvo::NoError) {
@@ -411,12 +409,23 @@ private:
         }
     }
 
-    bool isFirstVisit(const QString &file)
+    /// Whether the template at path (or standard input) is not checked yet;
+    /// a file reached by two paths is the same template.
+    bool isFirstVisit(const QString &path)
     {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        const QString file = path == standardStreamName() || canonical.isEmpty() ? path : canonical;
         if (m_checked.contains(file))
             return false;
         m_checked.insert(file);
         return true;
+    }
+
+    /// A file that cannot be checked; the others are.
+    void fail(const ToolError &error)
+    {
+        printError(error.message);
+        m_status = std::max(m_status, error.status);
     }
 
     void report(const Diagnostic &diagnostic)
@@ -431,7 +440,7 @@ private:
 
     CheckOptions m_options;
     ToolEngine m_engine;
-    QSet<QString> m_checked; ///< canonical paths of the templates checked
+    QSet<QString> m_checked; ///< the templates checked, by canonical path
     QList<Diagnostic> m_diagnostics;
     ExitStatus m_status = Success;
 };
