@@ -360,15 +360,17 @@ void tst_Tool::contextFromStandardInput_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("result"); // the output, or the error
 
-    QTest::newRow("json") << QByteArray(" {\"name\": \"Ann\", \"n\": 1}") << 0 << QByteArray("Ann 2");
+    QTest::newRow("json") << QByteArray(" {\"name\": \"Ann\", \"n\": 1}") << 0
+                          << QByteArray("Ann 2");
     QTest::newRow("yaml") << QByteArray("name: Ann\nn: 1") << 0 << QByteArray("Ann 2");
     QTest::newRow("yaml after a comment")
             << QByteArray("# data\n{name: Ann, n: 1}") << 0 << QByteArray("Ann 2");
     QTest::newRow("yaml flow mapping") << QByteArray("{name: Ann, n: 1}") << 0
                                        << QByteArray("Ann 2");
     QTest::newRow("empty json object") << QByteArray("{ }") << 0 << QByteArray(" ");
-    QTest::newRow("json error") << QByteArray("{\n  \"name\": }") << 2
-                                << QByteArray("torvo: <stdin>:2:11: object is missing after a comma\n");
+    QTest::newRow("json error")
+            << QByteArray("{\n  \"name\": }") << 2
+            << QByteArray("torvo: <stdin>:2:11: object is missing after a comma\n");
     QTest::newRow("yaml error") << QByteArray("name: Ann\n- x\n") << 2
                                 << QByteArray("torvo: <stdin>:2:1: end of map not found\n");
     QTest::newRow("yaml sequence")
@@ -1321,7 +1323,8 @@ void tst_Tool::checkDirectory()
 // --format json: one array of diagnostics on standard output, nothing else.
 void tst_Tool::checkJson()
 {
-    writeFile(path(QStringLiteral("json/page.html")), "\xc3\xa9\xf0\x9f\x98\x80 {% include 'deep.html' %}");
+    writeFile(path(QStringLiteral("json/page.html")),
+              "\xc3\xa9\xf0\x9f\x98\x80 {% include 'deep.html' %}");
     writeFile(path(QStringLiteral("json/deep.html")), "{% include 'bad.html' %}");
     writeFile(path(QStringLiteral("json/bad.html")), "\n  {{ x|nosuch }}");
     writeFile(path(QStringLiteral("json/good.html")), "{{ x }}");

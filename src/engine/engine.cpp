@@ -50,7 +50,8 @@ Exception libraryNotFound(const QString &name, const QStringList &pluginPaths, b
     QStringList searched;
     for (const QString &path : pluginPaths)
         searched.append(QDir::cleanPath(path + pluginSubdirectory) + QLatin1Char('/'));
-    const QString files = scripts ? QStringLiteral("%1* or %1.qs").arg(name) : name + QLatin1Char('*');
+    const QString files =
+            scripts ? QStringLiteral("%1* or %1.qs").arg(name) : name + QLatin1Char('*');
     e.setDescription(notFoundMessage(name)
                      + QStringLiteral(" Searched for %1 in: %2")
                                .arg(files, searched.join(QLatin1String(", "))));

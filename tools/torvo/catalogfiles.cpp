@@ -66,8 +66,8 @@ void loadTsFile(QTranslator *translator, const QString &path)
         const QString output = QString::fromLocal8Bit(process.readAllStandardError()
                                                       + process.readAllStandardOutput())
                                        .simplified();
-        throw fileError(path, QStringLiteral("lrelease could not compile it%1")
-                                      .arg(output.isEmpty() ? QString() : QLatin1String(": ") + output));
+        const QString details = output.isEmpty() ? QString() : QLatin1String(": ") + output;
+        throw fileError(path, QStringLiteral("lrelease could not compile it") + details);
     }
     if (!translator->load(catalog.fileName()))
         throw fileError(path, QStringLiteral("lrelease made no catalog of it"));

@@ -219,7 +219,8 @@ CommandLine parseRender(const QStringList &arguments)
                                        QStringLiteral("Fail when the output would pass SIZE "
                                                       "characters (K, M, G: units of 1024)."),
                                        QStringLiteral("SIZE"));
-    parser.addOptions({context, define, autoescape, noAutoescape, locale, catalog, output, maxOutput});
+    parser.addOptions(
+            {context, define, autoescape, noAutoescape, locale, catalog, output, maxOutput});
     const RenderExtraOptionSet extraOptions;
     extraOptions.addTo(parser);
     const EngineOptionSet engineOptions;
@@ -301,7 +302,8 @@ CommandLine parseCheck(const QStringList &arguments)
         throw usageError(parser.errorText(), checkCommand);
     CommandLine commandLine;
     if (parser.isSet(help)) {
-        commandLine.text = commandHelp(parser, QStringLiteral("check [options] TEMPLATE_OR_DIR..."));
+        commandLine.text =
+                commandHelp(parser, QStringLiteral("check [options] TEMPLATE_OR_DIR..."));
         return commandLine;
     }
 

@@ -161,7 +161,8 @@ QString diagnosticReport(const Diagnostic &diagnostic)
     if (!diagnostic.sourceLine.isNull())
         report += quote(diagnostic.sourceLine, diagnostic.at);
     for (const TraceStep &step : diagnostic.trace)
-        report += QStringLiteral("torvo: %1: note: %2 %3\n").arg(where, step.note, position(step.at));
+        report += QStringLiteral("torvo: %1: note: %2 %3\n")
+                          .arg(where, step.note, position(step.at));
     return report;
 }
 

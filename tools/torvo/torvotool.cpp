@@ -377,7 +377,9 @@ private:
                           const QList<TraceStep> &way)
     {
         const QStringList dependencies = compiled.templateDependencies();
-        for (const TemplateReference &reference : literalReferences(file.text, m_engine.trimming())) {
+        const QList<TemplateReference> references =
+                literalReferences(file.text, m_engine.trimming());
+        for (const TemplateReference &reference : references) {
             if (!dependencies.contains(reference.name))
                 continue;
             const bool includes = reference.kind == TemplateReference::Include;
@@ -387,12 +389,12 @@ private:
             wayThere += way;
             const TemplateFile target = m_engine.templateFile(reference.name);
             if (target.text.isNull()) {
+                const QString verb =
+                        includes ? QStringLiteral("include") : QStringLiteral("extend");
                 Diagnostic missing = diagnosticAt(
                         file, reference.line, reference.column,
                         QStringLiteral("Template %1 cannot %2 %3: Template not found, %3")
-                                .arg(compiled.objectName(),
-                                     includes ? QStringLiteral("include") : QStringLiteral("extend"),
-                                     reference.name));
+                                .arg(compiled.objectName(), verb, reference.name));
                 missing.trace = way;
                 report(missing);
                 continue;

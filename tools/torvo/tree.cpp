@@ -111,7 +111,9 @@ QList<TreeFile> planTree(const TreeOptions &options)
     checkDirectories(options, source, output);
 
     QList<TreeFile> files;
-    for (const TreeEntry &entry : treeEntries(options.sourceDir, Partials::Excluded, options.excludes)) {
+    const QList<TreeEntry> entries =
+            treeEntries(options.sourceDir, Partials::Excluded, options.excludes);
+    for (const TreeEntry &entry : entries) {
         const QString outputPath =
                 QDir::cleanPath(options.outputDir + QLatin1Char('/') + entry.relativePath);
         const QString resolved = resolvedPath(outputPath);
@@ -143,7 +145,9 @@ QList<TreeEntry> treeEntries(const QString &dir, Partials partials, const QStrin
         if (!info.isFile() || (info.isSymLink() && info.isDir()))
             continue;
         const QString relative = root.relativeFilePath(info.absoluteFilePath());
-        if ((partials == Partials::Excluded && isPartial(relative)) || isExcluded(relative, patterns))
+        if (partials == Partials::Excluded && isPartial(relative))
+            continue;
+        if (isExcluded(relative, patterns))
             continue;
         entries.append({info.filePath(), relative});
     }
