@@ -55,6 +55,27 @@ const Templates listTemplates{
          QStringLiteral("{{ node.name }}{% ifset node.next %},"
                         "{% include \"list\" with node=node.next %}{% endifset %}")}};
 
+/*
+ * Django's own test trees for extending a template of one's own name
+ * (recursive_templates), with the outputs Django 3.2 gives for them.
+ */
+const Templates recursiveTemplates{
+        {QStringLiteral("fs/one.html"),
+         QStringLiteral("{% extends \"two.html\" %}{% block content %}{{ block.super }} one{% endblock %}")},
+        {QStringLiteral("fs/two.html"),
+         QStringLiteral("{% extends \"three.html\" %}{% block content %}{{ block.super }} two{% endblock %}")},
+        {QStringLiteral("fs/three.html"), QStringLiteral("{% block content %}three{% endblock %}")},
+        {QStringLiteral("fs/recursive.html"),
+         QStringLiteral("{% extends \"recursive.html\" %}"
+                        "{% block content %}{{ block.super }} fs/recursive{% endblock %}")},
+        {QStringLiteral("fs/other-recursive.html"), QStringLiteral("{% extends \"recursive.html\" %}")},
+        {QStringLiteral("fs/self.html"), QStringLiteral("{% extends \"self.html\" %}")},
+        {QStringLiteral("fs/extend-missing.html"), QStringLiteral("{% extends \"missing.html\" %}")},
+        {QStringLiteral("fs2/recursive.html"),
+         QStringLiteral("{% extends \"recursive.html\" %}"
+                        "{% block content %}{{ block.super }} fs2/recursive{% endblock %}")},
+        {QStringLiteral("fs3/recursive.html"), QStringLiteral("{% block content %}fs3/recursive{% endblock %}")}};
+
 } // namespace
 
 class tst_LoaderTags : public QObject
@@ -80,6 +101,8 @@ private slots:
     void renderAgainAfterError();
     void cachedTemplateWithRenderError();
     void descriptionOfIncludedError();
+    void templateTrees_data();
+    void templateTrees();
 
 private:
     // An engine with the loader tags and the test tags, loading from loader.
@@ -836,6 +859,137 @@ void tst_LoaderTags::descriptionOfIncludedError()
              QStringLiteral("Template page cannot include inc: Unknown filter: nosuch, line 1, inc"));
     QCOMPARE(page->errorDescription(), QStringLiteral("Unknown filter: nosuch"));
     QCOMPARE(page->errorLocation(), (SourceLocation{QStringLiteral("inc"), 2, 1}));
+}
+
+/*
+ * Trees of templates in several directories, searched in the order given,
+ * behind in-memory loaders asked first. Each row renders page, once
+ * through the loaders themselves and once through caching decorators over
+ * them; error is the error of its compile or render.
+ */
+void tst_LoaderTags::templateTrees_data()
+{
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<Templates>("files");
+    QTest::addColumn<QStringList>("dirs");
+    QTest::addColumn<QList<Templates>>("memory");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QVariantHash>("context");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("error");
+
+    const QStringList fs{QStringLiteral("fs")};
+    const QStringList fsAll{QStringLiteral("fs"), QStringLiteral("fs2"), QStringLiteral("fs3")};
+    const QStringList d123{QStringLiteral("d1"), QStringLiteral("d2"), QStringLiteral("d3")};
+    const QString superBase = QStringLiteral("{% extends \"base.html\" %}{% block a %}%1{{ block.super }}{% endblock %}");
+    const Templates overrides{{QStringLiteral("d1/page.html"), QStringLiteral("{% extends \"base.html\" %}")},
+                              {QStringLiteral("d1/base.html"), superBase.arg(1)},
+                              {QStringLiteral("d2/base.html"), superBase.arg(2)},
+                              {QStringLiteral("d3/base.html"), QStringLiteral("<{% block a %}3{% endblock %}>")}};
+    Templates overridesOnly = overrides;
+    overridesOnly.insert(QStringLiteral("d3/base.html"), superBase.arg(3));
+
+    for (const bool cached : {false, true}) {
+        const char *kind = cached ? "cached" : "loaded";
+        const auto row = [kind](const char *name) -> QTestData & {
+            return QTest::addRow("%s, %s", kind, name);
+        };
+
+        row("a base that extends its own name further down") << cached << overrides << d123
+                << QList<Templates>() << "page.html" << QVariantHash() << "<123>" << "";
+        row("every base extends its own name") << cached << overridesOnly << d123
+                << QList<Templates>() << "page.html" << QVariantHash() << ""
+                << "Template base.html cannot extend base.html: inheritance cycle page.html -> "
+                   "base.html -> base.html -> base.html -> base.html";
+        row("django: normal extend") << cached << recursiveTemplates << fs << QList<Templates>()
+                << "one.html" << QVariantHash() << "three two one" << "";
+        row("django: extend recursive") << cached << recursiveTemplates << fsAll
+                << QList<Templates>() << "recursive.html" << QVariantHash()
+                << "fs3/recursive fs2/recursive fs/recursive" << "";
+        row("django: extend recursive from another name") << cached << recursiveTemplates << fsAll
+                << QList<Templates>() << "other-recursive.html" << QVariantHash()
+                << "fs3/recursive fs2/recursive fs/recursive" << "";
+        row("django: extend missing") << cached << recursiveTemplates << fs << QList<Templates>()
+                << "extend-missing.html" << QVariantHash() << ""
+                << "Template extend-missing.html cannot extend missing.html: Template not found, "
+                   "missing.html";
+        row("django: extend self") << cached << recursiveTemplates << fs << QList<Templates>()
+                << "self.html" << QVariantHash() << ""
+                << "Template self.html cannot extend self.html: inheritance cycle self.html -> "
+                   "self.html";
+        const QString locmem = QStringLiteral("{% extends \"%1.html\" %}{% block content %}"
+                                              "{{ block.super }} locmem-%1{% endblock %}");
+        row("django: recursive multiple loaders") << cached << recursiveTemplates << fs
+                << QList<Templates>{{{QStringLiteral("one.html"), locmem.arg(QStringLiteral("one"))},
+                                     {QStringLiteral("two.html"), locmem.arg(QStringLiteral("two"))},
+                                     {QStringLiteral("three.html"), locmem.arg(QStringLiteral("three"))}}}
+                << "one.html" << QVariantHash()
+                << "three locmem-three two locmem-two one locmem-one" << "";
+        row("django: unique history per loader") << cached << Templates() << QStringList()
+                << QList<Templates>{{{QStringLiteral("base.html"),
+                                      QStringLiteral("{% extends \"base.html\" %}{% block content %}"
+                                                     "{{ block.super }} loader1{% endblock %}")}},
+                                    {{QStringLiteral("base.html"),
+                                      QStringLiteral("{% block content %}loader2{% endblock %}")}}}
+                << "base.html" << QVariantHash() << "loader2 loader1" << "";
+        row("django: block override in extended included template") << cached << Templates()
+                << QStringList()
+                << QList<Templates>{{{QStringLiteral("base.html"),
+                                      QStringLiteral("{% extends 'base.html' %}{% block base %}"
+                                                     "{{ block.super }}2{% endblock %}")},
+                                     {QStringLiteral("included.html"),
+                                      QStringLiteral("{% extends 'included.html' %}{% block included %}"
+                                                     "{{ block.super }}B{% endblock %}")}},
+                                    {{QStringLiteral("base.html"),
+                                      QStringLiteral("{% block base %}1{% endblock %}"
+                                                     "{% include 'included.html' %}")},
+                                     {QStringLiteral("included.html"),
+                                      QStringLiteral("{% block included %}A{% endblock %}")}}}
+                << "base.html" << QVariantHash() << "12AB" << "";
+    }
+}
+
+void tst_LoaderTags::templateTrees()
+{
+    QFETCH(bool, cached);
+    QFETCH(Templates, files);
+    QFETCH(QStringList, dirs);
+    QFETCH(QList<Templates>, memory);
+    QFETCH(QString, page);
+    QFETCH(QVariantHash, context);
+    QFETCH(QString, output);
+    QFETCH(QString, error);
+
+    quietErrors();
+    QList<QSharedPointer<AbstractTemplateLoader>> loaders;
+    for (const Templates &templates : std::as_const(memory))
+        loaders.append(loaderFor(QStringLiteral("memory"), templates));
+    if (!dirs.isEmpty()) {
+        loaders.append(loaderFor(QStringLiteral("files"), files));
+        QStringList paths;
+        for (const QString &dir : std::as_const(dirs))
+            paths.append(m_dir->filePath(dir));
+        loaders.constLast().staticCast<FileSystemTemplateLoader>()->setTemplateDirs(paths);
+    }
+    if (cached) {
+        for (auto &loader : loaders)
+            loader = QSharedPointer<CachingLoaderDecorator>::create(loader);
+    }
+    const auto engine = engineWith(loaders.takeFirst());
+    for (const auto &loader : std::as_const(loaders))
+        engine->addTemplateLoader(loader);
+
+    // Twice: the second render takes what the first one loaded from the caches.
+    for (int pass = 0; pass < 2; ++pass) {
+        const Template t = engine->loadByName(page);
+        QString rendered;
+        if (t->error() == NoError) {
+            Context c(context);
+            rendered = t->render(&c).trimmed();
+        }
+        QCOMPARE(t->errorString(), error);
+        QCOMPARE(rendered, output);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_LoaderTags)

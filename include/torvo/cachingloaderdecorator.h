@@ -34,7 +34,9 @@ class CachingLoaderDecoratorPrivate;
  * engine as a template renders, so they are checked then too. A file is
  * looked at no more than once per setReloadInterval() milliseconds.
  *
- * The cache is keyed by name alone, whatever engine asks. Every operation
+ * The cache is keyed by name, whatever engine asks, and within a name by
+ * the source: the templates of one name that loadByNameSkipping() reaches
+ * in different directories stay apart, each cached once. Every operation
  * may be called from several threads at once.
  */
 class TORVO_EXPORT CachingLoaderDecorator : public AbstractTemplateLoader
@@ -46,6 +48,10 @@ public:
     /// The cached template of that name, else the wrapped loader's result,
     /// cached whatever it is; the wrapped loader's exceptions pass through.
     [[nodiscard]] Template loadByName(const QString &name, const Engine *engine) const override;
+    /// The first cached or loaded source of the name whose origin is not
+    /// skipped; each source is cached as loadByName() caches the first.
+    [[nodiscard]] Template loadByNameSkipping(const QString &name, const Engine *engine,
+                                              const QStringList &skippedOrigins) const override;
     [[nodiscard]] std::pair<QString, QString> getMediaUri(const QString &fileName) const override;
     [[nodiscard]] bool canLoadTemplate(const QString &name) const override;
 
@@ -59,7 +65,8 @@ public:
     /// looks at the files on every request.
     void setReloadInterval(int milliseconds);
     [[nodiscard]] int reloadInterval() const;
-    /// The number of names cached, misses included.
+    /// The number of templates cached, misses included: one for each
+    /// name, and one more for each further source of a name reached.
     [[nodiscard]] int size() const;
     [[nodiscard]] bool isEmpty() const;
 

@@ -4,6 +4,7 @@
 #include "blocknode.h"
 #include "renderstate.h"
 
+#include <torvo/engine.h>
 #include <torvo/exception.h>
 #include <torvo/parser.h>
 #include <torvo/textnode.h>
@@ -80,14 +81,9 @@ void ExtendsNode::renderParent(OutputStream *stream, Context *c) const
         ownChain.emplace(self, templateName(this));
         blocks = &*ownChain;
     }
-    if (blocks->names().contains(parentName)) {
-        const QStringList cycle = QStringList(blocks->names()) << parentName;
-        throw cannot(this, verb, parentName,
-                     QStringLiteral("inheritance cycle %1").arg(cycle.join(QStringLiteral(" -> "))));
-    }
     RenderState state = nestedState(outer, blocks, this, verb, parentName);
 
-    const Template parent = loadTemplate(this, parentName, verb, c);
+    const Template parent = loadParent(parentName, *blocks, c);
     const NodeList parentNodes = parent->nodeList();
     blocks->addBlocks(m_blocks);
     if (!extendsAnother(parentNodes))
@@ -96,6 +92,42 @@ void ExtendsNode::renderParent(OutputStream *stream, Context *c) const
 
     const StateScope scope(c, &state);
     parentNodes.render(stream, c);
+}
+
+/*
+ * The parent called name: the first template of that name whose origin the
+ * chain has not used yet, so that a template may extend the template of
+ * its own name that it overrides, further down the loaders and
+ * directories, as Django's loaders do. A chain that comes back to a
+ * template it has used, with no further source of its name left, is a
+ * cycle.
+ */
+Template ExtendsNode::loadParent(const QString &name, const BlockContext &blocks,
+                                 Context *c) const
+{
+    const QString verb = QStringLiteral("extend");
+    Template parent;
+    try {
+        parent = loadTemplate(this, name, verb, c, blocks.origins());
+    } catch (const Exception &) {
+        const TemplateImpl *self = containerTemplate();
+        const Engine *engine = self ? self->engine() : nullptr;
+        const Template first = engine ? engine->loadByName(name) : Template();
+        if (first && !first->nodeList().isEmpty() && blocks.hasUsed(*first, name))
+            throw cycle(name, blocks);
+        throw;
+    }
+    // A loader that cannot tell its sources apart hands out a used one again.
+    if (blocks.hasUsed(*parent, name))
+        throw cycle(name, blocks);
+    return parent;
+}
+
+Exception ExtendsNode::cycle(const QString &name, const BlockContext &blocks) const
+{
+    const QStringList chain = QStringList(blocks.names()) << name;
+    return cannot(this, QStringLiteral("extend"), name,
+                  QStringLiteral("inheritance cycle %1").arg(chain.join(QStringLiteral(" -> "))));
 }
 
 /*
