@@ -76,6 +76,50 @@ const Templates recursiveTemplates{
                         "{% block content %}{{ block.super }} fs2/recursive{% endblock %}")},
         {QStringLiteral("fs3/recursive.html"), QStringLiteral("{% block content %}fs3/recursive{% endblock %}")}};
 
+/*
+ * Django's test tree for relative names (relative_templates), with the
+ * outputs Django 3.2 gives for it.
+ */
+const Templates relativeTemplates{
+        {QStringLiteral("one.html"),
+         QStringLiteral("{% extends \"./three.html\" %}{% block content %}{{ block.super }} one{% endblock %}")},
+        {QStringLiteral("one_var.html"),
+         QStringLiteral("{% extends tmpl %}{% block content %}{{ block.super }} one_var{% endblock %}")},
+        {QStringLiteral("two.html"),
+         QStringLiteral("{% extends \"./one.html\" %}{% block content %}{{ block.super }} two{% endblock %}")},
+        {QStringLiteral("three.html"), QStringLiteral("{% block content %}three{% endblock %}")},
+        {QStringLiteral("error_extends.html"), QStringLiteral("{% extends \"./../two.html\" %}")},
+        {QStringLiteral("error_include.html"), QStringLiteral("{% include \"./../three.html\" %}")},
+        {QStringLiteral("dir1/one.html"),
+         QStringLiteral("{% extends \"./../one.html\" %}{% block content %}{{ block.super }} dir1 one{% endblock %}")},
+        {QStringLiteral("dir1/one1.html"),
+         QStringLiteral("{% extends './../one.html' %}{% block content %}{{ block.super }} dir1 one{% endblock %}")},
+        {QStringLiteral("dir1/one2.html"),
+         QStringLiteral("{% extends '../one.html' %}{% block content %}{{ block.super }} dir1 one{% endblock %}")},
+        {QStringLiteral("dir1/one3.html"),
+         QStringLiteral("{% extends \"../one.html\" %}{% block content %}{{ block.super }} dir1 one{% endblock %}")},
+        {QStringLiteral("dir1/two.html"),
+         QStringLiteral("{% extends \"./dir2/one.html\" %}{% block content %}{{ block.super }} dir1 two{% endblock %}")},
+        {QStringLiteral("dir1/three.html"),
+         QStringLiteral("{% extends \"../three.html\" %}{% block content %}{{ block.super }} dir1 three{% endblock %}")},
+        {QStringLiteral("dir1/looped.html"), QStringLiteral("{% extends \"./dir2/../looped.html\" %}")},
+        {QStringLiteral("dir1/dir2/one.html"),
+         QStringLiteral("{% extends \"./../../two.html\" %}{% block content %}{{ block.super }} dir2 one{% endblock %}")},
+        {QStringLiteral("dir1/dir2/inc1.html"), QStringLiteral("{% include \"./../../three.html\" %}")},
+        {QStringLiteral("dir1/dir2/inc2.html"), QStringLiteral("{% include \"./include_content.html\" %}")},
+        {QStringLiteral("dir1/dir2/inc3.html"), QStringLiteral("{% include tmpl %}")},
+        {QStringLiteral("dir1/dir2/include_content.html"), QStringLiteral("dir2 include")},
+        // Not Django's: the names that the two errors and the cache show.
+        {QStringLiteral("app/list.html"),
+         QStringLiteral("{% extends \"./layout.html\" %}{% block body %}"
+                        "{% include \"../snippets/item.html\" %}{% endblock %}")},
+        {QStringLiteral("app/layout.html"), QStringLiteral("[{% block body %}{% endblock %}]")},
+        {QStringLiteral("snippets/item.html"), QStringLiteral("item")},
+        {QStringLiteral("app/x.html"), QStringLiteral("{% include \"../../x.html\" %}")},
+        {QStringLiteral("app/missing.html"), QStringLiteral("{% include '../nowhere/x.html' %}")},
+        {QStringLiteral("app/var.html"), QStringLiteral("{% extends parent %}")},
+        {QStringLiteral("layout.html"), QStringLiteral("top")}};
+
 } // namespace
 
 class tst_LoaderTags : public QObject
@@ -103,6 +147,7 @@ private slots:
     void descriptionOfIncludedError();
     void templateTrees_data();
     void templateTrees();
+    void relativeNamesResolved();
 
 private:
     // An engine with the loader tags and the test tags, loading from loader.
@@ -946,6 +991,54 @@ void tst_LoaderTags::templateTrees_data()
                                      {QStringLiteral("included.html"),
                                       QStringLiteral("{% block included %}A{% endblock %}")}}}
                 << "base.html" << QVariantHash() << "12AB" << "";
+
+        const QStringList here{QStringLiteral(".")};
+        const auto relative = [&](const char *page, const QVariantHash &context,
+                                  const char *output, const QString &error = {}) {
+            row(page) << cached << relativeTemplates << here << QList<Templates>()
+                      << QString::fromLatin1(page) << context << output << error;
+        };
+        const auto tmpl = [](const char *name) {
+            return QVariantHash{{QStringLiteral("tmpl"), QString::fromLatin1(name)}};
+        };
+        relative("one.html", {}, "three one");
+        relative("two.html", {}, "three one two");
+        // Names in variables are not relative in extends: the loader finds
+        // "./three.html" below its directory.
+        relative("one_var.html", tmpl("./three.html"), "three one_var");
+        relative("dir1/one.html", {}, "three one dir1 one");
+        relative("dir1/one1.html", {}, "three one dir1 one");
+        relative("dir1/one2.html", {}, "three one dir1 one");
+        relative("dir1/one3.html", {}, "three one dir1 one");
+        relative("dir1/dir2/one.html", {}, "three one two dir2 one");
+        relative("dir1/two.html", {}, "three one two dir2 one dir1 two");
+        relative("dir1/three.html", {}, "three dir1 three");
+        relative("dir1/looped.html", {}, "",
+                 "The relative path '\"./dir2/../looped.html\"' was translated to template name "
+                 "'dir1/looped.html', the same template in which the tag appears., line 0, "
+                 "dir1/looped.html");
+        relative("error_extends.html", {}, "",
+                 "The relative path '\"./../two.html\"' points outside the file hierarchy that "
+                 "template 'error_extends.html' is in., line 0, error_extends.html");
+        relative("error_include.html", {}, "",
+                 "The relative path '\"./../three.html\"' points outside the file hierarchy that "
+                 "template 'error_include.html' is in., line 0, error_include.html");
+        relative("dir1/dir2/inc1.html", {}, "three");
+        relative("dir1/dir2/inc2.html", {}, "dir2 include");
+        // In include, as in Django, they are.
+        relative("dir1/dir2/inc3.html", tmpl("./include_content.html"), "dir2 include");
+        relative("dir1/dir2/inc3.html", tmpl("dir1/dir2/include_content.html"), "dir2 include");
+        relative("dir1/dir2/inc3.html", tmpl("../../../x.html"), "",
+                 "The relative path '../../../x.html' points outside the file hierarchy that "
+                 "template 'dir1/dir2/inc3.html' is in.");
+        relative("app/list.html", {}, "[item]");
+        relative("app/x.html", {}, "",
+                 "The relative path '\"../../x.html\"' points outside the file hierarchy that "
+                 "template 'app/x.html' is in., line 0, app/x.html");
+        relative("app/missing.html", {}, "",
+                 "Template app/missing.html cannot include nowhere/x.html: Template not found, "
+                 "nowhere/x.html");
+        relative("app/var.html", {{QStringLiteral("parent"), QStringLiteral("./layout.html")}}, "top");
     }
 }
 
@@ -990,6 +1083,18 @@ void tst_LoaderTags::templateTrees()
         QCOMPARE(t->errorString(), error);
         QCOMPARE(rendered, output);
     }
+}
+
+// What a caching loader reloads with a template names its relatives as
+// they resolve.
+void tst_LoaderTags::relativeNamesResolved()
+{
+    const auto engine = engineWith(loaderFor(QStringLiteral("files"), relativeTemplates));
+    const Template t = engine->loadByName(QStringLiteral("app/list.html"));
+    QCOMPARE(t->templateDependencies(),
+             QStringList({QStringLiteral("app/layout.html"), QStringLiteral("snippets/item.html")}));
+    QCOMPARE(engine->loadByName(QStringLiteral("dir1/dir2/one.html"))->templateDependencies(),
+             QStringList{QStringLiteral("two.html")});
 }
 
 QTEST_GUILESS_MAIN(tst_LoaderTags)

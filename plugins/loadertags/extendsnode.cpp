@@ -2,6 +2,7 @@
 #include "extendsnode.h"
 
 #include "blocknode.h"
+#include "relativename.h"
 #include "renderstate.h"
 
 #include <torvo/engine.h>
@@ -132,7 +133,7 @@ Exception ExtendsNode::cycle(const QString &name, const BlockContext &blocks) co
 
 /*
  * {% extends parent %}, parent being any expression that gives a template
- * name. The tag takes the rest of the template as its body. A second
+ * name; a quoted name may be relative to this template's. The tag takes the rest of the template as its body. A second
  * extends there is refused as the parser refuses a leading node that
  * follows other nodes; the parser itself sees it only when a tag or
  * variable comes between the two.
@@ -143,9 +144,10 @@ Node *ExtendsNodeFactory::getNode(const QString &tagContent, Parser *p) const
     if (bits.size() != 2)
         throw Exception(SyntaxError, QStringLiteral("'extends' takes one argument"));
 
-    const FilterExpression parentName(bits.at(1), p);
+    const QString parentText = resolveRelativeLiteral(bits.at(1), p);
+    const FilterExpression parentName(parentText, p);
     noteTemplateDependency(parentName, p);
-    auto node = std::make_unique<ExtendsNode>(parentName, bits.at(1));
+    auto node = std::make_unique<ExtendsNode>(parentName, parentText);
     const NodeList body = p->parse(node.get());
     const QList<ExtendsNode *> others = body.findChildren<ExtendsNode *>();
     if (!others.isEmpty())
