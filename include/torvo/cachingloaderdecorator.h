@@ -26,7 +26,8 @@ class CachingLoaderDecoratorPrivate;
  *
  * Misses are kept too. Changes to the wrapped loader's templates are not
  * seen until clear(), unless setReloadChanged() is on: then a template
- * whose file (as the wrapped loader's getMediaUri() names it) changed its
+ * whose file (as the wrapped loader's getMediaUri() names it, else the
+ * template's origin when that is a file's path) changed its
  * modification time or size since it was loaded is loaded again on the
  * next request, and so is every cached template that extends or includes
  * it by a literal name (TemplateImpl::templateDependencies()), directly or

@@ -127,9 +127,9 @@ Template CachingLoaderDecoratorPrivate::load(const QString &name, const QStringL
 
 /*
  * The file is looked at before it is read, so that a change while it is
- * read shows at the next check; where the template turns out to come from
- * another file than the first of its name (a later source), that file is
- * looked at once it is known. An exception of the wrapped loader leaves
+ * read shows at the next check. A later source of the name, and a template
+ * of a loader that names no media file for it, is known by its origin, a
+ * file looked at once the template is there. An exception of the wrapped loader leaves
  * the cache as it was.
  */
 CachingLoaderDecoratorPrivate::Entry
@@ -147,7 +147,7 @@ CachingLoaderDecoratorPrivate::loadEntry(const QString &name, const QStringList 
         return entry;
     entry.dependencies = entry.t->templateDependencies();
     const QString origin = entry.t->origin();
-    if (origin != entry.path && QFileInfo(origin).isAbsolute() && QFileInfo(origin).isFile()) {
+    if (entry.path.isEmpty() && QFileInfo(origin).isAbsolute() && QFileInfo(origin).isFile()) {
         entry.path = origin;
         entry.stamp = stampOf(origin);
     }
