@@ -133,10 +133,10 @@ Exception ExtendsNode::cycle(const QString &name, const BlockContext &blocks) co
 
 /*
  * {% extends parent %}, parent being any expression that gives a template
- * name; a quoted name may be relative to this template's. The tag takes the rest of the template as its body. A second
- * extends there is refused as the parser refuses a leading node that
- * follows other nodes; the parser itself sees it only when a tag or
- * variable comes between the two.
+ * name; a quoted name may be relative to this template's. The tag takes the
+ * rest of the template as its body. A second extends there is refused as
+ * the parser refuses a leading node that follows other nodes; the parser
+ * itself sees it only when a tag or variable comes between the two.
  */
 Node *ExtendsNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
