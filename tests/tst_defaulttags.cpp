@@ -792,12 +792,12 @@ void tst_DefaultTags::compileErrors_data()
     QTest::newRow("elif-malformed") << "{% if a %}{% elif or %}{% endif %}" << SyntaxError
                                     << "Not expecting 'or' in this position in if tag., line 0, page";
     QTest::newRow("if-endif-arguments") << "\n{% if a %}x{% endif b %}" << SyntaxError
-                                        << "Malformed template tag at line 1: \"endif b\", line 1, page";
+                                        << "Malformed template tag at line 1: \"endif b\"";
     QTest::newRow("if-else-arguments") << "{% if a %}x{% else b %}y{% endif %}" << SyntaxError
-                                       << "Malformed template tag at line 0: \"else b\", line 0, page";
+                                       << "Malformed template tag at line 0: \"else b\"";
     QTest::newRow("if-else-twice") << "{% if a %}x{% else %}y{% else %}z{% endif %}"
                                    << InvalidBlockTagError
-                                   << "Invalid block tag on line 0: 'else', expected 'endif', line 0, page";
+                                   << "Invalid block tag on line 0: 'else', expected 'endif'";
     QTest::newRow("if-unclosed")
             << "{% if a %}x" << UnclosedBlockTagError
             << "Unclosed tag in template page. Expected one of: (elif else endif), line 0, page";
@@ -805,7 +805,7 @@ void tst_DefaultTags::compileErrors_data()
                                        << "Unknown filter: nosuch, line 0, page";
     QTest::newRow("if-error-in-body") << "{% if a %}\n{% for %}{% endif %}" << SyntaxError
                                       << "'for' statements should have at least four words: for, "
-                                         "line 1, page, line 0, page";
+                                         "line 1, page";
     QTest::newRow("for-three-words") << "{% for x y %}{% endfor %}" << SyntaxError
                                      << "'for' statements should have at least four words: for x y, "
                                         "line 0, page";
