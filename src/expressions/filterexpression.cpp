@@ -60,6 +60,11 @@ void FilterExpressionPrivate::parse(const QString &text, Parser *parser)
                 startsWithDefault = filterName == QLatin1String("default");
             // The name only serves the look-up, which keeps no copy of it.
             const QString name = QString::fromRawData(filterName.data(), filterName.size());
+            if (!parser)
+                throw Exception(UnknownFilterError,
+                                QStringLiteral("Unknown filter: %1 (an expression built without a "
+                                               "parser has no filters)")
+                                        .arg(name));
             filters.append({parser->getFilter(name), Variable()});
         } else if (token.startsWith(u':')) {
             addArgument(token.mid(1).toString(), filterName, pos, text);
