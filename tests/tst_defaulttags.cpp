@@ -588,6 +588,32 @@ void tst_DefaultTags::allLibraries_data()
     QTest::newRow("null-and-missing")
             << "{{ n|default_if_none:'d' }}|{{ m|default_if_none:'d' }}|{% if n == m %}={% endif %}"
             << QVariantHash() << QVariantHash{{"n", QVariant::fromValue(nullptr)}} << "d||=";
+    // The tags that test or compare values read a missing name as None, so
+    // that default_if_none replaces it there; output, with and cycle do not.
+    QTest::newRow("missing-is-none-in-if")
+            << "{% if x|default_if_none:y %}yes{% endif %}|{% if x|default_if_none:'' %}{% else %}no{% endif %}|{% if x|yesno:'a,b,c' == 'c' %}maybe{% endif %}"
+            << QVariantHash() << QVariantHash{{"y", 1}} << "yes|no|maybe";
+    QTest::newRow("missing-is-none-in-elif")
+            << "{% if a %}A{% elif x|default_if_none:'d' == 'd' %}B{% endif %}"
+            << QVariantHash() << QVariantHash{} << "B";
+    QTest::newRow("missing-is-none-in-firstof")
+            << "{% firstof x|default_if_none:'d' %}"
+            << QVariantHash() << QVariantHash{} << "d";
+    QTest::newRow("missing-is-none-in-ifequal")
+            << "{% ifequal x|default_if_none:'d' 'd' %}E{% endifequal %}{% ifnotequal 'd' x|default_if_none:'d' %}N{% endifnotequal %}"
+            << QVariantHash() << QVariantHash{} << "E";
+    QTest::newRow("missing-is-none-in-for")
+            << "{% for c in x|default_if_none:'ab' %}{{ c }}{% endfor %}"
+            << QVariantHash() << QVariantHash{} << "ab";
+    QTest::newRow("missing-is-none-in-ifchanged")
+            << "{% for i in l %}{% ifchanged x|default_if_none:i %}{{ i }}{% endifchanged %}{% endfor %}"
+            << QVariantHash() << QVariantHash{{"l", QVariantList{1, 1, 2}}} << "12";
+    QTest::newRow("missing-is-none-in-regroup")
+            << "{% regroup l by k|default_if_none:'z' as g %}{% for x in g %}{{ x.grouper }}{% endfor %}"
+            << QVariantHash() << QVariantHash{{"l", QVariantList{QVariant(QVariantMap{{"a", 1}})}}} << "z";
+    QTest::newRow("missing-stays-empty-in-output-and-with")
+            << "[{{ x|default_if_none:'d' }}|{% with y=x|default_if_none:'w' %}{{ y }}{% endwith %}|{% cycle x|default_if_none:'c' 'e' %}]"
+            << QVariantHash() << QVariantHash{} << "[||]";
     QTest::newRow("cycle-in-include-starts-afresh")
             << "{% for x in l %}{% include 'c' %}{% endfor %}"
             << QVariantHash{{"c", "{% cycle 'a' 'b' %}"}} << values << "aaa";
@@ -737,10 +763,6 @@ void tst_DefaultTags::differences_data()
     // TypeError: what cannot be iterated has no items, as a missing value.
     QTest::newRow("for-over-number") << "{% for x in n %}{{ x }}{% empty %}none{% endfor %}"
                                      << QVariantHash{{"n", 5}} << "none";
-    // "yes": in conditions Django hands filters None for a missing value;
-    // here filters see an empty string for it wherever they are.
-    QTest::newRow("missing-through-filters-in-if")
-            << "{% if m|default_if_none:'x' %}yes{% else %}no{% endif %}" << QVariantHash() << "no";
 }
 
 void tst_DefaultTags::differences()

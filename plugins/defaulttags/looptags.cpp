@@ -238,7 +238,7 @@ public:
                                          .arg(tagContent));
         }
 
-        Argument values(words.at(inIndex + 1), p);
+        Argument values = argument(words.at(inIndex + 1), p, Missing::None);
         values.setStrict(p->strictVariables());
         auto node = std::make_unique<ForNode>(loopVariables, values, reversed);
         const QString endTag = QStringLiteral("endfor");
@@ -522,14 +522,15 @@ public:
         const QStringList words = smartSplit(tagContent);
         if (words.size() != 6)
             throwSyntaxError(QStringLiteral("'regroup' tag takes five arguments"));
-        const Argument values(words.at(1), p);
+        const Argument values = argument(words.at(1), p, Missing::None);
         if (words.at(2) != QLatin1String("by"))
             throwSyntaxError(QStringLiteral("second argument to 'regroup' tag must be 'by'"));
         if (words.at(4) != QLatin1String("as"))
             throwSyntaxError(QStringLiteral("next-to-last argument to 'regroup' tag must be 'as'"));
         const QString &name = words.at(5);
-        return new RegroupNode(values, FilterExpression(name + QLatin1Char('.') + words.at(3), p),
-                               name);
+        FilterExpression key(name + QLatin1Char('.') + words.at(3), p);
+        key.setMissingAsNone(true);
+        return new RegroupNode(values, key, name);
     }
 };
 

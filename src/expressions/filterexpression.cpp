@@ -37,6 +37,7 @@ public:
     QString templateName;
     int lineNumber = -1;
     bool strict = false;
+    bool missingAsNone = false;
 };
 
 // The tokens follow each other without gaps: a subject, filters and their
@@ -184,6 +185,19 @@ bool FilterExpression::isStrict() const
     return d_ptr->strict;
 }
 
+void FilterExpression::setMissingAsNone(bool none)
+{
+    if (none == d_ptr->missingAsNone)
+        return;
+    d_ptr.detach();
+    d_ptr->missingAsNone = none;
+}
+
+bool FilterExpression::missingAsNone() const
+{
+    return d_ptr->missingAsNone;
+}
+
 namespace {
 
 // A non-empty string argument reaches the filter as a SafeString: safe when
@@ -249,6 +263,8 @@ QVariant FilterExpressionPrivate::evaluate(OutputStream *stream, Context *c, Saf
     if (isText)
         *isText = false;
     QVariant value = resolveSubject(c);
+    if (missingAsNone && !value.isValid() && !filters.isEmpty())
+        value = QVariant::fromValue(nullptr);
     for (qsizetype i = 0; i < filters.size(); ++i) {
         const QSharedPointer<Filter> &filter = filters.at(i).first;
         const Variable &argumentVariable = filters.at(i).second;
