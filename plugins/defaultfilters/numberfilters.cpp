@@ -4,6 +4,8 @@
 #include "filters_p.h"
 #include "values_p.h"
 
+#include <localeof.h>
+
 #include <torvo/util.h>
 
 #include <cmath>
@@ -194,12 +196,12 @@ QString roundedDigits(const Decimal &d, int places)
     return digits;
 }
 
-// Thousands separated by commas.
-QString grouped(const QString &digits)
+// Thousands separated by separator.
+QString grouped(const QString &digits, const QString &separator)
 {
     QString result = digits;
     for (qsizetype i = result.size() - 3; i > 0; i -= 3)
-        result.insert(i, QLatin1Char(','));
+        result.insert(i, separator);
     return result;
 }
 
@@ -210,14 +212,16 @@ QString grouped(const QString &digits)
  *
  *   (none) or -N   N decimals (1 by default), none at all for a whole number
  *   N              exactly N decimals
- *   ...g           the same, with thousands separated by commas
+ *   ...g           the same, with thousands separated
  *
+ * The decimal point and the thousands separator are those of the locale
+ * that the context's localizer has current; a point and commas without one.
  * The number is read from its shortest decimal text, so 2.675 rounds to
  * 2.68. A value that is not a number gives an empty string; a precision
  * that is not an integer, a number with more than 200 digits, infinity and
  * NaN leave the input as it is.
  */
-QVariant floatformat(const Filter &, const QVariant &input, const QVariant &argument, bool)
+QVariant floatformat(const Filter &filter, const QVariant &input, const QVariant &argument, bool)
 {
     bool grouping = false;
     QVariant precision = argument.isValid() ? argument : QVariant(-1);
@@ -247,12 +251,13 @@ QVariant floatformat(const Filter &, const QVariant &input, const QVariant &argu
     QString digits = roundedDigits(*decimal, decimals);
     if (digits.size() <= decimals)
         digits.prepend(QString(decimals + 1 - digits.size(), QLatin1Char('0')));
+    const std::optional<QLocale> locale = PluginSupport::localeOf(filter.context());
     QString integerPart = digits.left(digits.size() - decimals);
     if (grouping)
-        integerPart = grouped(integerPart);
+        integerPart = grouped(integerPart, locale ? locale->groupSeparator() : QStringLiteral(","));
     QString result = integerPart;
     if (decimals > 0)
-        result += QLatin1Char('.') + digits.right(decimals);
+        result += (locale ? locale->decimalPoint() : QStringLiteral(".")) + digits.right(decimals);
     if (decimal->negative && !isZero(digits))
         result.prepend(QLatin1Char('-'));
     return QVariant::fromValue(SafeString(result, SafeString::IsSafe));
