@@ -7,17 +7,11 @@
 #include "writtentext.h"
 
 #include <torvo/abstractnodefactory.h>
-#include <torvo/exception.h>
 #include <torvo/node.h>
 #include <torvo/outputstream.h>
 #include <torvo/taglibraryinterface.h>
 
 namespace Torvo::DefaultTags {
-
-void throwSyntaxError(const QString &message)
-{
-    throw Exception(SyntaxError, message);
-}
 
 Argument::Argument(const QString &text, Parser *parser)
     : m_expression(text, parser)

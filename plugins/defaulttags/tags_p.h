@@ -2,6 +2,7 @@
 #ifndef TORVO_DEFAULTTAGS_TAGS_P_H
 #define TORVO_DEFAULTTAGS_TAGS_P_H
 
+#include "tagsyntax.h"
 #include "writtentext.h"
 
 #include <torvo/context.h>
@@ -38,9 +39,8 @@ void addScopeTags(FactoryHash &factories);
 /// comment, firstof, load, lorem, now, templatetag, verbatim, widthratio
 void addTextTags(FactoryHash &factories);
 
-/// Throws Exception with SyntaxError: what every tag reports for arguments
-/// it cannot use.
-[[noreturn]] void throwSyntaxError(const QString &message);
+using PluginSupport::parseBody;
+using PluginSupport::throwSyntaxError;
 
 /*
  * A tag argument: a filter expression, where the bare words True, False and
