@@ -145,16 +145,11 @@ Decimal decimalFromText(const QString &number)
 // everything else through its double value.
 std::optional<Decimal> decimalFrom(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return decimalFromText(value.toString());
+    switch (PluginSupport::numberKind(value)) {
+    case PluginSupport::NumberKind::Signed:
+        return decimalFromText(QString::number(value.toLongLong()));
+    case PluginSupport::NumberKind::Unsigned:
+        return decimalFromText(QString::number(value.toULongLong()));
     default:
         break;
     }
