@@ -52,6 +52,8 @@ private slots:
     void randomLorem();
     void factoriesAreNewOnEveryCall();
     void withTheOtherStandardLibraries();
+    void languageSwitchesFormats_data();
+    void languageSwitchesFormats();
     void loopRecordThroughBlockSuper();
 
 private:
@@ -1256,6 +1258,39 @@ void tst_DefaultTags::withTheOtherStandardLibraries()
     Context c(QVariantHash{{QStringLiteral("items"), QVariantList{"a", "<b>"}}});
     QCOMPARE(t->render(&c),
              QStringLiteral("<ul><li class=\"odd\">A</li><li class=\"even\">&lt;B&gt;!</li></ul>"));
+}
+
+/*
+ * With a localizer that can switch (a QtLocalizer, here for Qt's C locale),
+ * {% language %} gives its body the language's names and numbers, as
+ * Django's English default does outside it.
+ */
+void tst_DefaultTags::languageSwitchesFormats_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QVariantHash>("values");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("language-switches-month-names")
+            << "{% load i18n %}{{ d|date:'F' }}|{% language 'de' %}{{ d|date:'F' }}{% endlanguage %}|{{ d|date:'F' }}"
+            << QVariantHash{{"d", QDate(2020, 5, 3)}} << "May|Mai|May";
+    QTest::newRow("language-switches-floatformat")
+            << "{% load i18n %}{{ f|floatformat:'2g' }}|{% language 'de' %}{{ f|floatformat:'2g' }}{% endlanguage %}"
+            << QVariantHash{{"f", 100000.0}} << "100,000.00|100.000,00";
+}
+
+void tst_DefaultTags::languageSwitchesFormats()
+{
+    QFETCH(QString, content);
+    QFETCH(QVariantHash, values);
+    QFETCH(QString, output);
+
+    Context c(values);
+    c.setLocalizer(QSharedPointer<QtLocalizer>::create(QLocale::c()));
+    const QString rendered
+            = outcome(m_standard.newTemplate(content, QStringLiteral("page")), &c);
+    dump(content, values, true, rendered);
+    QCOMPARE(rendered, output);
 }
 
 // block.super renders the parent's block where it is asked for: a loop
