@@ -4,6 +4,8 @@
 #include "tags_p.h"
 #include "values_p.h"
 
+#include <compilestate.h>
+
 #include <torvo/abstractnodefactory.h>
 #include <torvo/exception.h>
 #include <torvo/node.h>
@@ -376,8 +378,7 @@ private:
 
 /*
  * The cycles of the template being compiled, for {% cycle name %} and
- * resetcycle. It lives as a child of the parser, so it lasts exactly one
- * compile and serves every factory of that compile.
+ * resetcycle: a state of the compile (PluginSupport::compileState).
  */
 class CycleRegistry : public QObject
 {
@@ -385,11 +386,7 @@ class CycleRegistry : public QObject
 public:
     using QObject::QObject;
 
-    static CycleRegistry *of(Parser *p)
-    {
-        auto *registry = p->findChild<CycleRegistry *>(QString(), Qt::FindDirectChildrenOnly);
-        return registry ? registry : new CycleRegistry(p);
-    }
+    static CycleRegistry *of(Parser *p) { return PluginSupport::compileState<CycleRegistry>(p); }
 
     QHash<QString, QPointer<CycleNode>> named;
     QPointer<CycleNode> last;

@@ -3,6 +3,7 @@
 
 #include "renderstate.h"
 
+#include <compilestate.h>
 #include <writtentext.h>
 
 #include <torvo/context.h>
@@ -154,21 +155,12 @@ void BlockNode::render(OutputStream *stream, Context *c) const
 
 namespace {
 
-/*
- * The block names of the template being compiled. It lives as a child of
- * the parser, so it lasts exactly one compile.
- */
+// The block names of the template being compiled, a state of the compile.
 class BlockNames : public QObject
 {
     Q_OBJECT
 public:
     using QObject::QObject;
-
-    static BlockNames *of(Parser *p)
-    {
-        auto *names = p->findChild<BlockNames *>(QString(), Qt::FindDirectChildrenOnly);
-        return names ? names : new BlockNames(p);
-    }
 
     QSet<QString> seen;
 };
@@ -185,7 +177,7 @@ Node *BlockNodeFactory::getNode(const QString &tagContent, Parser *p) const
     if (name.isEmpty()
         || std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isSpace(); }))
         throw Exception(SyntaxError, QStringLiteral("'block' tag takes only one argument"));
-    QSet<QString> &seen = BlockNames::of(p)->seen;
+    QSet<QString> &seen = PluginSupport::compileState<BlockNames>(p)->seen;
     if (seen.contains(name))
         throw Exception(SyntaxError,
                         QStringLiteral("'block' tag with name '%1' appears more than once")
