@@ -131,11 +131,11 @@ def compile_outcome(expression):
 
 def comparable(output):
     """An error as the message alone: without Torvo's place decoration
-    (", line N, template", once for each tag it passed) and without the
-    forms that the scripts give errors."""
+    (", line N, template") and without the forms that the scripts give
+    errors."""
     torvo = re.match(r'(?:(?:compile|render) )?error: (.*)$', output, re.S)
     if torvo:
-        return 'error: ' + re.sub(r'(, line \d+, \w*)+$', '', torvo.group(1))
+        return 'error: ' + re.sub(r', line \d+, \w*$', '', torvo.group(1))
     django = re.match(r'<TemplateSyntaxError: (.*)>$', output, re.S)
     if django:
         return 'error: ' + django.group(1)
