@@ -62,6 +62,8 @@ private slots:
     void locale_data();
     void locale();
     void tsCatalog();
+    void languageTag_data();
+    void languageTag();
     void output();
     void outputToSpecialFiles();
     void failedRenderWritesNoFile_data();
@@ -735,6 +737,43 @@ void tst_Tool::locale()
                                      QStringLiteral("-")}
                                  + options,
                          "{{ _(1234.5) }} {{ _(1234567) }} {{ s }} {% include \"page.html\" %}");
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, output);
+}
+
+// {% language %} switches the names, numbers and catalogs inside it, also
+// without --locale; outside it the output is as the options say.
+void tst_Tool::languageTag_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("output");
+
+    QTest::newRow("no locale") << QStringList()
+                               << QByteArray("May 1,234.50 Hello, New\n|Mai 1.234,50 Hallo (neu), "
+                                             "Neu\n|May 1,234.50");
+    QTest::newRow("de_DE") << QStringList{QStringLiteral("--locale"), QStringLiteral("de_DE")}
+                           << QByteArray("Mai 1.234,50 Hallo (neu), Neu\n|Mai 1.234,50 Hallo "
+                                         "(neu), Neu\n|Mai 1.234,50");
+}
+
+void tst_Tool::languageTag()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, output);
+
+    const QString themes = QStringLiteral(TORVO_TEST_TRANSLATIONS "/themes/a");
+    const QString part = QStringLiteral("{{ d|date:'F' }} {{ n|floatformat:'2g' }}");
+    const Run run = tool(QStringList{QStringLiteral("render"), QStringLiteral("-D"),
+                                     QStringLiteral("d=2020-05-03"), QStringLiteral("-D"),
+                                     QStringLiteral("n:=1234.5"), QStringLiteral("-I"), themes,
+                                     QStringLiteral("--theme"), QStringLiteral("new"),
+                                     QStringLiteral("-")}
+                                 + options,
+                         QStringLiteral("{% load i18n %}%1 {% include 'page.html' %}|{% language "
+                                        "'de_DE' %}%1 {% include 'page.html' %}{% endlanguage %}|%1")
+                                 .arg(part)
+                                 .toUtf8());
     QVERIFY(run.finished);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out, output);

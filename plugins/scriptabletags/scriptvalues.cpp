@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "scriptvalues.h"
 
+#include <values.h>
+
 #include <torvo/safestring.h>
 #include <torvo/util.h>
 
@@ -33,26 +35,12 @@ QVariant numberFromScript(double number)
     return number;
 }
 
-bool isNumber(QMetaType type)
+// A number of any arithmetic type (bool is told apart before), or an enum.
+bool isNumber(const QVariant &value)
 {
-    switch (type.id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return (type.flags() & QMetaType::IsEnumeration) != 0;
-    }
+    return Torvo::PluginSupport::numberKind(value)
+            != Torvo::PluginSupport::NumberKind::NotANumber
+            || value.metaType().flags().testFlag(QMetaType::IsEnumeration);
 }
 
 } // namespace
@@ -92,7 +80,7 @@ QJSValue ScriptValues::toScript(const QVariant &value, int depth) const
         return QJSValue(value.toString());
     if (type.id() == QMetaType::Bool)
         return QJSValue(value.toBool());
-    if (isNumber(type))
+    if (isNumber(value))
         return QJSValue(value.toDouble());
     if (type.id() == QMetaType::QDateTime)
         return m_engine->toScriptValue(value.toDateTime());

@@ -7,6 +7,7 @@
 #include "diagnostic.h"
 #include "outputfile.h"
 #include "templatereferences.h"
+#include "switchablelocalizer.h"
 #include "tree.h"
 
 #include <torvo/context.h>
@@ -249,11 +250,14 @@ private:
     QString m_rootText;
 };
 
-/// A QtLocalizer for --locale, with the --catalog files; none without it.
+/*
+ * A QtLocalizer for --locale, with the --catalog files; without it one that
+ * formats without a locale until a {% language %} tag switches it.
+ */
 QSharedPointer<Torvo::AbstractLocalizer> localizerOf(const RenderOptions &options)
 {
     if (options.locale.isEmpty())
-        return {};
+        return QSharedPointer<SwitchableLocalizer>::create();
     return localizerWithCatalogs(options.locale, options.catalogs);
 }
 
