@@ -817,7 +817,8 @@ void tst_ScriptableTags::valuesWithinOutputLimit()
     const auto unlimit = qScopeGuard([this] { m_engine->setOutputLimit(0); });
     QLoggingCategory::setFilterRules(QStringLiteral("vx.torvo.warning=false"));
     const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
-    const Rendered rendered = render(QStringLiteral("{% load large %}{% with v=1|f %}{% endwith %}"));
+    const Rendered rendered
+            = render(QStringLiteral("{% load large %}{% with v=1|f %}{% endwith %}"));
     QCOMPARE(rendered.error,
              fits ? QString() : QStringLiteral("Output limit of 1000 characters exceeded"));
 }

@@ -266,9 +266,14 @@ void tst_Template::allocationFailure_data()
     QTest::addColumn<QString>("trace");
     QTest::addColumn<QString>("output");
 
-    QTest::newRow("tag") << "ab\n{% hoard %}" << "page:2:1" << "ab\npartial";
-    QTest::newRow("filter") << "ab {{ x|hoard }}" << "page:1:4" << "ab ";
-    QTest::newRow("in a body") << "{% wrap %}\n {% hoard %}{% endwrap %}" << "page:2:2"
+    QTest::newRow("tag") << "ab\n{% hoard %}"
+                         << "page:2:1"
+                         << "ab\npartial";
+    QTest::newRow("filter") << "ab {{ x|hoard }}"
+                            << "page:1:4"
+                            << "ab ";
+    QTest::newRow("in a body") << "{% wrap %}\n {% hoard %}{% endwrap %}"
+                               << "page:2:2"
                                << "[\n partial";
 }
 

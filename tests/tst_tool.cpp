@@ -1031,7 +1031,7 @@ void tst_Tool::outOfMemory()
     process.setWorkingDirectory(m_dir.path());
     process.setChildProcessModifier([] {
         const rlim_t size = rlim_t(1) << 30;
-        const rlimit limit{size, size};
+        const rlimit limit {size, size};
         setrlimit(RLIMIT_AS, &limit);
     });
     process.start(QStringLiteral(TORVO_TOOL_PATH),
