@@ -1019,6 +1019,21 @@ void tst_DefaultTags::outputLimit_data()
     QTest::newRow("center") << "{{ s|center:2000000000 }}" << false;
     QTest::newRow("center-in-with") << "{% with c=s|center:2000000000 %}{% endwith %}" << false;
     QTest::newRow("escaped") << "{% for i in l %}{{ lt }}{% endfor %}" << false;
+    // Values count as output would, also when they are never written.
+    QTest::newRow("value-doubled") << "{% with a=s|add:s %}{% with a=a|add:a %}{% endwith %}"
+                                      "{% endwith %}"
+                                   << false;
+    QTest::newRow("value-exactly") << "{% with a=s|ljust:1000 %}{% endwith %}" << true;
+    QTest::newRow("list-grown") << "{% with a=l|add:l|add:l|add:l|add:l|add:l|add:l|add:l|add:l"
+                                   "|add:l|add:l %}{% endwith %}"
+                                << false;
+    QTest::newRow("list-exactly") << "{% with a=l|add:l|add:l|add:l|add:l|add:l|add:l|add:l"
+                                     "|add:l|add:l %}{% endwith %}"
+                                  << true;
+    QTest::newRow("join") << "{% with j=l|join:s %}{% endwith %}" << false;
+    QTest::newRow("make_list") << "{% with m=long|make_list %}{% endwith %}" << false;
+    QTest::newRow("copied-long-value") << "{% with a=long|upper %}{% endwith %}" << false;
+    QTest::newRow("length-of-long-value") << "{{ long|length }}" << true;
 }
 
 void tst_DefaultTags::outputLimit()
@@ -1036,7 +1051,8 @@ void tst_DefaultTags::outputLimit()
     const QVariantList list(100, 1);
     Context c({{QStringLiteral("s"), QString(300, QLatin1Char('s'))},
                {QStringLiteral("l"), list},
-               {QStringLiteral("lt"), QString(100, QLatin1Char('<'))}});
+               {QStringLiteral("lt"), QString(100, QLatin1Char('<'))},
+               {QStringLiteral("long"), QString(2000, QLatin1Char('x'))}});
     if (!fits)
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("Output limit of 1000 characters")));

@@ -157,6 +157,8 @@ private slots:
     void hostileScripts_data();
     void hostileScripts();
     void notEnoughStack();
+    void valuesWithinOutputLimit_data();
+    void valuesWithinOutputLimit();
     void threads();
     void enginesEndWithTheirThreadOrLibrary();
 
@@ -782,6 +784,43 @@ void tst_ScriptableTags::notEnoughStack()
     const QString fresh = error.arg(scriptPath(QStringLiteral("fresh")));
     QVERIFY2(loaded.error.startsWith(fresh), qPrintable(loaded.error));
     QCOMPARE(loaded.location, (SourceLocation{QStringLiteral("t"), 1, 1}));
+}
+
+/*
+ * What a script returns is held to the output limit as other values are,
+ * also when it is never written: a sparse array or an object is counted by
+ * its elements before it is converted.
+ */
+void tst_ScriptableTags::valuesWithinOutputLimit_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("fits");
+
+    QTest::newRow("text") << "return 'x'.repeat(1001);" << false;
+    QTest::newRow("text at the limit") << "return 'x'.repeat(1000);" << true;
+    QTest::newRow("text object") << "return new String('x'.repeat(1001));" << false;
+    QTest::newRow("sparse array") << "var a = []; a.length = 4000000000; return a;" << false;
+    QTest::newRow("text in an array") << "return [1, 'x'.repeat(1001)];" << false;
+    QTest::newRow("object") << "var o = {}; for (var i = 0; i < 1001; ++i) o['k' + i] = i; "
+                               "return o;"
+                            << false;
+}
+
+void tst_ScriptableTags::valuesWithinOutputLimit()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, fits);
+
+    writeScript(QStringLiteral("large"),
+                QStringLiteral("Library.addFilter('f', function () { %1 });").arg(body));
+    m_engine->setOutputLimit(1000);
+    const auto unlimit = qScopeGuard([this] { m_engine->setOutputLimit(0); });
+    QLoggingCategory::setFilterRules(QStringLiteral("vx.torvo.warning=false"));
+    const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    const Rendered rendered
+            = render(QStringLiteral("{% load large %}{% with v=1|f %}{% endwith %}"));
+    QCOMPARE(rendered.error,
+             fits ? QString() : QStringLiteral("Output limit of 1000 characters exceeded"));
 }
 
 /*

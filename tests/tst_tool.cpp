@@ -13,7 +13,17 @@
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/QtTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+// The sanitizers reserve more address space than a small limit allows.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TORVO_TEST_SANITIZED
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TORVO_TEST_SANITIZED
+#endif
+#endif
 
 namespace {
 
@@ -78,6 +88,7 @@ private slots:
     void templateErrors_data();
     void templateErrors();
     void errorWithoutLocation();
+    void outOfMemory();
     void jsonErrors_data();
     void jsonErrors();
     void check();
@@ -1310,6 +1321,46 @@ void tst_Tool::templateErrors()
     // From standard input the file is <stdin>.
     const Run run = tool({QStringLiteral("render"), QStringLiteral("-")}, templateText);
     QCOMPARE(run.err, QByteArray("torvo: ") + QByteArray(error).replace("errors.txt", "<stdin>"));
+}
+
+/*
+ * Without an output limit, a value that memory cannot hold fails the render
+ * like any other error, at the tag that built it: exit status 1 and a
+ * message that says so, in a process whose address space is small. The
+ * process does not abort.
+ */
+void tst_Tool::outOfMemory()
+{
+#ifdef TORVO_TEST_SANITIZED
+    QSKIP("The sanitizers need more address space than this test leaves.");
+#else
+    constexpr int depth = 50;
+    QByteArray text = "{% with a='abcdefghij' %}";
+    for (int i = 0; i < depth; ++i)
+        text += "{% with a=a|add:a %}";
+    text += "{{ a|length }}";
+    for (int i = 0; i <= depth; ++i)
+        text += "{% endwith %}";
+    writeFile(path(QStringLiteral("huge.html")), text);
+
+    QProcess process;
+    process.setWorkingDirectory(m_dir.path());
+    process.setChildProcessModifier([] {
+        const rlim_t size = rlim_t(1) << 30;
+        const rlimit limit {size, size};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    process.start(QStringLiteral(TORVO_TOOL_PATH),
+                  {QStringLiteral("render"), QStringLiteral("huge.html")});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray error = process.readAllStandardError();
+    QVERIFY2(error.startsWith("torvo: huge.html:1:"), error.constData());
+    QVERIFY2(error.contains(": Ran out of memory: a text or value was too large to build\n"),
+             error.constData());
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+#endif
 }
 
 // An error whose place in the template is not known names the file only.

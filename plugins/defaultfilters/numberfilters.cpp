@@ -35,10 +35,18 @@ QVariant add(const Filter &, const QVariant &input, const QVariant &argument, bo
     qlonglong sum = 0;
     if (left && right && !__builtin_add_overflow(*left, *right, &sum))
         return integerResult(sum);
-    if (isString(input) && isString(argument))
-        return QVariant::fromValue(text(input) + text(argument));
-    if (isSequence(input) && isSequence(argument))
-        return toList(input) + toList(argument);
+    if (isString(input) && isString(argument)) {
+        const SafeString left = text(input);
+        const SafeString right = text(argument);
+        Filter::checkOutputSize(left.nested().size() + right.nested().size());
+        return QVariant::fromValue(left + right);
+    }
+    if (isSequence(input) && isSequence(argument)) {
+        const QVariantList left = toList(input);
+        const QVariantList right = toList(argument);
+        Filter::checkOutputSize(left.size() + right.size());
+        return left + right;
+    }
     const std::optional<double> x = toFloat(input);
     const std::optional<double> y = toFloat(argument);
     if (x && y && !isString(input) && !isString(argument))

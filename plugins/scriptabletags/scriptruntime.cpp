@@ -431,6 +431,7 @@ QVariant ScriptRuntime::call(const Callee &callee, const QVariantList &arguments
     bool failed = false;
     QString why;
     QString line;
+    std::exception_ptr tooLarge;
     try {
         const QJSValue outcome = m_invoke.call({function, scriptArguments(arguments, frame)});
         if (outcome.property(0).toBool()) {
@@ -450,6 +451,10 @@ QVariant ScriptRuntime::call(const Callee &callee, const QVariantList &arguments
         failed = true;
         why = QStringLiteral("cannot take %1").arg(unusable.what);
     } catch (const ConversionInterrupted &) {
+    } catch (...) {
+        // A value past the output limit, or one that memory could not
+        // hold: rethrown once the watch is done.
+        tooLarge = std::current_exception();
     }
 
     if (watch.finish()) {
@@ -461,6 +466,8 @@ QVariant ScriptRuntime::call(const Callee &callee, const QVariantList &arguments
         throw failure(subject, m_path, QStringLiteral("interrupted"));
     if (frame.bodyError)
         std::rethrow_exception(frame.bodyError);
+    if (tooLarge)
+        std::rethrow_exception(tooLarge);
     if (failed)
         throw failure(subject, location(line), why);
     return value;

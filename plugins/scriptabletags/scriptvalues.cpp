@@ -3,6 +3,7 @@
 
 #include <values.h>
 
+#include <torvo/filter.h>
 #include <torvo/safestring.h>
 #include <torvo/util.h>
 
@@ -41,6 +42,14 @@ bool isNumber(const QVariant &value)
     return Torvo::PluginSupport::numberKind(value)
             != Torvo::PluginSupport::NumberKind::NotANumber
             || value.metaType().flags().testFlag(QMetaType::IsEnumeration);
+}
+
+// Text from the engine, held to the render's output limit as every value
+// built while rendering is.
+QString checkedText(const QString &text)
+{
+    Torvo::Filter::checkOutputSize(text.size());
+    return text;
 }
 
 } // namespace
@@ -160,7 +169,7 @@ QVariant ScriptValues::fromScript(const QJSValue &value, int depth) const
     if (value.isNumber())
         return numberFromScript(value.toNumber());
     if (value.isString())
-        return value.toString();
+        return checkedText(value.toString());
     if (value.isDate())
         return value.toDateTime();
     if (value.isCallable())
@@ -171,6 +180,8 @@ QVariant ScriptValues::fromScript(const QJSValue &value, int depth) const
         throw UnusableValue{QStringLiteral("a regular expression")};
     if (value.isArray()) {
         const quint32 length = value.property(QStringLiteral("length")).toUInt();
+        // A sparse array is short in the engine, not once converted.
+        Torvo::Filter::checkOutputSize(length);
         QVariantList list;
         for (quint32 i = 0; i < length; ++i)
             list.append(fromScript(value.property(i), depth + 1));
@@ -184,13 +195,14 @@ QVariant ScriptValues::fromScript(const QJSValue &value, int depth) const
 QVariant ScriptValues::objectFromScript(const QJSValue &value, int depth) const
 {
     if (value.prototype().strictlyEquals(m_stringPrototype)) {
-        const QString text = value.toString();
+        const QString text = checkedText(value.toString());
         if (value.hasOwnProperty(safeMark))
             return QVariant::fromValue(Torvo::markSafe(Torvo::SafeString(text)));
         return text;
     }
     const QJSValue keys = m_objectKeys.call({value});
     const quint32 count = keys.property(QStringLiteral("length")).toUInt();
+    Torvo::Filter::checkOutputSize(count);
     QVariantHash hash;
     for (quint32 i = 0; i < count; ++i) {
         checkDepth(depth);

@@ -9,6 +9,7 @@
 
 #include "expressionscanner_p.h"
 #include "filtercallframe_p.h"
+#include "values/outputlimit_p.h"
 
 namespace Torvo {
 
@@ -274,6 +275,8 @@ QVariant FilterExpressionPrivate::evaluate(OutputStream *stream, Context *c, Saf
         // this thread, also when it throws.
         const Filter::CallFrame frame(filter.data(), stream, c);
         QVariant result = filter->apply(value, argument, c->autoEscape());
+        if (Q_UNLIKELY(t_renderOutputLimit != 0))
+            checkValue(result);
         if (!isSafeString(result)) {
             value = std::move(result);
         } else if (finalText && i == filters.size() - 1) {
