@@ -4,12 +4,16 @@
 #include <torvo/cachingloaderdecorator.h>
 #include <torvo/context.h>
 #include <torvo/engine.h>
+#include <torvo/filesystemtemplateloader.h>
 #include <torvo/inmemorytemplateloader.h>
 #include <torvo/qtlocalizer.h>
 #include <torvo/template.h>
 
+#include <QtCore/qsavefile.h>
+#include <QtCore/qtemporarydir.h>
 #include <QtTest/QtTest>
 
+#include <atomic>
 #include <memory>
 #include <set>
 #include <thread>
@@ -121,6 +125,7 @@ class tst_Threads : public QObject
 
 private slots:
     void rendersConcurrently();
+    void scriptLibraryLoadsConcurrently();
 };
 
 /*
@@ -175,6 +180,101 @@ void tst_Threads::rendersConcurrently()
     QVERIFY2(sample.contains(QStringLiteral("<tr class=\"even\"><td class=\"c2\">")),
              qPrintable(sample));
     QVERIFY2(sample.contains(QStringLiteral("ORDER 19 &lt;B&gt; - Shop")), qPrintable(sample));
+}
+
+namespace {
+
+void writeFile(const QString &path, const QString &text)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    // Written aside and renamed into place: a thread reading the file sees
+    // the old text or the new one, never a part.
+    QSaveFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    QVERIFY(file.commit());
+}
+
+} // namespace
+
+/*
+ * Eight threads compile templates that load one JavaScript library through
+ * one engine: templates made from text, and a template file behind a
+ * caching loader that reloads it, which the threads keep rewriting (in two
+ * versions of different sizes that render alike), so that it is compiled
+ * again and again while other threads compile and render. Every template
+ * gets tags and filters of its own and renders what one thread alone gets.
+ */
+void tst_Threads::scriptLibraryLoadsConcurrently()
+{
+#ifndef TORVO_HAVE_SCRIPTABLETAGS
+    QSKIP("The scriptable-tags plugin is not built.");
+#else
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("vx6/torvo/shared.qs")), QStringLiteral(R"JS(
+Library.addFilter("wrap", function (input, argument) {
+    return Library.markSafe("(" + Library.escape(input + argument) + ")");
+});
+Library.addSimpleTag("twice", function (value) { return value + value; });
+Library.addBlockTag("each", "endeach", function (body, items) {
+    var out = ""; for (var i = 0; i < items.length; ++i) out += body(); return Library.markSafe(out);
+});
+)JS"));
+    const QString text = QStringLiteral("{% load shared %}{{ n|wrap:'<' }} {% twice n %} "
+                                        "{% each items %}{{ n|wrap:'>' }};{% endeach %}");
+    const QString pagePath = dir.filePath(QStringLiteral("templates/page.html"));
+    const auto writePage = [&](int version) {
+        writeFile(pagePath, QStringLiteral("{# version %1 #}").arg(version).repeated(version % 2 + 1)
+                                    + text);
+    };
+    writePage(0);
+
+    Engine engine;
+    engine.setPluginPaths({dir.path(), QStringLiteral(TORVO_PLUGIN_PATH)});
+    engine.addDefaultLibrary(QStringLiteral("torvo_scriptabletags"));
+    auto files = QSharedPointer<FileSystemTemplateLoader>::create();
+    files->setTemplateDirs({dir.filePath(QStringLiteral("templates"))});
+    auto cache = QSharedPointer<CachingLoaderDecorator>::create(files);
+    cache->setReloadChanged(true);
+    cache->setReloadInterval(0);
+    engine.addTemplateLoader(cache);
+
+    const auto render = [](const Template &t, int n) {
+        Context c(QVariantHash{{QStringLiteral("n"), n},
+                               {QStringLiteral("items"), QVariantList{1, 2}}});
+        const QString output = t->render(&c);
+        return t->error() != NoError ? t->errorString()
+                : c.renderError() != NoError ? c.renderErrorString() : output;
+    };
+    const auto expected = [](int n) {
+        return QStringLiteral("(%1&lt;) %2 (%1&gt;);(%1&gt;);").arg(n).arg(2 * n);
+    };
+
+    constexpr int rounds = 40;
+    std::atomic<int> version{0};
+    QList<QStringList> failures(threadCount);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < rounds; ++i) {
+                const int n = t * rounds + i;
+                const QString compiled = render(engine.newTemplate(text, QStringLiteral("t")), n);
+                if (compiled != expected(n))
+                    failures[t].append(compiled);
+                if (i % 4 == t % 4)
+                    writePage(++version);
+                const QString loaded = render(engine.loadByName(QStringLiteral("page.html")), n);
+                if (loaded != expected(n))
+                    failures[t].append(loaded);
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const QStringList &failed : std::as_const(failures))
+        QCOMPARE(failed, QStringList());
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_Threads)
