@@ -327,6 +327,11 @@ Library.addFilter("make", function (input, argument) {
                                     << "{% load lib %}{% with n='nested'|make:'<x>' w='when'|make %}"
                                        "{{ n.deep.0.0 }} {{ w|date:'Y-m-d' }}{% endwith %}"
                                     << values << "&lt;x&gt; 2024-02-03";
+    QTest::newRow("a safe string is its text, whatever its toString does")
+            << QStringLiteral("var s = Library.markSafe('<x>');\n"
+                              "s.toString = function () { throw new Error('no'); };\n"
+                              "Library.addFilter('own', function () { return s; });")
+            << "{% load lib %}{{ 1|own }}" << QVariantHash() << "<x>";
     QTest::newRow("results back into scripts")
             << kinds << "{% load lib %}{{ 'list'|make|kind }} {{ 'nested'|make:2|kind }}" << values
             << "array:number:1,string:a,undefined undefined "
@@ -513,6 +518,18 @@ void tst_ScriptableTags::renderErrors_data()
             << "{{ 1|defineLater }}" << 18
             << "Script filter 'defineLater' failed (%1:13): Error: Library.addFilter works only "
                "while the script loads";
+    QTest::newRow("getter of the result throws")
+            << "{{ 1|badGetter }}" << 18
+            << "Script filter 'badGetter' failed (%1:15): Error: getter";
+    QTest::newRow("getter of a nested result throws")
+            << "{% badNested %}" << 18
+            << "Script tag 'badNested' failed (%1:17): TypeError: nested";
+    QTest::newRow("getter of an array element throws")
+            << "{{ 1|badElement }}" << 18
+            << "Script filter 'badElement' failed (%1:19): Error: element";
+    QTest::newRow("text of the thrown value throws")
+            << "{{ 1|badThrow }}" << 18
+            << "Script filter 'badThrow' failed (%1): Error: thrown";
     QTest::newRow("input nested too deeply")
             << "{{ deep|fails }}" << 18
             << "Script filter 'fails' failed (%1): cannot take a value nested more than 64 levels deep";
@@ -537,6 +554,14 @@ var stolen;
 Library.addBlockTag("steal", "endsteal", function (body) { stolen = body; return body(); });
 Library.addFilter("useStolen", function () { return stolen(); });
 Library.addFilter("defineLater", function () { Library.addFilter("x", function () {}); });
+Library.addFilter("badGetter", function () {
+    return { get a() { throw new Error("getter"); } }; });
+Library.addSimpleTag("badNested", function () {
+    return { ok: [1, { get b() { throw new TypeError("nested"); } }] }; });
+var element = [1, 2];
+Object.defineProperty(element, 1, { get: function () { throw new Error("element"); } });
+Library.addFilter("badElement", function () { return element; });
+Library.addFilter("badThrow", function () { throw { toString: function () { throw new Error("thrown"); } }; });
 )JS"));
     QVariant deep = 1;
     for (int i = 0; i < 70; ++i)

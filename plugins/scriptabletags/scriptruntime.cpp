@@ -24,8 +24,8 @@ namespace {
  * It returns the global Library object, the function through which every
  * call is made (so that a thrown value, which need not be an Error, is
  * told apart from a returned one), the maker of a block tag's body
- * function, and Object.keys. Everything it uses is taken before the script
- * can replace it.
+ * function, and the reader of results (see ScriptValues). Everything it
+ * uses is taken before the script can replace it.
  *
  * A safe string is a String object with a non-enumerable mark: string
  * methods work on it, and joining it with other text gives a plain string,
@@ -71,6 +71,22 @@ const char bootstrapSource[] = R"JS((function (native, mark) {
     function makeBody(frame) {
         return function () { return markSafe(native.renderBody(frame)); };
     }
+    // The reads of a result that may run code of the script (getters, a
+    // String object's own toString), so that what they throw is reported
+    // as the call's error.
+    var keysOf = Object.keys;
+    var stringValueOf = StringObject.prototype.valueOf;
+    var reader = freeze({
+        property: function (object, key) {
+            try { return [true, object[key]]; } catch (error) { return [false, error]; }
+        },
+        keys: function (object) {
+            try { return [true, keysOf(object)]; } catch (error) { return [false, error]; }
+        },
+        string: function (object) {
+            try { return [true, apply(stringValueOf, object, [])]; } catch (error) { return [false, error]; }
+        }
+    });
 
     // The engine's join and toLocaleString of arrays recurse natively into
     // nested arrays, where the depth limit of calls of script functions
@@ -87,7 +103,7 @@ const char bootstrapSource[] = R"JS((function (native, mark) {
     wrapArrayMethod("toLocaleString", function (original) {
         return function toLocaleString() { return apply(original, this, arguments); };
     });
-    return [library, invoke, makeBody, Object.keys];
+    return [library, invoke, makeBody, reader];
 }))JS";
 
 const QString bootstrapName = QStringLiteral("torvo:bootstrap");
@@ -433,22 +449,22 @@ QVariant ScriptRuntime::call(const Callee &callee, const QVariantList &arguments
     QString line;
     try {
         const QJSValue outcome = m_invoke.call({function, scriptArguments(arguments, frame)});
-        if (outcome.property(0).toBool()) {
-            try {
-                value = m_values->fromScript(outcome.property(1));
-            } catch (const UnusableValue &unusable) {
-                failed = true;
-                why = QStringLiteral("returned %1, which templates cannot use").arg(unusable.what);
-            }
-        } else {
+        // What the function threw, and what a getter of its result throws.
+        if (!outcome.property(0).toBool())
+            throw ScriptThrew{outcome.property(1)};
+        try {
+            value = m_values->fromScript(outcome.property(1));
+        } catch (const UnusableValue &unusable) {
             failed = true;
-            const QJSValue error = outcome.property(1);
-            why = error.toString();
-            line = scriptLine(error);
+            why = QStringLiteral("returned %1, which templates cannot use").arg(unusable.what);
         }
     } catch (const UnusableValue &unusable) {
         failed = true;
         why = QStringLiteral("cannot take %1").arg(unusable.what);
+    } catch (const ScriptThrew &thrown) {
+        failed = true;
+        why = thrown.error.toString();
+        line = scriptLine(thrown.error);
     } catch (const ConversionInterrupted &) {
     }
 
