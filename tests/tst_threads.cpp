@@ -254,6 +254,8 @@ Library.addBlockTag("each", "endeach", function (body, items) {
     constexpr int rounds = 40;
     std::atomic<int> version{0};
     QList<QStringList> failures(threadCount);
+    // Every page a thread got, kept so that no two share an address.
+    QList<QList<Template>> pages(threadCount);
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([&, t] {
@@ -264,7 +266,8 @@ Library.addBlockTag("each", "endeach", function (body, items) {
                     failures[t].append(compiled);
                 if (i % 4 == t % 4)
                     writePage(++version);
-                const QString loaded = render(engine.loadByName(QStringLiteral("page.html")), n);
+                pages[t].append(engine.loadByName(QStringLiteral("page.html")));
+                const QString loaded = render(pages[t].constLast(), n);
                 if (loaded != expected(n))
                     failures[t].append(loaded);
             }
@@ -274,6 +277,13 @@ Library.addBlockTag("each", "endeach", function (body, items) {
         thread.join();
     for (const QStringList &failed : std::as_const(failures))
         QCOMPARE(failed, QStringList());
+    // The page was compiled again while the threads ran.
+    std::set<const TemplateImpl *> compiled;
+    for (const QList<Template> &got : std::as_const(pages)) {
+        for (const Template &page : got)
+            compiled.insert(page.data());
+    }
+    QVERIFY2(compiled.size() > 1, "the page was never reloaded");
 #endif
 }
 
