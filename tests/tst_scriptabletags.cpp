@@ -833,6 +833,11 @@ void tst_ScriptableTags::patterns_data()
                " 'a.b'.match('\\\\.').index, 'abc'.search('c'), 'a1b2'.replace(/\\d/g, ''),"
                " new RegExp().test('')].join(' ');"
             << "b a+ g i true true 1 2 ab true";
+    QTest::newRow("objects that match for themselves")
+            << "var o = {}; o[Symbol.match] = function (s) { return 'match:' + s; };"
+               " o[Symbol.search] = function (s) { return 'search:' + s; };"
+               " return 'abc'.match(o) + ' ' + 'abc'.search(o);"
+            << "match:abc search:abc";
     QTest::newRow("subclass") << "class R extends RegExp {} var r = new R('a', 'g');"
                                  " return [r instanceof R, r instanceof RegExp, r.flags].join(' ');"
                               << "true true g";

@@ -156,23 +156,29 @@ const char bootstrapSource[] = R"JS((function (native, mark) {
             return apply(original, this, patternArguments(pattern, flags));
         };
     });
-    function wrapStringMethod(name) {
+    // An object with a method for symbol does the work itself, as the
+    // standard says; it is called here, so that the engine does not read
+    // the method a second time.
+    function wrapStringMethod(name, symbol) {
         wrapMethod(StringObject.prototype, name, function (original) {
-            return function () {
-                var args = arguments;
-                if (!isRegExp(args[0])) {
-                    args = [];
-                    for (var i = 0; i < arguments.length; ++i)
-                        args[i] = arguments[i];
-                    args[0] = patternText(arguments[0]);
+            return function (pattern) {
+                if (isRegExp(pattern))
+                    return apply(original, this, arguments);
+                if (symbol !== undefined && pattern !== undefined && pattern !== null) {
+                    var method = pattern[symbol];
+                    if (method !== undefined && method !== null)
+                        return apply(method, pattern, [this]);
                 }
+                var args = [patternText(pattern)];
+                for (var i = 1; i < arguments.length; ++i)
+                    args[i] = arguments[i];
                 return apply(original, this, args);
             };
         });
     }
-    wrapStringMethod("match");
-    wrapStringMethod("matchAll");
-    wrapStringMethod("search");
+    wrapStringMethod("match", Symbol.match);
+    wrapStringMethod("matchAll", Symbol.matchAll);
+    wrapStringMethod("search", Symbol.search);
     return [library, invoke, makeBody, reader, CheckedRegExp];
 }))JS";
 
