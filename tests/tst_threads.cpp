@@ -213,16 +213,16 @@ void tst_Threads::scriptLibraryLoadsConcurrently()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     writeFile(dir.filePath(QStringLiteral("vx6/torvo/shared.qs")), QStringLiteral(R"JS(
-Library.addFilter("wrap", function (input, argument) {
-    return Library.markSafe("(" + Library.escape(input + argument) + ")");
+Library.addFilter("within", function (input, name) {
+    return Library.markSafe("<" + name + ">" + Library.escape(input) + "</" + name + ">");
 });
-Library.addSimpleTag("twice", function (value) { return value + value; });
-Library.addBlockTag("each", "endeach", function (body, items) {
-    var out = ""; for (var i = 0; i < items.length; ++i) out += body(); return Library.markSafe(out);
+Library.addSimpleTag("sum", function (a, b) { return a + b; });
+Library.addBlockTag("times", "endtimes", function (body, count) {
+    var out = ""; while (count-- > 0) out += body(); return Library.markSafe(out);
 });
 )JS"));
-    const QString text = QStringLiteral("{% load shared %}{{ n|wrap:'<' }} {% twice n %} "
-                                        "{% each items %}{{ n|wrap:'>' }};{% endeach %}");
+    const QString text = QStringLiteral("{% load shared %}{{ n|within:'b' }} {% sum n n %} "
+                                        "{% times 2 %}{{ n|within:'i' }};{% endtimes %}");
     const QString pagePath = dir.filePath(QStringLiteral("templates/page.html"));
     const auto writePage = [&](int version) {
         writeFile(pagePath, QStringLiteral("{# version %1 #}").arg(version).repeated(version % 2 + 1)
@@ -241,14 +241,13 @@ Library.addBlockTag("each", "endeach", function (body, items) {
     engine.addTemplateLoader(cache);
 
     const auto render = [](const Template &t, int n) {
-        Context c(QVariantHash{{QStringLiteral("n"), n},
-                               {QStringLiteral("items"), QVariantList{1, 2}}});
+        Context c(QVariantHash{{QStringLiteral("n"), n}});
         const QString output = t->render(&c);
         return t->error() != NoError ? t->errorString()
                 : c.renderError() != NoError ? c.renderErrorString() : output;
     };
     const auto expected = [](int n) {
-        return QStringLiteral("(%1&lt;) %2 (%1&gt;);(%1&gt;);").arg(n).arg(2 * n);
+        return QStringLiteral("<b>%1</b> %2 <i>%1</i>;<i>%1</i>;").arg(n).arg(2 * n);
     };
 
     constexpr int rounds = 40;
