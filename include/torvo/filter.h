@@ -103,7 +103,6 @@ private:
 
     friend class FilterExpressionPrivate;
     friend class ParserPrivate;
-    friend class ScriptableLibraryContainer;
 
     std::unique_ptr<FilterPrivate> d_ptr;
 };

@@ -56,9 +56,11 @@ QString checkedText(const QString &text)
 
 const QString ScriptValues::safeMark = QStringLiteral("__torvoSafe");
 
-ScriptValues::ScriptValues(QJSEngine *engine, const QJSValue &objectKeys)
+ScriptValues::ScriptValues(QJSEngine *engine, const QJSValue &reader)
     : m_engine(engine)
-    , m_objectKeys(objectKeys)
+    , m_readProperty(reader.property(QStringLiteral("property")))
+    , m_readKeys(reader.property(QStringLiteral("keys")))
+    , m_readString(reader.property(QStringLiteral("string")))
     , m_stringPrototype(engine->globalObject().property(QStringLiteral("String")).property(
               QStringLiteral("prototype")))
 {
@@ -70,6 +72,16 @@ void ScriptValues::checkDepth(int depth) const
         throw UnusableValue{QStringLiteral("a value nested more than %1 levels deep").arg(maxDepth)};
     if (m_engine->isInterrupted())
         throw ConversionInterrupted{};
+}
+
+QJSValue ScriptValues::read(const QJSValue &function, const QJSValueList &arguments) const
+{
+    const QJSValue outcome = function.call(arguments);
+    if (m_engine->isInterrupted())
+        throw ConversionInterrupted{};
+    if (!outcome.property(0).toBool())
+        throw ScriptThrew{outcome.property(1)};
+    return outcome.property(1);
 }
 
 QJSValue ScriptValues::toScript(const QVariant &value) const
@@ -184,7 +196,7 @@ QVariant ScriptValues::fromScript(const QJSValue &value, int depth) const
         Torvo::Filter::checkOutputSize(length);
         QVariantList list;
         for (quint32 i = 0; i < length; ++i)
-            list.append(fromScript(value.property(i), depth + 1));
+            list.append(fromScript(read(m_readProperty, {value, QJSValue(i)}), depth + 1));
         return list;
     }
     if (value.isObject())
@@ -195,19 +207,19 @@ QVariant ScriptValues::fromScript(const QJSValue &value, int depth) const
 QVariant ScriptValues::objectFromScript(const QJSValue &value, int depth) const
 {
     if (value.prototype().strictlyEquals(m_stringPrototype)) {
-        const QString text = checkedText(value.toString());
+        const QString text = checkedText(read(m_readString, {value}).toString());
         if (value.hasOwnProperty(safeMark))
             return QVariant::fromValue(Torvo::markSafe(Torvo::SafeString(text)));
         return text;
     }
-    const QJSValue keys = m_objectKeys.call({value});
+    const QJSValue keys = read(m_readKeys, {value});
     const quint32 count = keys.property(QStringLiteral("length")).toUInt();
     Torvo::Filter::checkOutputSize(count);
     QVariantHash hash;
     for (quint32 i = 0; i < count; ++i) {
         checkDepth(depth);
         const QString key = keys.property(i).toString();
-        hash.insert(key, fromScript(value.property(key), depth + 1));
+        hash.insert(key, fromScript(read(m_readProperty, {value, QJSValue(key)}), depth + 1));
     }
     return hash;
 }
