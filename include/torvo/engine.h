@@ -90,6 +90,10 @@ public:
     /// The template from the first loader that has it; a template carrying
     /// the error "Template not found, <name>" when none has.
     [[nodiscard]] Template loadByName(const QString &name) const;
+    /// As above, from the first source, in loader order, whose origin is
+    /// not in skippedOrigins (AbstractTemplateLoader::loadByNameSkipping()).
+    [[nodiscard]] Template loadByName(const QString &name,
+                                      const QStringList &skippedOrigins) const;
     /// A template compiled from content; errors are inside the template.
     [[nodiscard]] Template newTemplate(const QString &content, const QString &name) const;
 
@@ -115,13 +119,20 @@ public:
      * a render that would write more stops with the error OutputLimitError
      * ("Output limit of N characters exceeded"), keeping what was written
      * before. Tags that capture their bodies are held to the same limit,
-     * and large single pieces of text are checked before they are built.
-     * 0, the default, means no limit.
+     * and so is every value that a filter, a tag or a script builds, written
+     * or not: none may be longer than the limit (a list counts its
+     * elements), and large ones are checked before they are built (see
+     * Filter::checkOutputSize). 0, the default, means no limit.
+     *
+     * With a limit or without, an allocation that fails while rendering
+     * stops the render with the same error, saying that memory ran out.
      */
     void setOutputLimit(qsizetype characters);
     [[nodiscard]] qsizetype outputLimit() const;
 
 private:
+    [[nodiscard]] Template notFoundTemplate(const QString &name) const;
+
     Q_DECLARE_PRIVATE(Engine)
     std::unique_ptr<EnginePrivate> d_ptr;
 };

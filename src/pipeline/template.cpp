@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcTorvo, "vx.torvo")
@@ -96,6 +97,7 @@ public:
     TemplateImpl *const q_ptr;
     NodeList nodeList;
     QStringList templateDependencies;
+    QString origin;
     const bool smartTrim;
     const bool trimBlocks;
     const bool strictVariables;
@@ -146,10 +148,14 @@ void TemplateImpl::setContent(const QString &templateString)
     if (templateString.isEmpty())
         return;
     try {
-        QStringList dependencies;
-        d->nodeList = d->compile(templateString, &dependencies);
-        d->templateDependencies = dependencies;
-        d->record(noError);
+        try {
+            QStringList dependencies;
+            d->nodeList = d->compile(templateString, &dependencies);
+            d->templateDependencies = dependencies;
+            d->record(noError);
+        } catch (const std::bad_alloc &) {
+            throw outOfMemoryError();
+        }
     } catch (const Exception &e) {
         d->record(d->fail(e));
     }
@@ -195,7 +201,12 @@ OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
     const auto restoreFloor = qScopeGuard([context, outerFloor] { context->stackFloor = outerFloor; });
     const OutputLimitScope limit(stream, d->engine ? d->engine->outputLimit() : 0);
     try {
-        d->nodeList.render(stream, c);
+        try {
+            d->nodeList.render(stream, c);
+        } catch (const std::bad_alloc &) {
+            // Nodes place their own; this catches what fails around them.
+            throw outOfMemoryError();
+        }
     } catch (const Exception &e) {
         const ErrorState failure = d->fail(e);
         context->setRenderErrorState(failure);
@@ -225,6 +236,16 @@ bool TemplateImpl::strictVariables() const
 QStringList TemplateImpl::templateDependencies() const
 {
     return d_func()->templateDependencies;
+}
+
+QString TemplateImpl::origin() const
+{
+    return d_func()->origin;
+}
+
+void TemplateImpl::setOrigin(const QString &origin)
+{
+    d_func()->origin = origin;
 }
 
 Error TemplateImpl::error() const
