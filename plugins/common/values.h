@@ -2,6 +2,7 @@
 #ifndef TORVO_PLUGINSUPPORT_VALUES_H
 #define TORVO_PLUGINSUPPORT_VALUES_H
 
+#include <torvo/orderedmap.h>
 #include <torvo/safestring.h>
 
 #include <QtCore/qvariant.h>
@@ -35,8 +36,9 @@ namespace Torvo::PluginSupport {
 /// A list-like value: QVariantList, QStringList or another sequential
 /// container; strings and byte arrays are not sequences here.
 [[nodiscard]] bool isSequence(const QVariant &value);
-/// A hash-like value: QVariantHash, QVariantMap or another associative container.
-[[nodiscard]] bool isMapping(const QVariant &value);
+/// A hash-like value: QVariantHash, QVariantMap, OrderedMap or another
+/// associative container; toOrderedMap() walks it in the library's order.
+using Torvo::isMapping;
 /// The elements of a sequence; empty for anything else.
 [[nodiscard]] QVariantList toList(const QVariant &value);
 /// Python's None: a null value (std::nullptr_t, a null QObject pointer).

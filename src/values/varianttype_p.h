@@ -2,6 +2,8 @@
 #ifndef TORVO_VARIANTTYPE_P_H
 #define TORVO_VARIANTTYPE_P_H
 
+#include <torvo/orderedmap.h>
+
 #include <QtCore/qhash.h>
 #include <QtCore/qmap.h>
 #include <QtCore/qvariant.h>
@@ -25,8 +27,15 @@ inline int variantTypeId(const QVariant &value)
     return value.typeId();
 }
 
+/// The type id of OrderedMap.
+inline int orderedMapTypeId()
+{
+    static const int id = qMetaTypeId<OrderedMap>();
+    return id;
+}
+
 /*
- * The value under key in a hash or a map, read where the container holds
+ * The value under key in a hash or a map (an OrderedMap too), read where the container holds
  * it; null when object is neither, or has no such key. Lookups that find
  * a key here skip MetaType::lookup, whose result would be a copy; any
  * other case is left to it.
@@ -44,8 +53,12 @@ inline const QVariant *findKey(const QVariant &object, const QString &key)
         const auto it = map.constFind(key);
         return it == map.cend() ? nullptr : &*it;
     }
-    default:
+    case QMetaType::UnknownType:
         return nullptr;
+    default:
+        if (variantTypeId(object) != orderedMapTypeId())
+            return nullptr;
+        return static_cast<const OrderedMap *>(object.constData())->valueFor(key);
     }
 }
 

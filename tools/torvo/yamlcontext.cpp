@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "yamlcontext.h"
 
+#include <torvo/orderedmap.h>
+
 #include <QtCore/qregularexpression.h>
 
 #include <yaml-cpp/yaml.h>
@@ -116,10 +118,11 @@ public:
             return list;
         }
         case YAML::NodeType::Map: {
-            QVariantHash hash;
+            // In the order written; a key given twice keeps its first place.
+            Torvo::OrderedMap map;
             for (const auto &entry : node)
-                hash.insert(key(entry.first), convert(entry.second, depth + 1));
-            return hash;
+                map.insert(key(entry.first), convert(entry.second, depth + 1));
+            return QVariant::fromValue(map);
         }
         case YAML::NodeType::Null:
             return QVariant::fromValue(nullptr);
@@ -175,7 +178,7 @@ bool parseYamlContext(const QByteArray &yaml, QVariantHash *variables, JsonError
             throw YamlFault{document.Mark(),
                             QStringLiteral("the context must be a mapping of names to values")};
         }
-        *variables = Converter().convert(document, 0).toHash();
+        *variables = Converter().convert(document, 0).value<Torvo::OrderedMap>().toHash();
         return true;
     } catch (const YAML::Exception &e) {
         *error = positionOf(yaml, e.mark);
