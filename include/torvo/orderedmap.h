@@ -106,6 +106,8 @@ public:
     /// The value of key, or defaultValue when there is no such key.
     [[nodiscard]] QVariant value(const QString &key,
                                  const QVariant &defaultValue = QVariant()) const;
+    /// value(key), as Qt's maps have it.
+    const QVariant operator[](const QString &key) const { return value(key); }
     /// The value of key where the map holds it, or null.
     [[nodiscard]] const QVariant *valueFor(const QString &key) const;
     [[nodiscard]] const_iterator find(const QString &key) const;
