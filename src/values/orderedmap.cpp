@@ -74,6 +74,17 @@ void ensureRegistered()
     [[maybe_unused]] static const bool registered = registerWithQt();
 }
 
+// The entries of a Qt map or hash, in its order, not yet indexed.
+template <typename Container>
+OrderedMapPrivate *entriesOf(const Container &container)
+{
+    auto *d = new OrderedMapPrivate;
+    d->entries.reserve(container.size());
+    for (auto it = container.cbegin(); it != container.cend(); ++it)
+        d->entries.append({it.key(), it.value()});
+    return d;
+}
+
 int orderedMapId()
 {
     static const int id = qMetaTypeId<OrderedMap>();
@@ -131,10 +142,7 @@ OrderedMap OrderedMap::fromHash(const QVariantHash &hash)
     OrderedMap map;
     if (hash.isEmpty())
         return map;
-    map.d = new OrderedMapPrivate;
-    map.d->entries.reserve(hash.size());
-    for (auto it = hash.cbegin(); it != hash.cend(); ++it)
-        map.d->entries.append({it.key(), it.value()});
+    map.d = entriesOf(hash);
     std::sort(map.d->entries.begin(), map.d->entries.end(),
               [](const Entry &a, const Entry &b) { return a.first < b.first; });
     map.d->rebuildIndex();
@@ -146,10 +154,7 @@ OrderedMap OrderedMap::fromMap(const QVariantMap &map)
     OrderedMap ordered;
     if (map.isEmpty())
         return ordered;
-    ordered.d = new OrderedMapPrivate;
-    ordered.d->entries.reserve(map.size());
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        ordered.d->entries.append({it.key(), it.value()});
+    ordered.d = entriesOf(map);
     ordered.d->rebuildIndex();
     return ordered;
 }
