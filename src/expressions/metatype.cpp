@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <torvo/metaenumvariable.h>
 #include <torvo/metatype.h>
+#include <torvo/orderedmap.h>
 #include <torvo/safestring.h>
 
 #include "stringmethods_p.h"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <torvo/orderedmap.h>
 
+#include "values/varianttype_p.h"
+
 #include <QtCore/qassociativeiterable.h>
 #include <QtCore/qhash.h>
 #include <QtCore/qlist.h>
@@ -85,12 +87,6 @@ OrderedMapPrivate *entriesOf(const Container &container)
     return d;
 }
 
-int orderedMapId()
-{
-    static const int id = qMetaTypeId<OrderedMap>();
-    return id;
-}
-
 // The entries of any other associative container, by key: keys that Qt can
 // order (numbers, strings, dates) as Qt orders them, others by their text.
 OrderedMap sortedEntries(const QAssociativeIterable &iterable)
@@ -118,6 +114,19 @@ const QList<OrderedMap::Entry> &noEntries()
 }
 
 } // namespace
+
+int orderedMapTypeId()
+{
+    static const int id = qMetaTypeId<OrderedMap>();
+    return id;
+}
+
+const QVariant *findOrderedMapKey(int id, const QVariant &object, const QString &key)
+{
+    if (id != orderedMapTypeId())
+        return nullptr;
+    return static_cast<const OrderedMap *>(object.constData())->valueFor(key);
+}
 
 OrderedMap::OrderedMap()
 {
@@ -295,7 +304,7 @@ bool isMapping(const QVariant &value)
     case QMetaType::UnknownType:
         return false;
     default:
-        return value.typeId() == orderedMapId()
+        return value.typeId() == orderedMapTypeId()
                 || QMetaType::canConvert(value.metaType(),
                                          QMetaType::fromType<QAssociativeIterable>());
     }
@@ -311,7 +320,7 @@ OrderedMap toOrderedMap(const QVariant &value)
     default:
         break;
     }
-    if (value.typeId() == orderedMapId())
+    if (value.typeId() == orderedMapTypeId())
         return *static_cast<const OrderedMap *>(value.constData());
     if (!isMapping(value))
         return {};

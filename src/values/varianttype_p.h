@@ -2,8 +2,6 @@
 #ifndef TORVO_VARIANTTYPE_P_H
 #define TORVO_VARIANTTYPE_P_H
 
-#include <torvo/orderedmap.h>
-
 #include <QtCore/qhash.h>
 #include <QtCore/qmap.h>
 #include <QtCore/qvariant.h>
@@ -28,11 +26,11 @@ inline int variantTypeId(const QVariant &value)
 }
 
 /// The type id of OrderedMap.
-inline int orderedMapTypeId()
-{
-    static const int id = qMetaTypeId<OrderedMap>();
-    return id;
-}
+int orderedMapTypeId();
+
+/// The value under key in an OrderedMap; null when object is none, or has
+/// no such key. Out of line, to keep the paths of hashes and maps short.
+const QVariant *findOrderedMapKey(int id, const QVariant &object, const QString &key);
 
 /*
  * The value under key in a hash or a map (an OrderedMap too), read where the container holds
@@ -42,24 +40,21 @@ inline int orderedMapTypeId()
  */
 inline const QVariant *findKey(const QVariant &object, const QString &key)
 {
-    switch (variantTypeId(object)) {
-    case QMetaType::QVariantHash: {
+    const int id = variantTypeId(object);
+    if (id == QMetaType::QVariantHash) {
         const auto &hash = *static_cast<const QVariantHash *>(object.constData());
         const auto it = hash.constFind(key);
         return it == hash.cend() ? nullptr : &*it;
     }
-    case QMetaType::QVariantMap: {
+    if (id == QMetaType::QVariantMap) {
         const auto &map = *static_cast<const QVariantMap *>(object.constData());
         const auto it = map.constFind(key);
         return it == map.cend() ? nullptr : &*it;
     }
-    case QMetaType::UnknownType:
-        return nullptr;
-    default:
-        if (variantTypeId(object) != orderedMapTypeId())
-            return nullptr;
-        return static_cast<const OrderedMap *>(object.constData())->valueFor(key);
-    }
+    // OrderedMap, like every type of the library's own, is a user type.
+    if (Q_UNLIKELY(id >= QMetaType::User))
+        return findOrderedMapKey(id, object, key);
+    return nullptr;
 }
 
 } // namespace Torvo
