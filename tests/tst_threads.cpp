@@ -87,11 +87,18 @@ struct Result
 };
 
 // An engine with the standard libraries of the build tree and the templates
-// above behind a caching loader. Nothing is loaded yet.
+// above behind a caching loader, after one that overrides the base with a
+// base.html that extends it (a theme over an application's templates).
+// Nothing is loaded yet.
 std::unique_ptr<Engine> makeEngine()
 {
     auto engine = std::make_unique<Engine>();
     engine->setPluginPaths({QStringLiteral(TORVO_PLUGIN_PATH)});
+    auto theme = QSharedPointer<InMemoryTemplateLoader>::create();
+    theme->setTemplate(QStringLiteral("base.html"),
+                       QStringLiteral("{% extends \"base.html\" %}"
+                                      "{% block footer %}{{ block.super }} (theme){% endblock %}"));
+    engine->addTemplateLoader(QSharedPointer<CachingLoaderDecorator>::create(theme));
     auto texts = QSharedPointer<InMemoryTemplateLoader>::create();
     for (auto it = templates().cbegin(); it != templates().cend(); ++it)
         texts->setTemplate(it.key(), it.value());
@@ -175,6 +182,7 @@ void tst_Threads::rendersConcurrently()
     QVERIFY2(sample.contains(QStringLiteral("<tr class=\"even\"><td class=\"c2\">")),
              qPrintable(sample));
     QVERIFY2(sample.contains(QStringLiteral("ORDER 19 &lt;B&gt; - Shop")), qPrintable(sample));
+    QVERIFY2(sample.contains(QStringLiteral("<footer>Page 19</footer> (theme)")), qPrintable(sample));
 }
 
 QTEST_GUILESS_MAIN(tst_Threads)
