@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "yamlcontext.h"
 
-#include <QtCore/qlocale.h>
-
 #include <torvo/orderedmap.h>
 
+#include <QtCore/qlocale.h>
 #include <QtCore/qregularexpression.h>
 
 #include <yaml-cpp/depthguard.h>
