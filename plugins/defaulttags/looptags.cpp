@@ -120,6 +120,7 @@ public:
 
         const qsizetype count = values.size();
         for (qsizetype i = 0; i < count; ++i) {
+            c->countLoopPass();
             if (loop)
                 loop->counter0 = i;
             const QVariant &item = values.at(m_reversed ? count - 1 - i : i);

@@ -13,6 +13,7 @@
 #include <torvo/variablenode.h>
 
 #include "render/context_p.h"
+#include "render/sandbox_p.h"
 #include "values/varianttype_p.h"
 
 #include <typeinfo>
@@ -195,12 +196,18 @@ void NodeList::render(OutputStream *stream, Context *c) const
 {
     // Tags render their bodies through here, so each level of nesting
     // (of tags, included templates, blocks) passes this check.
-    if (c->d_func()->nestedTooDeeply())
+    const ContextPrivate *d = c->d_func();
+    if (d->nestedTooDeeply())
         throw Exception(SyntaxError, QStringLiteral("Template nested too deeply"));
+    // In a sandbox with a time limit, each node is a step after which the
+    // render may stop.
+    const RenderBudget *budget = d->budget;
     // Text is written here, without a virtual call: in a loop's body it is
     // every other node.
     for (const Node *node : *this) {
         try {
+            if (Q_UNLIKELY(budget))
+                budget->checkTime();
             if (node->m_isPlainText)
                 static_cast<const TextNode *>(node)->TextNode::render(stream, c);
             else

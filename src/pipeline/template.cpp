@@ -4,10 +4,12 @@
 #include <torvo/outputstream.h>
 #include <torvo/parser.h>
 #include <torvo/rendercontext.h>
+#include <torvo/sandboxpolicy.h>
 #include <torvo/template.h>
 #include <torvo/tokenizer.h>
 
 #include "render/context_p.h"
+#include "render/sandbox_p.h"
 #include "values/errorstate_p.h"
 #include "values/outputlimit_p.h"
 #include "values/stackfloor_p.h"
@@ -18,6 +20,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcTorvo, "vx.torvo")
@@ -44,6 +47,8 @@ public:
         , strictVariables(engine && engine->strictVariables())
         , engine(const_cast<Engine *>(engine))
     {
+        if (engine && engine->hasSandboxPolicy())
+            sandboxPolicy = engine->sandboxPolicy();
     }
 
     [[nodiscard]] Trimming trimming() const
@@ -100,6 +105,8 @@ public:
     const bool trimBlocks;
     const bool strictVariables;
     QPointer<Engine> engine;
+    // The engine's policy when the template was made, if it had one.
+    std::optional<SandboxPolicy> sandboxPolicy;
 
     // What renders write, each on its own thread: the outcome of the last
     // compile or render, guarded; whether it is an error, kept true exactly
@@ -194,6 +201,8 @@ OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
     const quintptr outerFloor = std::exchange(context->stackFloor, stackFloor());
     const auto restoreFloor = qScopeGuard([context, outerFloor] { context->stackFloor = outerFloor; });
     const OutputLimitScope limit(stream, d->engine ? d->engine->outputLimit() : 0);
+    const SandboxScope sandbox(
+            context, d->sandboxPolicy ? SandboxPolicyPrivate::get(*d->sandboxPolicy) : nullptr);
     try {
         d->nodeList.render(stream, c);
     } catch (const Exception &e) {
@@ -220,6 +229,16 @@ void TemplateImpl::setNodeList(const NodeList &list)
 bool TemplateImpl::strictVariables() const
 {
     return d_func()->strictVariables;
+}
+
+bool TemplateImpl::hasSandboxPolicy() const
+{
+    return d_func()->sandboxPolicy.has_value();
+}
+
+SandboxPolicy TemplateImpl::sandboxPolicy() const
+{
+    return d_func()->sandboxPolicy.value_or(SandboxPolicy());
 }
 
 QStringList TemplateImpl::templateDependencies() const

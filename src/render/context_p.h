@@ -269,6 +269,8 @@ private:
 
 } // namespace ContextParts
 
+class RenderBudget;
+
 class ContextPrivate
 {
 public:
@@ -347,6 +349,10 @@ public:
     // reach (0 outside a render): checking the nesting of a render is then
     // one comparison.
     quintptr stackFloor = 0;
+    // The budget of a sandboxed render in progress, else null; the
+    // checks of time and loop passes cost a render without one nothing
+    // but this test.
+    RenderBudget *budget = nullptr;
 };
 
 } // namespace Torvo
