@@ -99,7 +99,8 @@ std::chrono::milliseconds RenderBudget::timeLeft() const
     using std::chrono::milliseconds;
     if (m_timeLimit.count() <= 0)
         return milliseconds(-1);
-    const auto left = std::chrono::duration_cast<milliseconds>(m_deadline - Clock::now());
+    // Rounded up: whoever waits that long finds the time spent.
+    const auto left = std::chrono::ceil<milliseconds>(m_deadline - Clock::now());
     return qMax(left, milliseconds(0));
 }
 
