@@ -205,6 +205,7 @@ Library.addBlockTag("repeat", "endrepeat", function (body, times) {
     var out = ""; for (var i = 0; i < times; ++i) out += body(); return out;
 });
 Library.addFilter("spin", function (input) { for (;;) {} });
+Library.addFilter("keys", function (input) { return Object.keys(input).join(","); });
 )"));
     // Caught errors are logged; the rows check them through the template.
     QLoggingCategory::setFilterRules(
@@ -281,6 +282,9 @@ void tst_Sandbox::properties_data()
     QTest::newRow("in an included template") << "{% include \"secret\" %}" << "[]"
                                               << "[hunter2]";
     QTest::newRow("if") << "{% if user.password %}yes{% else %}no{% endif %}" << "no" << "yes";
+    QTest::newRow("handed to a script") << "{% load scripted %}{{ user|keys }} {{ price|keys }}"
+                                        << "name,level amount"
+                                        << "objectName,name,password,level,pin amount,cost";
 }
 
 void tst_Sandbox::properties()
@@ -292,7 +296,7 @@ void tst_Sandbox::properties()
     const QVariantHash variables{{QStringLiteral("users"),
                                   QVariantList{QVariant::fromValue<QObject *>(&m_account),
                                                QVariant::fromValue<QObject *>(&m_admin)}}};
-    const auto engine = newEngine();
+    const auto engine = newEngine({scriptableTags});
     const Outcome open = render(*engine, text, variables);
     QCOMPARE(open.message, QString());
     QCOMPARE(open.output, trusted);

@@ -427,6 +427,15 @@ QVariant MetaType::lookup(const QVariant &object, const QString &property)
     return registry->lookup(object, id, property);
 }
 
+bool MetaType::isPropertyReadable(const QMetaObject *type, const QString &name)
+{
+    const SandboxPolicyPrivate *sandbox = Sandbox::current();
+    if (!sandbox)
+        return true;
+    return type && sandbox->allowsProperty(type, name)
+            && type->indexOfProperty(name.toUtf8().constData()) >= 0;
+}
+
 bool Sandbox::refuses(const QVariant &object, const QString &property)
 {
     const SandboxPolicyPrivate *sandbox = current();
