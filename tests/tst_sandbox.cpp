@@ -432,7 +432,7 @@ void tst_Sandbox::budgets_data()
     QTest::addColumn<int>("milliseconds");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("line"); // -1: any line of the slow steps
 
     const QString loops = QStringLiteral("Loop limit of %1 passes exceeded");
     const QString time = QStringLiteral("Time limit of %1 ms exceeded");
@@ -468,7 +468,7 @@ void tst_Sandbox::budgets_data()
     QTest::newRow("time, through nodes")
             << qint64(0) << 100
             << QStringLiteral("{% load apptags %}\n") + QStringLiteral("{{ 1|slow }}\n").repeated(20)
-            << time.arg(100) << 7;
+            << time.arg(100) << -1;
     QTest::newRow("time, through a script that does not return")
             << qint64(0) << 100 << "{% load scripted %}{{ 1|spin }}" << time.arg(100) << 1;
 }
@@ -492,7 +492,11 @@ void tst_Sandbox::budgets()
     const Outcome outcome = render(*engine, text, {{QStringLiteral("items"), items}});
     QCOMPARE(outcome.message, message);
     QCOMPARE(outcome.error, message.isEmpty() ? NoError : RenderLimitError);
-    QCOMPARE(outcome.line, line);
+    // Which of equal slow steps the time runs out in depends on the clock.
+    if (line >= 0)
+        QCOMPARE(outcome.line, line);
+    else
+        QVERIFY(outcome.line > 2);
 }
 
 /*

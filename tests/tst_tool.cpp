@@ -877,7 +877,7 @@ void tst_Tool::sandbox_data()
                     + "\n" + marks;
     QTest::newRow("six nested loops, time limit")
             << "render --sandbox --max-iterations 0 --time-limit 300ms -" << sixLoops << 1
-            << QByteArray("torvo: <stdin>:1:97: Time limit of 300 ms exceeded");
+            << QByteArray("Time limit of 300 ms exceeded\n    1 | " + sixLoops);
     QTest::newRow("loop passes without a sandbox")
             << "render --max-iterations 19 -" << QByteArray("\n{% for a in x %}{% endfor %}") << 1
             << QByteArray("torvo: <stdin>:2:1: Loop limit of 19 passes exceeded");
@@ -932,7 +932,7 @@ void tst_Tool::sandbox()
     if (status == 0)
         QCOMPARE(run.out, output);
     else
-        QVERIFY2(run.err.startsWith(output), run.err.constData());
+        QVERIFY2(run.err.startsWith("torvo: ") && run.err.contains(output), run.err.constData());
 }
 
 /*

@@ -164,11 +164,11 @@ public:
     [[nodiscard]] QList<SourceLocation> renderErrorTrace() const;
 
     /*
-     * Counts one pass of a loop against the budget of the render in
-     * progress (SandboxPolicy::setIterationLimit()) and checks its time
-     * limit; throws Exception (RenderLimitError) when either is spent. A
-     * tag that repeats its body calls it once before each pass, as
-     * {% for %} does, so that a sandbox bounds its loops as well:
+     * Counts passes of a loop against the budget of the render in progress
+     * (SandboxPolicy::setIterationLimit()) and checks its time limit;
+     * throws Exception (RenderLimitError) when either is spent. A tag that
+     * repeats its body calls it once before each pass, so that a sandbox
+     * bounds its loops as well:
      *
      *     for (const QVariant &item : items) {
      *         c->countLoopPass();
@@ -176,9 +176,12 @@ public:
      *         m_body.render(stream, c);
      *     }
      *
-     * Outside a render with such limits it only returns.
+     * A loop that knows its number of passes may count them all before it
+     * starts, as {% for %} does: it then stops before its first pass when
+     * they would go beyond the limit. Rendering a node list checks the
+     * time as well. Outside a render with such limits it only returns.
      */
-    void countLoopPass();
+    void countLoopPass(qint64 passes = 1);
     /// Throws Exception (RenderLimitError) when the render's time limit
     /// has passed; for long work of a tag that is not a loop.
     void checkRenderTime() const;

@@ -118,9 +118,11 @@ public:
             c->bind(forloopName(), &forloop);
         }
 
+        // The passes count against a sandbox's budget all at once; each
+        // rendering of the body checks the time.
         const qsizetype count = values.size();
+        c->countLoopPass(count);
         for (qsizetype i = 0; i < count; ++i) {
-            c->countLoopPass();
             if (loop)
                 loop->counter0 = i;
             const QVariant &item = values.at(m_reversed ? count - 1 - i : i);

@@ -96,6 +96,7 @@ public:
     }
 
     NodeList compile(const QString &templateString, QStringList *dependencies);
+    void renderNodes(OutputStream *stream, Context *c, ContextPrivate *context) const;
 
     Q_DECLARE_PUBLIC(TemplateImpl)
     TemplateImpl *const q_ptr;
@@ -198,22 +199,36 @@ OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
     renderContext->push();
     // The level is popped whatever leaves the render.
     const auto popLevel = qScopeGuard([renderContext] { renderContext->pop(); });
-    const quintptr outerFloor = std::exchange(context->stackFloor, stackFloor());
+    // A render nested in one with a budget leaves the floor as it is, above
+    // every frame (see ContextPrivate::needsChecks()); the thread's floor
+    // is the same for every render on the thread.
+    const quintptr outerFloor =
+            std::exchange(context->stackFloor, qMax(context->stackFloor, stackFloor()));
     const auto restoreFloor = qScopeGuard([context, outerFloor] { context->stackFloor = outerFloor; });
     const OutputLimitScope limit(stream, d->engine ? d->engine->outputLimit() : 0);
-    const SandboxScope sandbox(
-            context, d->sandboxPolicy ? SandboxPolicyPrivate::get(*d->sandboxPolicy) : nullptr);
+    if (Q_UNLIKELY(d->sandboxPolicy)) {
+        const SandboxScope sandbox(context, SandboxPolicyPrivate::get(*d->sandboxPolicy));
+        d->renderNodes(stream, c, context);
+    } else {
+        d->renderNodes(stream, c, context);
+    }
+    return stream;
+}
+
+// The render's outcome goes to the context and the template.
+Q_ALWAYS_INLINE void TemplateImplPrivate::renderNodes(OutputStream *stream, Context *c,
+                                                      ContextPrivate *context) const
+{
     try {
-        d->nodeList.render(stream, c);
+        nodeList.render(stream, c);
     } catch (const Exception &e) {
-        const ErrorState failure = d->fail(e);
+        const ErrorState failure = fail(e);
         context->setRenderErrorState(failure);
-        d->record(failure);
-        return stream;
+        record(failure);
+        return;
     }
     context->setRenderErrorState(noError);
-    d->record(noError);
-    return stream;
+    record(noError);
 }
 
 NodeList TemplateImpl::nodeList() const

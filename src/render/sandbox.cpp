@@ -116,29 +116,32 @@ void RenderBudget::throwTimeSpent() const
                     QStringLiteral("Time limit of %1 ms exceeded").arg(m_timeLimit.count()));
 }
 
-void SandboxScope::enter(ContextPrivate *context, const SandboxPolicyPrivate *policy)
+SandboxScope::SandboxScope(ContextPrivate *context, const SandboxPolicyPrivate *policy)
+    : m_context(context)
 {
-    m_context = context;
     m_previousPolicy = std::exchange(Sandbox::t_current, policy);
     if (!context->budget && policy->hasBudget()) {
         m_budget.emplace(*policy);
+        m_budget->takeStackFloor(&context->stackFloor);
         context->budget = &*m_budget;
     }
 }
 
-void SandboxScope::leave()
+SandboxScope::~SandboxScope()
 {
     Sandbox::t_current = m_previousPolicy;
-    if (m_budget && m_context->budget == &*m_budget)
+    if (m_budget && m_context->budget == &*m_budget) {
+        m_budget->returnStackFloor(&m_context->stackFloor);
         m_context->budget = nullptr;
+    }
 }
 
 // Context --------------------------------------------------------------------
 
-void Context::countLoopPass()
+void Context::countLoopPass(qint64 passes)
 {
     if (RenderBudget *budget = d_func()->budget)
-        budget->countPass();
+        budget->countPasses(passes);
 }
 
 void Context::checkRenderTime() const

@@ -4,6 +4,7 @@
 
 #include <torvo/sandboxpolicy.h>
 
+#include "values/stackfloor_p.h"
 #include "values/threadlocal_p.h"
 
 #include <QtCore/qhash.h>
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
 namespace Torvo {
 
@@ -65,10 +67,13 @@ public:
     explicit RenderBudget(const SandboxPolicyPrivate &policy);
 
     // Throws RenderLimitError past the iteration limit or the time limit.
-    void countPass()
+    void countPasses(qint64 passes)
     {
-        if (m_iterationLimit > 0 && ++m_passes > m_iterationLimit)
-            throwIterationsSpent();
+        if (m_iterationLimit > 0) {
+            m_passes += qMax<qint64>(0, passes);
+            if (m_passes > m_iterationLimit)
+                throwIterationsSpent();
+        }
         checkTime();
     }
 
@@ -82,6 +87,18 @@ public:
     // The time left; -1 ms without a time limit, 0 once it has passed.
     [[nodiscard]] std::chrono::milliseconds timeLeft() const;
 
+    // The render's stack floor, which the context gives up for the
+    // budget's checks while the budget lasts (ContextPrivate::needsChecks).
+    [[nodiscard]] bool nestedTooDeeply() const
+    {
+        return currentFrameAddress() < m_stackFloor;
+    }
+    void takeStackFloor(quintptr *floor)
+    {
+        m_stackFloor = std::exchange(*floor, ~quintptr(0));
+    }
+    void returnStackFloor(quintptr *floor) const { *floor = m_stackFloor; }
+
 private:
     [[noreturn]] void throwIterationsSpent() const;
     [[noreturn]] void throwTimeSpent() const;
@@ -90,36 +107,26 @@ private:
     const qint64 m_iterationLimit;
     const Clock::time_point m_deadline;
     qint64 m_passes = 0;
+    quintptr m_stackFloor = 0;
 };
 
 /*
- * The sandbox of one render, for as long as it runs: the policy becomes
- * this thread's current one, and the render gets a budget unless its
- * context has one already (a render nested in another keeps counting
- * against the outer render's). A render without a policy does nothing
- * here but test for one.
+ * The sandbox of one render with a policy, for as long as it runs: the
+ * policy becomes this thread's current one, and the render gets a budget
+ * unless its context has one already (a render nested in another keeps
+ * counting against the outer render's). Renders without a policy make
+ * none.
  */
 class SandboxScope
 {
 public:
-    SandboxScope(ContextPrivate *context, const SandboxPolicyPrivate *policy)
-    {
-        if (Q_UNLIKELY(policy))
-            enter(context, policy);
-    }
-    ~SandboxScope()
-    {
-        if (Q_UNLIKELY(m_context))
-            leave();
-    }
+    SandboxScope(ContextPrivate *context, const SandboxPolicyPrivate *policy);
+    ~SandboxScope();
 
 private:
     Q_DISABLE_COPY(SandboxScope)
 
-    void enter(ContextPrivate *context, const SandboxPolicyPrivate *policy);
-    void leave();
-
-    ContextPrivate *m_context = nullptr;
+    ContextPrivate *const m_context;
     const SandboxPolicyPrivate *m_previousPolicy = nullptr;
     std::optional<RenderBudget> m_budget;
 };
