@@ -123,6 +123,7 @@ private slots:
     void reload();
     void reloadInterval();
     void reloadOffByDefault();
+    void sourcesOfOneName();
 
 private:
     std::unique_ptr<Engine> engine;
@@ -411,6 +412,49 @@ void TestCachingLoaderDecorator::reloadOffByDefault()
     // What a template extends or includes by a literal name is known.
     QCOMPARE(child->templateDependencies(), QStringList({QStringLiteral("layout.html"),
                                                          QStringLiteral("inc.html")}));
+}
+
+/*
+ * The templates of one name that extend each other from three directories
+ * are cached apart, each once, whichever template extends them (the
+ * counts are Django's); a change of the one further down is seen.
+ */
+void TestCachingLoaderDecorator::sourcesOfOneName()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray overriding = "{% extends 'recursive.html' %}{% block content %}"
+                                  "{{ block.super }} %1{% endblock %}";
+    QStringList dirs;
+    for (const char *name : {"fs", "fs2", "fs3"}) {
+        dirs.append(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(QDir().mkpath(dirs.constLast()));
+    }
+    writeFile(dirs.at(0) + QStringLiteral("/recursive.html"),
+              QByteArray(overriding).replace("%1", "fs/recursive"), loadedTime);
+    writeFile(dirs.at(0) + QStringLiteral("/other-recursive.html"),
+              "{% extends 'recursive.html' %}", loadedTime);
+    writeFile(dirs.at(1) + QStringLiteral("/recursive.html"),
+              QByteArray(overriding).replace("%1", "fs2/recursive"), loadedTime);
+    writeFile(dirs.at(2) + QStringLiteral("/recursive.html"),
+              "{% block content %}fs3/recursive{% endblock %}", loadedTime);
+    Site site(dir.path());
+    site.files->setTemplateDirs(dirs);
+    site.cache->setReloadChanged(true);
+    site.cache->setReloadInterval(0);
+
+    const QString output = QStringLiteral("fs3/recursive fs2/recursive fs/recursive");
+    QCOMPARE(site.render(QStringLiteral("recursive.html")), output);
+    QCOMPARE(site.cache->size(), 3);
+    QCOMPARE(site.engine.loadByName(QStringLiteral("recursive.html"))->origin(),
+             QFileInfo(dirs.at(0) + QStringLiteral("/recursive.html")).canonicalFilePath());
+    QCOMPARE(site.render(QStringLiteral("other-recursive.html")), output);
+    QCOMPARE(site.cache->size(), 4);
+
+    writeFile(dirs.at(1) + QStringLiteral("/recursive.html"),
+              QByteArray(overriding).replace("%1", "fs2/changed"), laterTime);
+    QCOMPARE(site.render(QStringLiteral("other-recursive.html")),
+             QStringLiteral("fs3/recursive fs2/changed fs/recursive"));
 }
 
 QTEST_GUILESS_MAIN(TestCachingLoaderDecorator)

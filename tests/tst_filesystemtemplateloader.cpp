@@ -128,6 +128,7 @@ private slots:
     void containment_data();
     void containment();
     void outsideFileEndsSearch();
+    void skippedOrigins();
     void unreadableFile();
     void utf8_data();
     void utf8();
@@ -272,6 +273,32 @@ void TestFileSystemTemplateLoader::outsideFileEndsSearch()
     QVERIFY(loader->canLoadTemplate(QStringLiteral("x.html")));
     QVERIFY(loader->loadByName(QStringLiteral("x.html"), engine.get()).isNull());
     QCOMPARE(loader->getMediaUri(QStringLiteral("x.html")), MediaUri());
+}
+
+/*
+ * A template's origin is the canonical path of its file; skipping it goes
+ * on to the next directory that has the name, the same file reached through
+ * a linked directory is skipped with it, and a file outside still ends the
+ * search.
+ */
+void TestFileSystemTemplateLoader::skippedOrigins()
+{
+    const Tree tree;
+    tree.create({"a/t/x.html=from a", "b->a", "c/t/x.html=from c",
+                 "d/t/x.html->outside/secret.txt", "e/t/x.html=from e"});
+    const auto loader = tree.loader(QStringLiteral("t"), {"a", "b", "c", "d", "e"});
+    const QString name = QStringLiteral("x.html");
+
+    const Template first = loader->loadByName(name, engine.get());
+    QCOMPARE(first->origin(), QFileInfo(tree.path(QStringLiteral("a/t/x.html"))).canonicalFilePath());
+    QCOMPARE(loader->loadByNameSkipping(name, engine.get(), {})->origin(), first->origin());
+    const Template next = loader->loadByNameSkipping(name, engine.get(), {first->origin()});
+    QCOMPARE(render(next), QStringLiteral("from c"));
+    QCOMPARE(next->objectName(), name);
+    QCOMPARE(next->origin(), QFileInfo(tree.path(QStringLiteral("c/t/x.html"))).canonicalFilePath());
+    QVERIFY(loader->loadByNameSkipping(name, engine.get(), {first->origin(), next->origin()})
+                    .isNull());
+    QVERIFY(loader->loadByNameSkipping(QStringLiteral("y.html"), engine.get(), {}).isNull());
 }
 
 /*

@@ -55,6 +55,71 @@ const Templates listTemplates{
          QStringLiteral("{{ node.name }}{% ifset node.next %},"
                         "{% include \"list\" with node=node.next %}{% endifset %}")}};
 
+/*
+ * Django's own test trees for extending a template of one's own name
+ * (recursive_templates), with the outputs Django 3.2 gives for them.
+ */
+const Templates recursiveTemplates{
+        {QStringLiteral("fs/one.html"),
+         QStringLiteral("{% extends \"two.html\" %}{% block content %}{{ block.super }} one{% endblock %}")},
+        {QStringLiteral("fs/two.html"),
+         QStringLiteral("{% extends \"three.html\" %}{% block content %}{{ block.super }} two{% endblock %}")},
+        {QStringLiteral("fs/three.html"), QStringLiteral("{% block content %}three{% endblock %}")},
+        {QStringLiteral("fs/recursive.html"),
+         QStringLiteral("{% extends \"recursive.html\" %}"
+                        "{% block content %}{{ block.super }} fs/recursive{% endblock %}")},
+        {QStringLiteral("fs/other-recursive.html"), QStringLiteral("{% extends \"recursive.html\" %}")},
+        {QStringLiteral("fs/self.html"), QStringLiteral("{% extends \"self.html\" %}")},
+        {QStringLiteral("fs/extend-missing.html"), QStringLiteral("{% extends \"missing.html\" %}")},
+        {QStringLiteral("fs2/recursive.html"),
+         QStringLiteral("{% extends \"recursive.html\" %}"
+                        "{% block content %}{{ block.super }} fs2/recursive{% endblock %}")},
+        {QStringLiteral("fs3/recursive.html"), QStringLiteral("{% block content %}fs3/recursive{% endblock %}")}};
+
+/*
+ * Django's test tree for relative names (relative_templates), with the
+ * outputs Django 3.2 gives for it.
+ */
+const Templates relativeTemplates{
+        {QStringLiteral("one.html"),
+         QStringLiteral("{% extends \"./three.html\" %}{% block content %}{{ block.super }} one{% endblock %}")},
+        {QStringLiteral("one_var.html"),
+         QStringLiteral("{% extends tmpl %}{% block content %}{{ block.super }} one_var{% endblock %}")},
+        {QStringLiteral("two.html"),
+         QStringLiteral("{% extends \"./one.html\" %}{% block content %}{{ block.super }} two{% endblock %}")},
+        {QStringLiteral("three.html"), QStringLiteral("{% block content %}three{% endblock %}")},
+        {QStringLiteral("error_extends.html"), QStringLiteral("{% extends \"./../two.html\" %}")},
+        {QStringLiteral("error_include.html"), QStringLiteral("{% include \"./../three.html\" %}")},
+        {QStringLiteral("dir1/one.html"),
+         QStringLiteral("{% extends \"./../one.html\" %}{% block content %}{{ block.super }} dir1 one{% endblock %}")},
+        {QStringLiteral("dir1/one1.html"),
+         QStringLiteral("{% extends './../one.html' %}{% block content %}{{ block.super }} dir1 one{% endblock %}")},
+        {QStringLiteral("dir1/one2.html"),
+         QStringLiteral("{% extends '../one.html' %}{% block content %}{{ block.super }} dir1 one{% endblock %}")},
+        {QStringLiteral("dir1/one3.html"),
+         QStringLiteral("{% extends \"../one.html\" %}{% block content %}{{ block.super }} dir1 one{% endblock %}")},
+        {QStringLiteral("dir1/two.html"),
+         QStringLiteral("{% extends \"./dir2/one.html\" %}{% block content %}{{ block.super }} dir1 two{% endblock %}")},
+        {QStringLiteral("dir1/three.html"),
+         QStringLiteral("{% extends \"../three.html\" %}{% block content %}{{ block.super }} dir1 three{% endblock %}")},
+        {QStringLiteral("dir1/looped.html"), QStringLiteral("{% extends \"./dir2/../looped.html\" %}")},
+        {QStringLiteral("dir1/dir2/one.html"),
+         QStringLiteral("{% extends \"./../../two.html\" %}{% block content %}{{ block.super }} dir2 one{% endblock %}")},
+        {QStringLiteral("dir1/dir2/inc1.html"), QStringLiteral("{% include \"./../../three.html\" %}")},
+        {QStringLiteral("dir1/dir2/inc2.html"), QStringLiteral("{% include \"./include_content.html\" %}")},
+        {QStringLiteral("dir1/dir2/inc3.html"), QStringLiteral("{% include tmpl %}")},
+        {QStringLiteral("dir1/dir2/include_content.html"), QStringLiteral("dir2 include")},
+        // Not Django's: the names that the two errors and the cache show.
+        {QStringLiteral("app/list.html"),
+         QStringLiteral("{% extends \"./layout.html\" %}{% block body %}"
+                        "{% include \"../snippets/item.html\" %}{% endblock %}")},
+        {QStringLiteral("app/layout.html"), QStringLiteral("[{% block body %}{% endblock %}]")},
+        {QStringLiteral("snippets/item.html"), QStringLiteral("item")},
+        {QStringLiteral("app/x.html"), QStringLiteral("{% include \"../../x.html\" %}")},
+        {QStringLiteral("app/missing.html"), QStringLiteral("{% include '../nowhere/x.html' %}")},
+        {QStringLiteral("app/var.html"), QStringLiteral("{% extends parent %}")},
+        {QStringLiteral("layout.html"), QStringLiteral("top")}};
+
 } // namespace
 
 class tst_LoaderTags : public QObject
@@ -80,6 +145,9 @@ private slots:
     void renderAgainAfterError();
     void cachedTemplateWithRenderError();
     void descriptionOfIncludedError();
+    void templateTrees_data();
+    void templateTrees();
+    void relativeNamesResolved();
 
 private:
     // An engine with the loader tags and the test tags, loading from loader.
@@ -836,6 +904,197 @@ void tst_LoaderTags::descriptionOfIncludedError()
              QStringLiteral("Template page cannot include inc: Unknown filter: nosuch, line 1, inc"));
     QCOMPARE(page->errorDescription(), QStringLiteral("Unknown filter: nosuch"));
     QCOMPARE(page->errorLocation(), (SourceLocation{QStringLiteral("inc"), 2, 1}));
+}
+
+/*
+ * Trees of templates in several directories, searched in the order given,
+ * behind in-memory loaders asked first. Each row renders page, once
+ * through the loaders themselves and once through caching decorators over
+ * them; error is the error of its compile or render.
+ */
+void tst_LoaderTags::templateTrees_data()
+{
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<Templates>("files");
+    QTest::addColumn<QStringList>("dirs");
+    QTest::addColumn<QList<Templates>>("memory");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QVariantHash>("context");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("error");
+
+    const QStringList fs{QStringLiteral("fs")};
+    const QStringList fsAll{QStringLiteral("fs"), QStringLiteral("fs2"), QStringLiteral("fs3")};
+    const QStringList d123{QStringLiteral("d1"), QStringLiteral("d2"), QStringLiteral("d3")};
+    const QString superBase = QStringLiteral("{% extends \"base.html\" %}{% block a %}%1{{ block.super }}{% endblock %}");
+    const Templates overrides{{QStringLiteral("d1/page.html"), QStringLiteral("{% extends \"base.html\" %}")},
+                              {QStringLiteral("d1/base.html"), superBase.arg(1)},
+                              {QStringLiteral("d2/base.html"), superBase.arg(2)},
+                              {QStringLiteral("d3/base.html"), QStringLiteral("<{% block a %}3{% endblock %}>")}};
+    Templates overridesOnly = overrides;
+    overridesOnly.insert(QStringLiteral("d3/base.html"), superBase.arg(3));
+
+    for (const bool cached : {false, true}) {
+        const char *kind = cached ? "cached" : "loaded";
+        const auto row = [kind](const char *name) -> QTestData & {
+            return QTest::addRow("%s, %s", kind, name);
+        };
+
+        row("a base that extends its own name further down") << cached << overrides << d123
+                << QList<Templates>() << "page.html" << QVariantHash() << "<123>" << "";
+        row("every base extends its own name") << cached << overridesOnly << d123
+                << QList<Templates>() << "page.html" << QVariantHash() << ""
+                << "Template base.html cannot extend base.html: inheritance cycle page.html -> "
+                   "base.html -> base.html -> base.html -> base.html";
+        row("django: normal extend") << cached << recursiveTemplates << fs << QList<Templates>()
+                << "one.html" << QVariantHash() << "three two one" << "";
+        row("django: extend recursive") << cached << recursiveTemplates << fsAll
+                << QList<Templates>() << "recursive.html" << QVariantHash()
+                << "fs3/recursive fs2/recursive fs/recursive" << "";
+        row("django: extend recursive from another name") << cached << recursiveTemplates << fsAll
+                << QList<Templates>() << "other-recursive.html" << QVariantHash()
+                << "fs3/recursive fs2/recursive fs/recursive" << "";
+        row("django: extend missing") << cached << recursiveTemplates << fs << QList<Templates>()
+                << "extend-missing.html" << QVariantHash() << ""
+                << "Template extend-missing.html cannot extend missing.html: Template not found, "
+                   "missing.html";
+        row("django: extend self") << cached << recursiveTemplates << fs << QList<Templates>()
+                << "self.html" << QVariantHash() << ""
+                << "Template self.html cannot extend self.html: inheritance cycle self.html -> "
+                   "self.html";
+        const QString locmem = QStringLiteral("{% extends \"%1.html\" %}{% block content %}"
+                                              "{{ block.super }} locmem-%1{% endblock %}");
+        row("django: recursive multiple loaders") << cached << recursiveTemplates << fs
+                << QList<Templates>{{{QStringLiteral("one.html"), locmem.arg(QStringLiteral("one"))},
+                                     {QStringLiteral("two.html"), locmem.arg(QStringLiteral("two"))},
+                                     {QStringLiteral("three.html"), locmem.arg(QStringLiteral("three"))}}}
+                << "one.html" << QVariantHash()
+                << "three locmem-three two locmem-two one locmem-one" << "";
+        row("django: unique history per loader") << cached << Templates() << QStringList()
+                << QList<Templates>{{{QStringLiteral("base.html"),
+                                      QStringLiteral("{% extends \"base.html\" %}{% block content %}"
+                                                     "{{ block.super }} loader1{% endblock %}")}},
+                                    {{QStringLiteral("base.html"),
+                                      QStringLiteral("{% block content %}loader2{% endblock %}")}}}
+                << "base.html" << QVariantHash() << "loader2 loader1" << "";
+        row("django: block override in extended included template") << cached << Templates()
+                << QStringList()
+                << QList<Templates>{{{QStringLiteral("base.html"),
+                                      QStringLiteral("{% extends 'base.html' %}{% block base %}"
+                                                     "{{ block.super }}2{% endblock %}")},
+                                     {QStringLiteral("included.html"),
+                                      QStringLiteral("{% extends 'included.html' %}{% block included %}"
+                                                     "{{ block.super }}B{% endblock %}")}},
+                                    {{QStringLiteral("base.html"),
+                                      QStringLiteral("{% block base %}1{% endblock %}"
+                                                     "{% include 'included.html' %}")},
+                                     {QStringLiteral("included.html"),
+                                      QStringLiteral("{% block included %}A{% endblock %}")}}}
+                << "base.html" << QVariantHash() << "12AB" << "";
+
+        const QStringList here{QStringLiteral(".")};
+        const auto relative = [&](const char *page, const QVariantHash &context,
+                                  const char *output, const QString &error = {}) {
+            row(page) << cached << relativeTemplates << here << QList<Templates>()
+                      << QString::fromLatin1(page) << context << output << error;
+        };
+        const auto tmpl = [](const char *name) {
+            return QVariantHash{{QStringLiteral("tmpl"), QString::fromLatin1(name)}};
+        };
+        relative("one.html", {}, "three one");
+        relative("two.html", {}, "three one two");
+        // Names in variables are not relative in extends: the loader finds
+        // "./three.html" below its directory.
+        relative("one_var.html", tmpl("./three.html"), "three one_var");
+        relative("dir1/one.html", {}, "three one dir1 one");
+        relative("dir1/one1.html", {}, "three one dir1 one");
+        relative("dir1/one2.html", {}, "three one dir1 one");
+        relative("dir1/one3.html", {}, "three one dir1 one");
+        relative("dir1/dir2/one.html", {}, "three one two dir2 one");
+        relative("dir1/two.html", {}, "three one two dir2 one dir1 two");
+        relative("dir1/three.html", {}, "three dir1 three");
+        relative("dir1/looped.html", {}, "",
+                 "The relative path '\"./dir2/../looped.html\"' was translated to template name "
+                 "'dir1/looped.html', the same template in which the tag appears., line 0, "
+                 "dir1/looped.html");
+        relative("error_extends.html", {}, "",
+                 "The relative path '\"./../two.html\"' points outside the file hierarchy that "
+                 "template 'error_extends.html' is in., line 0, error_extends.html");
+        relative("error_include.html", {}, "",
+                 "The relative path '\"./../three.html\"' points outside the file hierarchy that "
+                 "template 'error_include.html' is in., line 0, error_include.html");
+        relative("dir1/dir2/inc1.html", {}, "three");
+        relative("dir1/dir2/inc2.html", {}, "dir2 include");
+        // In include, as in Django, they are.
+        relative("dir1/dir2/inc3.html", tmpl("./include_content.html"), "dir2 include");
+        relative("dir1/dir2/inc3.html", tmpl("dir1/dir2/include_content.html"), "dir2 include");
+        relative("dir1/dir2/inc3.html", tmpl("../../../x.html"), "",
+                 "The relative path '../../../x.html' points outside the file hierarchy that "
+                 "template 'dir1/dir2/inc3.html' is in.");
+        relative("app/list.html", {}, "[item]");
+        relative("app/x.html", {}, "",
+                 "The relative path '\"../../x.html\"' points outside the file hierarchy that "
+                 "template 'app/x.html' is in., line 0, app/x.html");
+        relative("app/missing.html", {}, "",
+                 "Template app/missing.html cannot include nowhere/x.html: Template not found, "
+                 "nowhere/x.html");
+        relative("app/var.html", {{QStringLiteral("parent"), QStringLiteral("./layout.html")}}, "top");
+    }
+}
+
+void tst_LoaderTags::templateTrees()
+{
+    QFETCH(bool, cached);
+    QFETCH(Templates, files);
+    QFETCH(QStringList, dirs);
+    QFETCH(QList<Templates>, memory);
+    QFETCH(QString, page);
+    QFETCH(QVariantHash, context);
+    QFETCH(QString, output);
+    QFETCH(QString, error);
+
+    quietErrors();
+    QList<QSharedPointer<AbstractTemplateLoader>> loaders;
+    for (const Templates &templates : std::as_const(memory))
+        loaders.append(loaderFor(QStringLiteral("memory"), templates));
+    if (!dirs.isEmpty()) {
+        loaders.append(loaderFor(QStringLiteral("files"), files));
+        QStringList paths;
+        for (const QString &dir : std::as_const(dirs))
+            paths.append(m_dir->filePath(dir));
+        loaders.constLast().staticCast<FileSystemTemplateLoader>()->setTemplateDirs(paths);
+    }
+    if (cached) {
+        for (auto &loader : loaders)
+            loader = QSharedPointer<CachingLoaderDecorator>::create(loader);
+    }
+    const auto engine = engineWith(loaders.takeFirst());
+    for (const auto &loader : std::as_const(loaders))
+        engine->addTemplateLoader(loader);
+
+    // Twice: the second render takes what the first one loaded from the caches.
+    for (int pass = 0; pass < 2; ++pass) {
+        const Template t = engine->loadByName(page);
+        QString rendered;
+        if (t->error() == NoError) {
+            Context c(context);
+            rendered = t->render(&c).trimmed();
+        }
+        QCOMPARE(t->errorString(), error);
+        QCOMPARE(rendered, output);
+    }
+}
+
+// What a caching loader reloads with a template names its relatives as
+// they resolve.
+void tst_LoaderTags::relativeNamesResolved()
+{
+    const auto engine = engineWith(loaderFor(QStringLiteral("files"), relativeTemplates));
+    const Template t = engine->loadByName(QStringLiteral("app/list.html"));
+    QCOMPARE(t->templateDependencies(),
+             QStringList({QStringLiteral("app/layout.html"), QStringLiteral("snippets/item.html")}));
+    QCOMPARE(engine->loadByName(QStringLiteral("dir1/dir2/one.html"))->templateDependencies(),
+             QStringList{QStringLiteral("two.html")});
 }
 
 QTEST_GUILESS_MAIN(tst_LoaderTags)

@@ -102,9 +102,11 @@ struct Result
 
 /*
  * An engine with the standard libraries of the build tree and the templates
- * above behind a caching loader. Nothing is loaded yet. In a sandbox the
- * shop shows its name only, and a page of more than five items (one in
- * seven) runs out of loop passes; the time limit is there to be checked.
+ * above behind a caching loader, after one that overrides the base with a
+ * base.html that extends it (a theme over an application's templates).
+ * Nothing is loaded yet. In a sandbox the shop shows its name only, and a
+ * page of more than five items (one in seven) runs out of loop passes; the
+ * time limit is there to be checked.
  */
 std::unique_ptr<Engine> makeEngine(bool sandboxed)
 {
@@ -120,6 +122,11 @@ std::unique_ptr<Engine> makeEngine(bool sandboxed)
         engine->setSandboxPolicy(policy);
     }
     engine->setPluginPaths({QStringLiteral(TORVO_PLUGIN_PATH)});
+    auto theme = QSharedPointer<InMemoryTemplateLoader>::create();
+    theme->setTemplate(QStringLiteral("base.html"),
+                       QStringLiteral("{% extends \"base.html\" %}"
+                                      "{% block footer %}{{ block.super }} (theme){% endblock %}"));
+    engine->addTemplateLoader(QSharedPointer<CachingLoaderDecorator>::create(theme));
     auto texts = QSharedPointer<InMemoryTemplateLoader>::create();
     for (auto it = templates().cbegin(); it != templates().cend(); ++it)
         texts->setTemplate(it.key(), it.value());
@@ -216,6 +223,7 @@ void tst_Threads::rendersConcurrently()
     QVERIFY2(sample.contains(QStringLiteral("<tr class=\"even\"><td class=\"c2\">")),
              qPrintable(sample));
     QVERIFY2(sample.contains(QStringLiteral("ORDER 19 &lt;B&gt; - Shop")), qPrintable(sample));
+    QVERIFY2(sample.contains(QStringLiteral("<footer>Page 19</footer> (theme)")), qPrintable(sample));
     QVERIFY2(sample.endsWith(sandboxed ? QStringLiteral("Torvo shop")
                                        : QStringLiteral("Torvo shops3cr3t")),
              qPrintable(sample));

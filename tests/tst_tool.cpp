@@ -50,6 +50,8 @@ private slots:
     void treeErrors();
     void templateDirs_data();
     void templateDirs();
+    void inheritance_data();
+    void inheritance();
     void locale_data();
     void locale();
     void output();
@@ -345,7 +347,7 @@ void tst_Tool::tree()
     QCOMPARE(run.err, QByteArray("torvo: src/bad.html:2:1: Unknown filter: nosuch\n"
                                  "    2 | {{ x|nosuch }}\n"
                                  "      | ^~~~~~~~~~~~~~\n"
-                                 "torvo: src/fails.html:1:1: Template src/fails.html cannot include "
+                                 "torvo: src/fails.html:1:1: Template fails.html cannot include "
                                  "missing.html: Template not found, missing.html\n"
                                  "    1 | {% include 'missing.html' %}\n"
                                  "      | ^~~~~~~~~~~~~~~~~~~~~~~~~~~~\n"));
@@ -473,6 +475,121 @@ void tst_Tool::templateDirs()
     QVERIFY(run.finished);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out, output);
+}
+
+/*
+ * Django's trees for extending a template of one's own name and for
+ * relative names, with Django 3.2's outputs: the directories searched are
+ * the template's own and the -I ones, and a template given on the command
+ * line is named as its directory (or the --tree source) names it.
+ */
+void tst_Tool::inheritance_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("outputFile"); // empty: standard output
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("error");
+    QTest::addColumn<int>("status");
+
+    const auto args = [](const char *line) { return QString::fromLatin1(line).split(QLatin1Char(' ')); };
+    QTest::newRow("django: extend recursive")
+            << args("render -I fs2 -I fs3 fs/recursive.html") << QString()
+            << QByteArray("fs3/recursive fs2/recursive fs/recursive") << QByteArray() << 0;
+    QTest::newRow("django: extend recursive from another name")
+            << args("render -I fs2 -I fs3 fs/other-recursive.html") << QString()
+            << QByteArray("fs3/recursive fs2/recursive fs/recursive") << QByteArray() << 0;
+    QTest::newRow("a base that extends its own name further down")
+            << args("render -I d2 -I d3 d1/page.html") << QString() << QByteArray("<123>")
+            << QByteArray() << 0;
+    QTest::newRow("django: extend self")
+            << args("render fs/self.html") << QString() << QByteArray()
+            << QByteArray("torvo: fs/self.html:1:1: Template self.html cannot extend self.html: "
+                          "inheritance cycle self.html -> self.html\n"
+                          "    1 | {% extends \"self.html\" %}\n"
+                          "      | ^~~~~~~~~~~~~~~~~~~~~~~~~\n")
+            << 1;
+    QTest::newRow("django: relative include")
+            << args("render rel/dir1/dir2/inc2.html") << QString() << QByteArray("dir2 include")
+            << QByteArray() << 0;
+    QTest::newRow("django: relative names through a tree")
+            << args("render --tree rel --out out --exclude error_* --exclude looped.html")
+            << QStringLiteral("out/dir1/two.html") << QByteArray("three one two dir2 one dir1 two")
+            << QByteArray() << 0;
+    QTest::newRow("relative names in the tree's own files")
+            << args("render --tree site --out out -I theme") << QStringLiteral("out/app/list.html")
+            << QByteArray("[item]") << QByteArray() << 0;
+    QTest::newRow("a tree's file extends its namesake in -I")
+            << args("render --tree site --out out -I theme") << QStringLiteral("out/page.html")
+            << QByteArray("<theme site>") << QByteArray() << 0;
+    QTest::newRow("django: relative include outside the hierarchy")
+            << args("render rel/error_include.html") << QString() << QByteArray()
+            << QByteArray("torvo: rel/error_include.html:1:1: The relative path "
+                          "'\"./../three.html\"' points outside the file hierarchy that template "
+                          "'error_include.html' is in.\n"
+                          "    1 | {% include \"./../three.html\" %}\n"
+                          "      | ^~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\n")
+            << 1;
+    QTest::newRow("check: relative extends outside the hierarchy")
+            << args("check rel/error_extends.html") << QString() << QByteArray()
+            << QByteArray("torvo: rel/error_extends.html:1:1: The relative path "
+                          "'\"./../two.html\"' points outside the file hierarchy that template "
+                          "'error_extends.html' is in.\n"
+                          "    1 | {% extends \"./../two.html\" %}\n"
+                          "      | ^~~~~~~~~~~~~~~~~~~~~~~~~~~~~\n")
+            << 1;
+}
+
+void tst_Tool::inheritance()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, outputFile);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, error);
+    QFETCH(int, status);
+
+    const QByteArray recursive = "{% extends \"recursive.html\" %}{% block content %}"
+                                 "{{ block.super }} %1{% endblock %}";
+    const QByteArray overriding = "{% extends \"base.html\" %}{% block a %}%1{{ block.super }}{% endblock %}";
+    const QByteArray relative = "{% extends \"%1\" %}{% block content %}{{ block.super }} %2{% endblock %}";
+    const QHash<QString, QByteArray> files{
+            {QStringLiteral("fs/recursive.html"), QByteArray(recursive).replace("%1", "fs/recursive")},
+            {QStringLiteral("fs/other-recursive.html"), "{% extends \"recursive.html\" %}"},
+            {QStringLiteral("fs/self.html"), "{% extends \"self.html\" %}"},
+            {QStringLiteral("fs2/recursive.html"), QByteArray(recursive).replace("%1", "fs2/recursive")},
+            {QStringLiteral("fs3/recursive.html"), "{% block content %}fs3/recursive{% endblock %}"},
+            {QStringLiteral("d1/page.html"), "{% extends \"base.html\" %}"},
+            {QStringLiteral("d1/base.html"), QByteArray(overriding).replace("%1", "1")},
+            {QStringLiteral("d2/base.html"), QByteArray(overriding).replace("%1", "2")},
+            {QStringLiteral("d3/base.html"), "<{% block a %}3{% endblock %}>"},
+            {QStringLiteral("rel/one.html"), QByteArray(relative).replace("%1", "./three.html").replace("%2", "one")},
+            {QStringLiteral("rel/two.html"), QByteArray(relative).replace("%1", "./one.html").replace("%2", "two")},
+            {QStringLiteral("rel/three.html"), "{% block content %}three{% endblock %}"},
+            {QStringLiteral("rel/error_extends.html"), "{% extends \"./../two.html\" %}"},
+            {QStringLiteral("rel/error_include.html"), "{% include \"./../three.html\" %}"},
+            {QStringLiteral("rel/dir1/two.html"),
+             QByteArray(relative).replace("%1", "./dir2/one.html").replace("%2", "dir1 two")},
+            {QStringLiteral("rel/dir1/looped.html"), "{% extends \"./dir2/../looped.html\" %}"},
+            {QStringLiteral("rel/dir1/dir2/one.html"),
+             QByteArray(relative).replace("%1", "./../../two.html").replace("%2", "dir2 one")},
+            {QStringLiteral("rel/dir1/dir2/inc2.html"), "{% include \"./include_content.html\" %}"},
+            {QStringLiteral("rel/dir1/dir2/include_content.html"), "dir2 include"},
+            {QStringLiteral("site/app/list.html"),
+             "{% extends \"./layout.html\" %}{% block body %}"
+             "{% include \"../_snippets/item.html\" %}{% endblock %}"},
+            {QStringLiteral("site/app/layout.html"), "[{% block body %}{% endblock %}]"},
+            {QStringLiteral("site/_snippets/item.html"), "item"},
+            {QStringLiteral("site/page.html"), "{% extends \"page.html\" %}{% block b %}site{% endblock %}"},
+            {QStringLiteral("theme/page.html"), "<theme {% block b %}{% endblock %}>"}};
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        writeFile(dir.filePath(it.key()), it.value());
+
+    const Run run = runTool(arguments, {}, dir.path());
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, error);
+    QCOMPARE(run.status, status);
+    QCOMPARE(outputFile.isEmpty() ? run.out : readFile(dir.filePath(outputFile)), output);
 }
 
 // --locale formats localized values for the locale and translates through
@@ -1164,7 +1281,7 @@ void tst_Tool::check()
                                  "    2 | {{ x|nosuch }}\n"
                                  "      | ^~~~~~~~~~~~~~\n"
                                  "torvo: check/bad2.txt:1:1: Unclosed tag in template "
-                                 "check/bad2.txt. Expected one of: (elif else endif)\n"
+                                 "bad2.txt. Expected one of: (elif else endif)\n"
                                  "    1 | {% if x %}\n"
                                  "      | ^~~~~~~~~~\n"));
 

@@ -6,6 +6,7 @@
 #include <torvo/torvo_export.h>
 
 #include <QtCore/qstring.h>
+#include <QtCore/qstringlist.h>
 
 #include <utility>
 
@@ -31,6 +32,21 @@ public:
             = 0;
 
     [[nodiscard]] virtual bool canLoadTemplate(const QString &name) const = 0;
+
+    /*
+     * The template called name from the first of this loader's sources for
+     * it whose origin (TemplateImpl::origin()) is not in skippedOrigins, or
+     * an empty Template when there is none. {% extends %} loads through it
+     * with the origins its chain has used, so that a template may extend
+     * the template of its own name that it overrides. Unlike loadByName(),
+     * it may be called for any name, without asking canLoadTemplate().
+     *
+     * A loader with one source per name need not override it: by default it
+     * is loadByName() when canLoadTemplate() agrees and the template's
+     * origin is not skipped.
+     */
+    [[nodiscard]] virtual Template loadByNameSkipping(const QString &name, const Engine *engine,
+                                                      const QStringList &skippedOrigins) const;
 };
 
 } // namespace Torvo

@@ -26,7 +26,8 @@ class CachingLoaderDecoratorPrivate;
  *
  * Misses are kept too. Changes to the wrapped loader's templates are not
  * seen until clear(), unless setReloadChanged() is on: then a template
- * whose file (as the wrapped loader's getMediaUri() names it) changed its
+ * whose file (as the wrapped loader's getMediaUri() names it, else the
+ * template's origin when that is a file's path) changed its
  * modification time or size since it was loaded is loaded again on the
  * next request, and so is every cached template that extends or includes
  * it by a literal name (TemplateImpl::templateDependencies()), directly or
@@ -34,7 +35,9 @@ class CachingLoaderDecoratorPrivate;
  * engine as a template renders, so they are checked then too. A file is
  * looked at no more than once per setReloadInterval() milliseconds.
  *
- * The cache is keyed by name alone, whatever engine asks. Every operation
+ * The cache is keyed by name, whatever engine asks, and within a name by
+ * the source: the templates of one name that loadByNameSkipping() reaches
+ * in different directories stay apart, each cached once. Every operation
  * may be called from several threads at once.
  */
 class TORVO_EXPORT CachingLoaderDecorator : public AbstractTemplateLoader
@@ -46,6 +49,10 @@ public:
     /// The cached template of that name, else the wrapped loader's result,
     /// cached whatever it is; the wrapped loader's exceptions pass through.
     [[nodiscard]] Template loadByName(const QString &name, const Engine *engine) const override;
+    /// The first cached or loaded source of the name whose origin is not
+    /// skipped; each source is cached as loadByName() caches the first.
+    [[nodiscard]] Template loadByNameSkipping(const QString &name, const Engine *engine,
+                                              const QStringList &skippedOrigins) const override;
     [[nodiscard]] std::pair<QString, QString> getMediaUri(const QString &fileName) const override;
     [[nodiscard]] bool canLoadTemplate(const QString &name) const override;
 
@@ -59,7 +66,8 @@ public:
     /// looks at the files on every request.
     void setReloadInterval(int milliseconds);
     [[nodiscard]] int reloadInterval() const;
-    /// The number of names cached, misses included.
+    /// The number of templates cached, misses included: one for each
+    /// name, and one more for each further source of a name reached.
     [[nodiscard]] int size() const;
     [[nodiscard]] bool isEmpty() const;
 

@@ -91,6 +91,10 @@ public:
     /// The template from the first loader that has it; a template carrying
     /// the error "Template not found, <name>" when none has.
     [[nodiscard]] Template loadByName(const QString &name) const;
+    /// As above, from the first source, in loader order, whose origin is
+    /// not in skippedOrigins (AbstractTemplateLoader::loadByNameSkipping()).
+    [[nodiscard]] Template loadByName(const QString &name,
+                                      const QStringList &skippedOrigins) const;
     /// A template compiled from content; errors are inside the template.
     [[nodiscard]] Template newTemplate(const QString &content, const QString &name) const;
 
@@ -137,6 +141,8 @@ public:
     [[nodiscard]] SandboxPolicy sandboxPolicy() const;
 
 private:
+    [[nodiscard]] Template notFoundTemplate(const QString &name) const;
+
     Q_DECLARE_PRIVATE(Engine)
     std::unique_ptr<EnginePrivate> d_ptr;
 };

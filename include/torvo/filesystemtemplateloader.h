@@ -40,8 +40,13 @@ public:
     ~FileSystemTemplateLoader() override;
 
     /// The template read from the first directory that has the name, or an
-    /// empty Template when none has it readable or it lies outside.
+    /// empty Template when none has it readable or it lies outside. Its
+    /// origin is the canonical path of its file.
     [[nodiscard]] Template loadByName(const QString &name, const Engine *engine) const override;
+    /// As loadByName(), passing over the files whose canonical paths are
+    /// skipped to the next directory that has the name.
+    [[nodiscard]] Template loadByNameSkipping(const QString &name, const Engine *engine,
+                                              const QStringList &skippedOrigins) const override;
     /// The absolute directory prefix and fileName, as prefix + fileName
     /// names the file; two empty strings when it is missing or outside.
     [[nodiscard]] std::pair<QString, QString> getMediaUri(const QString &fileName) const override;

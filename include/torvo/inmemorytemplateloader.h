@@ -15,7 +15,9 @@ class InMemoryTemplateLoaderPrivate;
 /*
  * Serves template texts that the application hands over by name, with no
  * file behind them. Every loadByName() parses the text anew; it has no
- * media files.
+ * media files. The origin of its templates is their name behind a prefix
+ * that tells this loader from any other ("memory:2:page.html"), so that a
+ * template of one loader may extend the template of its name in another.
  */
 class TORVO_EXPORT InMemoryTemplateLoader : public AbstractTemplateLoader
 {

@@ -99,6 +99,18 @@ public:
     /// compile (Parser::addTemplateDependency).
     [[nodiscard]] QStringList templateDependencies() const;
 
+    /*
+     * Where the template's text came from, as its loader names it: the
+     * canonical path of its file for the file-system loader, a name of the
+     * loader's own for others. Two templates of one name from different
+     * places have different origins; {% extends %} skips the origins its
+     * chain has used already, so that a template may extend another of its
+     * own name further down the search path. Empty for a template made from
+     * text by Engine::newTemplate() and for a template that was not found.
+     */
+    [[nodiscard]] QString origin() const;
+    void setOrigin(const QString &origin);
+
 private:
     void setError(Error type, const QString &message) const;
     friend class Engine;

@@ -2,8 +2,10 @@
 #include "extendsnode.h"
 
 #include "blocknode.h"
+#include "relativename.h"
 #include "renderstate.h"
 
+#include <torvo/engine.h>
 #include <torvo/exception.h>
 #include <torvo/parser.h>
 #include <torvo/textnode.h>
@@ -80,14 +82,9 @@ void ExtendsNode::renderParent(OutputStream *stream, Context *c) const
         ownChain.emplace(self, templateName(this));
         blocks = &*ownChain;
     }
-    if (blocks->names().contains(parentName)) {
-        const QStringList cycle = QStringList(blocks->names()) << parentName;
-        throw cannot(this, verb, parentName,
-                     QStringLiteral("inheritance cycle %1").arg(cycle.join(QStringLiteral(" -> "))));
-    }
     RenderState state = nestedState(outer, blocks, this, verb, parentName);
 
-    const Template parent = loadTemplate(this, parentName, verb, c);
+    const Template parent = loadParent(parentName, *blocks, c);
     const NodeList parentNodes = parent->nodeList();
     blocks->addBlocks(m_blocks);
     if (!extendsAnother(parentNodes))
@@ -99,11 +96,47 @@ void ExtendsNode::renderParent(OutputStream *stream, Context *c) const
 }
 
 /*
+ * The parent called name: the first template of that name whose origin the
+ * chain has not used yet, so that a template may extend the template of
+ * its own name that it overrides, further down the loaders and
+ * directories, as Django's loaders do. A chain that comes back to a
+ * template it has used, with no further source of its name left, is a
+ * cycle.
+ */
+Template ExtendsNode::loadParent(const QString &name, const BlockContext &blocks,
+                                 Context *c) const
+{
+    const QString verb = QStringLiteral("extend");
+    Template parent;
+    try {
+        parent = loadTemplate(this, name, verb, c, blocks.origins());
+    } catch (const Exception &) {
+        const TemplateImpl *self = containerTemplate();
+        const Engine *engine = self ? self->engine() : nullptr;
+        const Template first = engine ? engine->loadByName(name) : Template();
+        if (first && !first->nodeList().isEmpty() && blocks.hasUsed(*first, name))
+            throw cycle(name, blocks);
+        throw;
+    }
+    // A loader that cannot tell its sources apart hands out a used one again.
+    if (blocks.hasUsed(*parent, name))
+        throw cycle(name, blocks);
+    return parent;
+}
+
+Exception ExtendsNode::cycle(const QString &name, const BlockContext &blocks) const
+{
+    const QStringList chain = QStringList(blocks.names()) << name;
+    return cannot(this, QStringLiteral("extend"), name,
+                  QStringLiteral("inheritance cycle %1").arg(chain.join(QStringLiteral(" -> "))));
+}
+
+/*
  * {% extends parent %}, parent being any expression that gives a template
- * name. The tag takes the rest of the template as its body. A second
- * extends there is refused as the parser refuses a leading node that
- * follows other nodes; the parser itself sees it only when a tag or
- * variable comes between the two.
+ * name; a quoted name may be relative to this template's. The tag takes the
+ * rest of the template as its body. A second extends there is refused as
+ * the parser refuses a leading node that follows other nodes; the parser
+ * itself sees it only when a tag or variable comes between the two.
  */
 Node *ExtendsNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
@@ -111,9 +144,10 @@ Node *ExtendsNodeFactory::getNode(const QString &tagContent, Parser *p) const
     if (bits.size() != 2)
         throw Exception(SyntaxError, QStringLiteral("'extends' takes one argument"));
 
-    const FilterExpression parentName(bits.at(1), p);
+    const QString parentText = resolveRelativeLiteral(bits.at(1), p);
+    const FilterExpression parentName(parentText, p);
     noteTemplateDependency(parentName, p);
-    auto node = std::make_unique<ExtendsNode>(parentName, bits.at(1));
+    auto node = std::make_unique<ExtendsNode>(parentName, parentText);
     const NodeList body = p->parse(node.get());
     const QList<ExtendsNode *> others = body.findChildren<ExtendsNode *>();
     if (!others.isEmpty())

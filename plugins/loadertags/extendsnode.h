@@ -5,7 +5,9 @@
 #include <torvo/abstractnodefactory.h>
 #include <torvo/filterexpression.h>
 #include <torvo/node.h>
+#include <torvo/template.h>
 
+class BlockContext;
 class BlockNode;
 
 /*
@@ -29,6 +31,9 @@ public:
 
 private:
     void renderParent(Torvo::OutputStream *stream, Torvo::Context *c) const;
+    [[nodiscard]] Torvo::Template loadParent(const QString &name, const BlockContext &blocks,
+                                             Torvo::Context *c) const;
+    [[nodiscard]] Torvo::Exception cycle(const QString &name, const BlockContext &blocks) const;
 
     Torvo::FilterExpression m_parentName;
     QString m_parentText;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "includenode.h"
 
+#include "relativename.h"
 #include "renderstate.h"
 
 #include <torvo/context.h>
@@ -92,7 +93,9 @@ void IncludeNode::render(OutputStream *stream, Context *c) const
 void IncludeNode::renderIncluded(OutputStream *stream, Context *c) const
 {
     const QString verb = QStringLiteral("include");
-    const QString name = resolveTemplateName(this, m_name, m_nameText, verb, c);
+    // A name from a variable may be relative as well, as in Django.
+    const QString given = resolveTemplateName(this, m_name, m_nameText, verb, c);
+    const QString name = relativeTemplateName(given, given, templateName(this));
     RenderState state = nestedState(currentState(c), nullptr, this, verb, name);
     const Template included = loadTemplate(this, name, verb, c);
 
@@ -118,7 +121,8 @@ void IncludeNode::renderIncluded(OutputStream *stream, Context *c) const
 /*
  *     include name-expression [with key=value ...] [only]
  *
- * The options may come in either order, each once. Values are expressions.
+ * The options may come in either order, each once. Values are expressions. A
+ * quoted name may be relative to this template's.
  */
 Node *IncludeNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
@@ -155,8 +159,9 @@ Node *IncludeNodeFactory::getNode(const QString &tagContent, Parser *p) const
                             QStringLiteral("Unknown argument for 'include' tag: '%1'.").arg(option));
         }
     }
-    FilterExpression name(bits.at(1), p);
+    const QString nameText = resolveRelativeLiteral(bits.at(1), p);
+    FilterExpression name(nameText, p);
     name.setStrict(p->strictVariables());
     noteTemplateDependency(name, p);
-    return new IncludeNode(name, bits.at(1), assignments, only);
+    return new IncludeNode(name, nameText, assignments, only);
 }

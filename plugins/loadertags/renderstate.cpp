@@ -12,6 +12,8 @@
 #include <torvo/safestring.h>
 #include <torvo/util.h>
 
+#include <algorithm>
+
 using namespace Torvo;
 
 namespace {
@@ -75,6 +77,24 @@ void BlockContext::appendTemplate(const TemplateImpl *parent, const QString &nam
 bool BlockContext::containsTemplate(const TemplateImpl *t) const
 {
     return m_templates.contains(t);
+}
+
+QStringList BlockContext::origins() const
+{
+    QStringList origins;
+    for (const TemplateImpl *t : m_templates) {
+        if (!t->origin().isEmpty())
+            origins.append(t->origin());
+    }
+    return origins;
+}
+
+bool BlockContext::hasUsed(const TemplateImpl &t, const QString &name) const
+{
+    if (t.origin().isEmpty())
+        return m_names.contains(name);
+    return std::any_of(m_templates.cbegin(), m_templates.cend(),
+                       [&t](const TemplateImpl *used) { return used->origin() == t.origin(); });
 }
 
 const RenderState *currentState(Context *c)
@@ -165,7 +185,8 @@ Exception failedTemplate(const Node *node, const QString &verb, const QString &n
 
 } // namespace
 
-Template loadTemplate(const Node *node, const QString &name, const QString &verb, Context *c)
+Template loadTemplate(const Node *node, const QString &name, const QString &verb, Context *c,
+                      const QStringList &skippedOrigins)
 {
     // Each tag keeps the templates it has loaded until the render ends, as
     // Django does: a tag rendered in a loop reads and compiles its template
@@ -173,9 +194,12 @@ Template loadTemplate(const Node *node, const QString &name, const QString &verb
     // of every template loaded alive, and so their addresses unique, for as
     // long as the render context may hold data for them.
     RenderContext *renderContext = c->renderContext();
+    const QString key = skippedOrigins.isEmpty()
+            ? name
+            : (QStringList{name} + skippedOrigins).join(QLatin1Char('\n'));
     if (renderContext->contains(node)) {
         const QVariantHash loaded = renderContext->data(node).toHash();
-        if (const auto it = loaded.constFind(name); it != loaded.cend())
+        if (const auto it = loaded.constFind(key); it != loaded.cend())
             return it->value<Template>();
     }
 
@@ -185,7 +209,7 @@ Template loadTemplate(const Node *node, const QString &name, const QString &verb
         throw cannot(node, verb, name, QStringLiteral("it has no engine to load templates"));
     Template t;
     try {
-        t = engine->loadByName(name);
+        t = engine->loadByName(name, skippedOrigins);
     } catch (const Exception &e) {
         throw cannot(node, verb, name, e.message(), e.errorCode());
     }
@@ -199,7 +223,7 @@ Template loadTemplate(const Node *node, const QString &name, const QString &verb
 
     QVariant &entry = renderContext->data(node);
     QVariantHash loaded = entry.toHash();
-    loaded.insert(name, QVariant::fromValue(t));
+    loaded.insert(key, QVariant::fromValue(t));
     entry = loaded;
     return t;
 }

@@ -79,6 +79,11 @@ public:
     [[nodiscard]] bool containsTemplate(const Torvo::TemplateImpl *t) const;
     /// The names of the chain's templates, most derived first.
     [[nodiscard]] const QStringList &names() const { return m_names; }
+    /// The origins of the chain's templates that have one.
+    [[nodiscard]] QStringList origins() const;
+    /// Whether the chain has used the template t, loaded as name: one of
+    /// the same origin, or, for a template without one, of the same name.
+    [[nodiscard]] bool hasUsed(const Torvo::TemplateImpl &t, const QString &name) const;
 
 private:
     QHash<QString, QList<const BlockNode *>> m_blocks;
@@ -143,11 +148,13 @@ private:
 
 /*
  * The template called name, which node wants to extend or include (verb),
- * loaded through the engine of node's template. Throws, naming both
- * templates, when the engine cannot provide it or it failed to compile.
+ * loaded through the engine of node's template from the first source whose
+ * origin is not skipped. Throws, naming both templates, when the engine
+ * cannot provide it or it failed to compile.
  */
 [[nodiscard]] Torvo::Template loadTemplate(const Torvo::Node *node, const QString &name,
-                                           const QString &verb, Torvo::Context *c);
+                                           const QString &verb, Torvo::Context *c,
+                                           const QStringList &skippedOrigins = {});
 
 /*
  * Tells the parser that the template being compiled loads the template

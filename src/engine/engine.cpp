@@ -451,6 +451,25 @@ Template Engine::loadByName(const QString &name) const
         if (Template t = loader->loadByName(name, this))
             return t;
     }
+    return notFoundTemplate(name);
+}
+
+Template Engine::loadByName(const QString &name, const QStringList &skippedOrigins) const
+{
+    Q_D(const Engine);
+    if (skippedOrigins.isEmpty())
+        return loadByName(name);
+    for (const auto &loader : d->loaders) {
+        if (Template t = loader->loadByNameSkipping(name, this, skippedOrigins))
+            return t;
+    }
+    return notFoundTemplate(name);
+}
+
+// What loadByName() gives when no loader has the name: a template that
+// carries the error, never compiled.
+Template Engine::notFoundTemplate(const QString &name) const
+{
     Template notFound(new TemplateImpl(this));
     notFound->setObjectName(name);
     notFound->setError(SyntaxError, QStringLiteral("Template not found, %1").arg(name));

@@ -160,29 +160,46 @@ FileSystemTemplateLoader::~FileSystemTemplateLoader()
 /*
  * A template is read from the first directory that has a file of that name,
  * provided the file lies inside that directory; a file that lies outside
- * ends the search, later directories are not tried. The file opened is the
- * canonical path that passed the test, so the test and the read see the
- * same file.
+ * ends the search, later directories are not tried.
  */
 Template FileSystemTemplateLoader::loadByName(const QString &name, const Engine *engine) const
+{
+    return loadByNameSkipping(name, engine, {});
+}
+
+/*
+ * As loadByName(), where a file whose canonical path is skipped counts as
+ * missing: the search goes on with the next directory. The file opened is
+ * the canonical path that passed the containment test, so the test and the
+ * read see the same file, and that path is the template's origin.
+ */
+Template FileSystemTemplateLoader::loadByNameSkipping(const QString &name, const Engine *engine,
+                                                      const QStringList &skippedOrigins) const
 {
     Q_D(const FileSystemTemplateLoader);
     // A loader asked without an engine has nothing to make the template
     // with; that is a miss like any other.
-    if (!engine)
+    if (!engine || !canNameFile(name))
         return {};
-    const std::optional<FoundFile> found = d->findFile(name);
-    if (!found)
-        return {};
-    const QString path = d->canonicalPathInside(*found);
-    if (path.isEmpty())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    // Malformed UTF-8 becomes replacement characters; a leading byte-order
-    // mark is dropped.
-    return engine->newTemplate(QString::fromUtf8(file.readAll()), name);
+    for (const QString &dir : d->templateDirs) {
+        const FoundFile candidate{dir, d->candidatePath(dir, name)};
+        if (!QFileInfo(candidate.path).isFile())
+            continue;
+        const QString path = d->canonicalPathInside(candidate);
+        if (path.isEmpty())
+            return {};
+        if (skippedOrigins.contains(path))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return {};
+        // Malformed UTF-8 becomes replacement characters; a leading
+        // byte-order mark is dropped.
+        Template t = engine->newTemplate(QString::fromUtf8(file.readAll()), name);
+        t->setOrigin(path);
+        return t;
+    }
+    return {};
 }
 
 /*

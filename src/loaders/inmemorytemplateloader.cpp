@@ -6,12 +6,26 @@
 
 #include <QtCore/qhash.h>
 
+#include <atomic>
+
 namespace Torvo {
+
+namespace {
+
+// "memory:N:", N counting the loaders made in this process.
+QString newOriginPrefix()
+{
+    static std::atomic<quint64> loaders{0};
+    return QStringLiteral("memory:%1:").arg(++loaders);
+}
+
+} // namespace
 
 class InMemoryTemplateLoaderPrivate
 {
 public:
     QHash<QString, QString> namedTemplates;
+    const QString originPrefix = newOriginPrefix();
 };
 
 InMemoryTemplateLoader::InMemoryTemplateLoader()
@@ -33,7 +47,9 @@ Template InMemoryTemplateLoader::loadByName(const QString &name, const Engine *e
     // Without an engine there is nothing to make the template with: a miss.
     if (!engine)
         return {};
-    return engine->newTemplate(it.value(), name);
+    Template t = engine->newTemplate(it.value(), name);
+    t->setOrigin(d->originPrefix + name);
+    return t;
 }
 
 std::pair<QString, QString> InMemoryTemplateLoader::getMediaUri(const QString &fileName) const

@@ -102,6 +102,7 @@ public:
     TemplateImpl *const q_ptr;
     NodeList nodeList;
     QStringList templateDependencies;
+    QString origin;
     const bool smartTrim;
     const bool trimBlocks;
     const bool strictVariables;
@@ -259,6 +260,16 @@ SandboxPolicy TemplateImpl::sandboxPolicy() const
 QStringList TemplateImpl::templateDependencies() const
 {
     return d_func()->templateDependencies;
+}
+
+QString TemplateImpl::origin() const
+{
+    return d_func()->origin;
+}
+
+void TemplateImpl::setOrigin(const QString &origin)
+{
+    d_func()->origin = origin;
 }
 
 Error TemplateImpl::error() const

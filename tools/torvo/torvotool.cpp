@@ -118,10 +118,13 @@ void enableScriptLibraries(Torvo::Engine &engine)
 
 /*
  * The engine of one command, with a file-system loader for the templates
- * that others extend and include. A template given on the command line is
- * named by its path as given there ("<stdin>" for standard input), so that
- * the library's messages name it as the user does; the loader looks in its
- * directory (the current one for standard input) before the -I directories.
+ * that others extend and include. The loader looks in the directory of a
+ * template given on the command line (the current one for standard input)
+ * before the -I directories, and the template is named as that directory
+ * names it, so that names relative to it ("./layout.html") resolve as they
+ * would in the templates it loads; messages locate it by its path as given
+ * ("<stdin>" for standard input). Its origin is its file, so that it may
+ * extend a template of its own name further down the directories.
  * A localizer given here receives the translation catalogs of the theme.
  * The shipped tag libraries are found by the engine itself, beside the
  * library it lives in; --plugin-dir directories come first.
@@ -181,8 +184,12 @@ public:
                 : path == standardStreamName() ? QStringLiteral(".")
                                                : QFileInfo(path).path();
         m_loader->setTemplateDirs(QStringList{ownDir} + m_options.templateDirs);
-        m_rootName = displayName(path);
-        return m_engine.newTemplate(m_rootText, m_rootName);
+        m_rootPath = displayName(path);
+        m_rootName = nameIn(ownDir, path);
+        Torvo::Template compiled = m_engine.newTemplate(m_rootText, m_rootName);
+        if (path != standardStreamName())
+            compiled->setOrigin(QFileInfo(path).canonicalFilePath());
+        return compiled;
     }
 
     /// Writes the error of a template the way a compiler reports one.
@@ -194,11 +201,22 @@ public:
     }
 
 private:
+    /// The name of the template file path as the directory dir names it;
+    /// its path as given when it lies outside dir.
+    [[nodiscard]] static QString nameIn(const QString &dir, const QString &path)
+    {
+        if (path == standardStreamName())
+            return standardInputName;
+        const QString name = QDir(QFileInfo(dir).absoluteFilePath())
+                                     .relativeFilePath(QFileInfo(path).absoluteFilePath());
+        return name.startsWith(QLatin1String("../")) ? path : name;
+    }
+
     /// The file of a template and its text, as far as it can be read.
     [[nodiscard]] TemplateFile templateFile(const QString &templateName) const
     {
         if (templateName.isEmpty() || templateName == m_rootName)
-            return {m_rootName, m_rootText};
+            return {m_rootPath, m_rootText};
         const QString path = fileOf(templateName);
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -211,7 +229,7 @@ private:
     [[nodiscard]] QString fileOf(const QString &templateName) const
     {
         if (templateName == m_rootName)
-            return templateName;
+            return m_rootPath;
         for (const QString &dir : m_loader->templateDirs()) {
             const QString candidate =
                     QDir::cleanPath(dir + QLatin1Char('/') + m_options.theme + QLatin1Char('/')
@@ -225,6 +243,7 @@ private:
     EngineOptions m_options;
     Torvo::Engine m_engine;
     QSharedPointer<Torvo::FileSystemTemplateLoader> m_loader;
+    QString m_rootPath;
     QString m_rootName;
     QString m_rootText;
 };
