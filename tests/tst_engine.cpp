@@ -129,6 +129,17 @@ QString loadError(Engine &engine, const QString &name)
     return QString();
 }
 
+// The description of the error of a library load.
+QString loadDescription(Engine &engine, const QString &name)
+{
+    try {
+        engine.loadLibrary(name);
+    } catch (const Exception &e) {
+        return e.description();
+    }
+    return QString();
+}
+
 } // namespace
 
 class tst_Engine : public QObject
@@ -301,8 +312,9 @@ void tst_Engine::refusedNames()
 
 /*
  * Once the scriptable-tags library is loaded, a script file in a plugin
- * path is a library of its own, rebuilt on every load into the same
- * container; without it, script files are ignored.
+ * path is a library of its own: one container, which hands out tags and
+ * filters built anew from the file, a set of their own for each caller.
+ * Without the scriptable-tags library, script files are ignored.
  */
 void tst_Engine::scriptLibraries()
 {
@@ -313,15 +325,29 @@ void tst_Engine::scriptLibraries()
 
     QCOMPARE(loadError(engine, QStringLiteral("lib")),
              QStringLiteral("6 Plugin library 'lib' not found."));
+    QCOMPARE(loadDescription(engine, QStringLiteral("lib")),
+             QStringLiteral("Plugin library 'lib' not found. Searched for lib* in: %1/vx6/torvo/, "
+                            TORVO_TEST_PLUGIN_PATH "/vx6/torvo/")
+                     .arg(QDir::cleanPath(dir.path())));
 
     engine.loadLibrary(QStringLiteral("torvo_scriptabletags"));
+    QVERIFY(loadDescription(engine, QStringLiteral("nolib"))
+                    .startsWith(QLatin1String("Plugin library 'nolib' not found. Searched for "
+                                              "nolib* or nolib.qs in: ")));
     TagLibraryInterface *library = engine.loadLibrary(QStringLiteral("lib"));
     QCOMPARE(takeTags(library), (QStringList{"bang", "hello"}));
 
     writeFile(dir.filePath(QStringLiteral("vx6/torvo/lib.qs")), "tag bye Bye\n");
     QCOMPARE(engine.loadLibrary(QStringLiteral("lib")), library);
     QCOMPARE(takeTags(library), QStringList{"bye"});
-    QCOMPARE(library->nodeFactories(QStringLiteral("ignored")).keys(), QStringList{"bye"});
+
+    const auto first = library->nodeFactories(QStringLiteral("ignored"));
+    const auto second = library->nodeFactories(QString());
+    QCOMPARE(first.keys(), QStringList{"bye"});
+    QCOMPARE(second.keys(), QStringList{"bye"});
+    QVERIFY(first.value(QStringLiteral("bye")) != second.value(QStringLiteral("bye")));
+    qDeleteAll(first);
+    qDeleteAll(second);
 }
 
 void tst_Engine::scriptThroughLoader()
