@@ -48,11 +48,21 @@ QString lrelease(const QString &path)
                                   .arg(qtToolDirs().join(QLatin1String(", "))));
 }
 
+/// A catalog file checked and loaded; throws ToolError naming path.
+std::unique_ptr<QTranslator> loadQmFile(const QString &qmPath, const QString &path)
+{
+    QString error;
+    std::unique_ptr<QTranslator> translator = Torvo::QtLocalizer::loadCatalogFile(qmPath, &error);
+    if (!translator)
+        throw fileError(path, error);
+    return translator;
+}
+
 /*
  * A .ts file compiled by lrelease into a temporary .qm file, which goes
  * once the translator has loaded it.
  */
-void loadTsFile(QTranslator *translator, const QString &path)
+std::unique_ptr<QTranslator> loadTsFile(const QString &path)
 {
     QTemporaryFile catalog(QDir::tempPath() + QStringLiteral("/torvo-XXXXXX.qm"));
     if (!catalog.open())
@@ -69,8 +79,7 @@ void loadTsFile(QTranslator *translator, const QString &path)
         const QString details = output.isEmpty() ? QString() : QLatin1String(": ") + output;
         throw fileError(path, QStringLiteral("lrelease could not compile it") + details);
     }
-    if (!translator->load(catalog.fileName()))
-        throw fileError(path, QStringLiteral("lrelease made no catalog of it"));
+    return loadQmFile(catalog.fileName(), path);
 }
 
 bool isTsFile(const QString &path)
@@ -82,14 +91,9 @@ Translators loadCatalogs(const QStringList &paths)
 {
     Translators translators;
     for (const QString &path : paths) {
-        if (!QFileInfo(path).isFile())
+        if (isTsFile(path) && !QFileInfo(path).isFile())
             throw fileError(path, QStringLiteral("No such file"));
-        auto translator = std::make_unique<QTranslator>();
-        if (isTsFile(path))
-            loadTsFile(translator.get(), path);
-        else if (!translator->load(path))
-            throw fileError(path, QStringLiteral("not a translation catalog (.qm file)"));
-        translators.push_back(std::move(translator));
+        translators.push_back(isTsFile(path) ? loadTsFile(path) : loadQmFile(path, path));
     }
     return translators;
 }

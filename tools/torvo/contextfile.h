@@ -15,6 +15,13 @@ enum class ContextFormat {
 };
 
 /*
+ * The most bytes the tool reads from one file or stream (a template, a
+ * context file, standard input), and the most text, in bytes, that the
+ * values of a YAML context may expand to through its aliases.
+ */
+constexpr qsizetype maxInputBytes = qsizetype(256) * 1024 * 1024;
+
+/*
  * The variables of a context file. Throws ToolError (UsageFailed) as
  * «NAME:LINE:COLUMN: message» when the text does not parse.
  */
