@@ -28,16 +28,18 @@ cat >"$work/context.json" <<'JSON'
                     {"url": "/about/", "title": "about us"}]},
  "items": ["alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta"]}
 JSON
+# printf is a shell builtin: no process per page.
+page='{%% extends "_layout/base.html" %%}
+{%% block title %%}Page %d · {{ block.super }}{%% endblock %%}
+{%% block body %%}<h1>Page %d</h1>
+<ul>{%% for item in items %%}<li class="{%% cycle "odd" "even" %%}">{{ forloop.counter }}. {{ item|capfirst }} of page %d</li>{%% endfor %%}</ul>
+{%% if items|length > 5 %%}<p>{{ items|join:", "|truncatewords:4 }}</p>{%% endif %%}{%% endblock %%}
+'
 for ((i = 0; i < pages; i++)); do
     dir="$work/site/section$((i % 100))"
     [ -d "$dir" ] || mkdir -p "$dir"
-    cat >"$dir/page$i.html" <<HTML
-{% extends "_layout/base.html" %}
-{% block title %}Page $i · {{ block.super }}{% endblock %}
-{% block body %}<h1>Page $i</h1>
-<ul>{% for item in items %}<li class="{% cycle 'odd' 'even' %}">{{ forloop.counter }}. {{ item|capfirst }} of page $i</li>{% endfor %}</ul>
-{% if items|length > 5 %}<p>{{ items|join:", "|truncatewords:4 }}</p>{% endif %}{% endblock %}
-HTML
+    # shellcheck disable=SC2059 # the page is the format
+    printf "$page" "$i" "$i" "$i" >"$dir/page$i.html"
 done
 
 echo "torvo --tree, $pages pages; load average: $(cut -d' ' -f1-3 /proc/loadavg)"

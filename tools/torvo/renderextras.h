@@ -19,8 +19,9 @@ struct RenderExtraOptionSet
                                    QStringLiteral("Make the environment variables available as "
                                                   "env.NAME.")};
     QCommandLineOption tree{QStringLiteral("tree"),
-                            QStringLiteral("Render every file below SRC_DIR, except partials "
-                                           "(_name), to the same path below --out."),
+                            QStringLiteral("Render every template below SRC_DIR, except "
+                                           "partials (_name), to the same path below --out; "
+                                           "copy the files that are not UTF-8 text."),
                             QStringLiteral("SRC_DIR")};
     QCommandLineOption out{QStringLiteral("out"),
                            QStringLiteral("Where --tree writes, outside SRC_DIR."),
