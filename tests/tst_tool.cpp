@@ -13,8 +13,18 @@
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/QtTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// The sanitizers reserve more address space than a small limit allows.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TORVO_TEST_SANITIZED
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TORVO_TEST_SANITIZED
+#endif
+#endif
 
 namespace {
 
@@ -75,6 +85,8 @@ private slots:
     void locale_data();
     void locale();
     void tsCatalog();
+    void languageTag_data();
+    void languageTag();
     void output();
     void outputToSpecialFiles();
     void failedRenderWritesNoFile_data();
@@ -89,6 +101,7 @@ private slots:
     void templateErrors_data();
     void templateErrors();
     void errorWithoutLocation();
+    void outOfMemory();
     void jsonErrors_data();
     void jsonErrors();
     void check();
@@ -944,6 +957,43 @@ void tst_Tool::locale()
     QCOMPARE(run.out, output);
 }
 
+// {% language %} switches the names, numbers and catalogs inside it, also
+// without --locale; outside it the output is as the options say.
+void tst_Tool::languageTag_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("output");
+
+    QTest::newRow("no locale") << QStringList()
+                               << QByteArray("May 1,234.50 Hello, New\n|Mai 1.234,50 Hallo (neu), "
+                                             "Neu\n|May 1,234.50");
+    QTest::newRow("de_DE") << QStringList{QStringLiteral("--locale"), QStringLiteral("de_DE")}
+                           << QByteArray("Mai 1.234,50 Hallo (neu), Neu\n|Mai 1.234,50 Hallo "
+                                         "(neu), Neu\n|Mai 1.234,50");
+}
+
+void tst_Tool::languageTag()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, output);
+
+    const QString themes = QStringLiteral(TORVO_TEST_TRANSLATIONS "/themes/a");
+    const QString part = QStringLiteral("{{ d|date:'F' }} {{ n|floatformat:'2g' }}");
+    const Run run = tool(QStringList{QStringLiteral("render"), QStringLiteral("-D"),
+                                     QStringLiteral("d=2020-05-03"), QStringLiteral("-D"),
+                                     QStringLiteral("n:=1234.5"), QStringLiteral("-I"), themes,
+                                     QStringLiteral("--theme"), QStringLiteral("new"),
+                                     QStringLiteral("-")}
+                                 + options,
+                         QStringLiteral("{% load i18n %}%1 {% include 'page.html' %}|{% language "
+                                        "'de_DE' %}%1 {% include 'page.html' %}{% endlanguage %}|%1")
+                                 .arg(part)
+                                 .toUtf8());
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, output);
+}
+
 // -o writes the file and nothing to standard output; - is standard output.
 // A .ts file given to --catalog is compiled by Qt's lrelease on the way.
 void tst_Tool::tsCatalog()
@@ -1497,6 +1547,46 @@ void tst_Tool::templateErrors()
     // From standard input the file is <stdin>.
     const Run run = tool({QStringLiteral("render"), QStringLiteral("-")}, templateText);
     QCOMPARE(run.err, QByteArray("torvo: ") + QByteArray(error).replace("errors.txt", "<stdin>"));
+}
+
+/*
+ * Without an output limit, a value that memory cannot hold fails the render
+ * like any other error, at the tag that built it: exit status 1 and a
+ * message that says so, in a process whose address space is small. The
+ * process does not abort.
+ */
+void tst_Tool::outOfMemory()
+{
+#ifdef TORVO_TEST_SANITIZED
+    QSKIP("The sanitizers need more address space than this test leaves.");
+#else
+    constexpr int depth = 50;
+    QByteArray text = "{% with a='abcdefghij' %}";
+    for (int i = 0; i < depth; ++i)
+        text += "{% with a=a|add:a %}";
+    text += "{{ a|length }}";
+    for (int i = 0; i <= depth; ++i)
+        text += "{% endwith %}";
+    writeFile(path(QStringLiteral("huge.html")), text);
+
+    QProcess process;
+    process.setWorkingDirectory(m_dir.path());
+    process.setChildProcessModifier([] {
+        const rlim_t size = rlim_t(1) << 30;
+        const rlimit limit {size, size};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    process.start(QStringLiteral(TORVO_TOOL_PATH),
+                  {QStringLiteral("render"), QStringLiteral("huge.html")});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray error = process.readAllStandardError();
+    QVERIFY2(error.startsWith("torvo: huge.html:1:"), error.constData());
+    QVERIFY2(error.contains(": Ran out of memory: a text or value was too large to build\n"),
+             error.constData());
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+#endif
 }
 
 // An error whose place in the template is not known names the file only.

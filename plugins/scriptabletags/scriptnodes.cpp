@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "scriptnodes.h"
 
+#include <writtentext.h>
+
 #include <torvo/outputstream.h>
 #include <torvo/parser.h>
-
-#include <QtCore/qtextstream.h>
 
 namespace ScriptableTags {
 
@@ -52,12 +52,7 @@ void ScriptTagNode::render(Torvo::OutputStream *stream, Torvo::Context *c) const
 // The body as the stream would write it: values escaped, template text not.
 QString ScriptTagNode::renderBody(const Torvo::OutputStream *stream, Torvo::Context *c) const
 {
-    QString text;
-    QTextStream textStream(&text);
-    const QSharedPointer<Torvo::OutputStream> into = stream->clone(&textStream);
-    m_body.render(into.data(), c);
-    textStream.flush();
-    return text;
+    return Torvo::PluginSupport::renderToString(m_body, stream, c);
 }
 
 ScriptTagFactory::ScriptTagFactory(LibraryPointer library, const Definition &definition)

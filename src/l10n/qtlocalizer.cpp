@@ -219,7 +219,8 @@ public:
     [[nodiscard]] std::optional<QString> lookUp(const QString &text, const QString &disambiguation,
                                                 int count) const;
     [[nodiscard]] QString translate(const QString &text, const QString &pluralText,
-                                    const QString &disambiguation, int count) const;
+                                    const QString &disambiguation,
+                                    const QVariant &count = QVariant()) const;
     [[nodiscard]] QString translatePlural(const QString &text, const QString &pluralText,
                                           const QString &disambiguation,
                                           const QVariantList &arguments) const;
@@ -298,18 +299,20 @@ std::optional<QString> QtLocalizerPrivate::lookUp(const QString &text,
 
 /*
  * The translation, or the source's own form when nothing translates the
- * text or no locale is current; then the count fills %n and %Ln. Count
- * substitution does nothing for the count -1 of the non-plural operations,
- * so markers in their texts stay for argument substitution.
+ * text or no locale is current. A count, as it was given, chooses the form
+ * (clamped to an int) and fills %n and %Ln; the non-plural operations have
+ * none (-1 for the translators), so markers in their texts stay for
+ * argument substitution, as they do for a negative count.
  */
 QString QtLocalizerPrivate::translate(const QString &text, const QString &pluralText,
-                                      const QString &disambiguation, int count) const
+                                      const QString &disambiguation, const QVariant &count) const
 {
+    const int number = count.isValid() ? Substitution::pluralNumber(count) : -1;
     std::optional<QString> translated;
     if (!localeStack.isEmpty())
-        translated = lookUp(text, disambiguation, count);
-    return Substitution::substituteCount(translated.value_or(sourceForm(text, pluralText, count)),
-                                         count);
+        translated = lookUp(text, disambiguation, number);
+    const QString form = translated.value_or(sourceForm(text, pluralText, number));
+    return count.isValid() ? Substitution::substituteCount(form, count) : form;
 }
 
 /*
@@ -322,10 +325,10 @@ QString QtLocalizerPrivate::translatePlural(const QString &text, const QString &
                                             const QVariantList &arguments) const
 {
     if (arguments.isEmpty())
-        return translate(text, QString(), disambiguation, -1);
-    const int count = arguments.constFirst().toInt();
-    return Substitution::substituteArguments(translate(text, pluralText, disambiguation, count),
-                                             arguments.sliced(1));
+        return translate(text, QString(), disambiguation);
+    return Substitution::substituteArguments(
+            translate(text, pluralText, disambiguation, arguments.constFirst()),
+            arguments.sliced(1));
 }
 
 QtLocalizer::QtLocalizer(const QLocale &locale)
@@ -541,15 +544,14 @@ QString QtLocalizer::localizeDateTime(const QDateTime &dateTime,
 QString QtLocalizer::localizeString(const QString &text, const QVariantList &arguments) const
 {
     Q_D(const QtLocalizer);
-    return Substitution::substituteArguments(d->translate(text, QString(), QString(), -1),
-                                             arguments);
+    return Substitution::substituteArguments(d->translate(text, QString(), QString()), arguments);
 }
 
 QString QtLocalizer::localizeContextString(const QString &text, const QString &context,
                                            const QVariantList &arguments) const
 {
     Q_D(const QtLocalizer);
-    return Substitution::substituteArguments(d->translate(text, QString(), context, -1), arguments);
+    return Substitution::substituteArguments(d->translate(text, QString(), context), arguments);
 }
 
 QString QtLocalizer::localizePluralString(const QString &text, const QString &pluralText,

@@ -13,8 +13,10 @@
 #include <torvo/variablenode.h>
 
 #include "render/context_p.h"
+#include "values/outputlimit_p.h"
 #include "values/varianttype_p.h"
 
+#include <new>
 #include <typeinfo>
 
 namespace Torvo {
@@ -209,6 +211,11 @@ void NodeList::render(OutputStream *stream, Context *c) const
             if (e.trace().isEmpty())
                 e.setLocation(node->sourceLocation());
             throw;
+        } catch (const std::bad_alloc &) {
+            // Told at the node whose value could not be built.
+            Exception e = outOfMemoryError();
+            e.setLocation(node->sourceLocation());
+            throw e;
         }
     }
 }

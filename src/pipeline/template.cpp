@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcTorvo, "vx.torvo")
@@ -147,10 +148,14 @@ void TemplateImpl::setContent(const QString &templateString)
     if (templateString.isEmpty())
         return;
     try {
-        QStringList dependencies;
-        d->nodeList = d->compile(templateString, &dependencies);
-        d->templateDependencies = dependencies;
-        d->record(noError);
+        try {
+            QStringList dependencies;
+            d->nodeList = d->compile(templateString, &dependencies);
+            d->templateDependencies = dependencies;
+            d->record(noError);
+        } catch (const std::bad_alloc &) {
+            throw outOfMemoryError();
+        }
     } catch (const Exception &e) {
         d->record(d->fail(e));
     }
@@ -196,7 +201,12 @@ OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
     const auto restoreFloor = qScopeGuard([context, outerFloor] { context->stackFloor = outerFloor; });
     const OutputLimitScope limit(stream, d->engine ? d->engine->outputLimit() : 0);
     try {
-        d->nodeList.render(stream, c);
+        try {
+            d->nodeList.render(stream, c);
+        } catch (const std::bad_alloc &) {
+            // Nodes place their own; this catches what fails around them.
+            throw outOfMemoryError();
+        }
     } catch (const Exception &e) {
         const ErrorState failure = d->fail(e);
         context->setRenderErrorState(failure);

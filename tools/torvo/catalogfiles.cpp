@@ -48,19 +48,9 @@ QString lrelease(const QString &path)
                                   .arg(qtToolDirs().join(QLatin1String(", "))));
 }
 
-/// A catalog file checked and loaded; throws ToolError naming path.
-std::unique_ptr<QTranslator> loadQmFile(const QString &qmPath, const QString &path)
-{
-    QString error;
-    std::unique_ptr<QTranslator> translator = Torvo::QtLocalizer::loadCatalogFile(qmPath, &error);
-    if (!translator)
-        throw fileError(path, error);
-    return translator;
-}
-
 /*
  * A .ts file compiled by lrelease into a temporary .qm file, which goes
- * once the translator has loaded it.
+ * once it is loaded (checked, as every catalog).
  */
 std::unique_ptr<QTranslator> loadTsFile(const QString &path)
 {
@@ -79,7 +69,12 @@ std::unique_ptr<QTranslator> loadTsFile(const QString &path)
         const QString details = output.isEmpty() ? QString() : QLatin1String(": ") + output;
         throw fileError(path, QStringLiteral("lrelease could not compile it") + details);
     }
-    return loadQmFile(catalog.fileName(), path);
+    QString error;
+    std::unique_ptr<QTranslator> translator =
+            Torvo::QtLocalizer::loadCatalogFile(catalog.fileName(), &error);
+    if (!translator)
+        throw fileError(path, QStringLiteral("lrelease made no catalog of it: ") + error);
+    return translator;
 }
 
 bool isTsFile(const QString &path)
@@ -91,9 +86,17 @@ Translators loadCatalogs(const QStringList &paths)
 {
     Translators translators;
     for (const QString &path : paths) {
-        if (isTsFile(path) && !QFileInfo(path).isFile())
-            throw fileError(path, QStringLiteral("No such file"));
-        translators.push_back(isTsFile(path) ? loadTsFile(path) : loadQmFile(path, path));
+        if (isTsFile(path)) {
+            if (!QFileInfo(path).isFile())
+                throw fileError(path, QStringLiteral("No such file"));
+            translators.push_back(loadTsFile(path));
+            continue;
+        }
+        QString error;
+        std::unique_ptr<QTranslator> translator = Torvo::QtLocalizer::loadCatalogFile(path, &error);
+        if (!translator)
+            throw fileError(path, error);
+        translators.push_back(std::move(translator));
     }
     return translators;
 }

@@ -8,6 +8,7 @@
 #include "outputfile.h"
 #include "parallelfiles.h"
 #include "templatereferences.h"
+#include "switchablelocalizer.h"
 #include "tree.h"
 
 #include <torvo/context.h>
@@ -304,11 +305,14 @@ private:
     QSharedPointer<Torvo::FileSystemTemplateLoader> m_loader;
 };
 
-/// A QtLocalizer for --locale, with the --catalog files; none without it.
+/*
+ * A QtLocalizer for --locale, with the --catalog files; without it one that
+ * formats without a locale until a {% language %} tag switches it.
+ */
 QSharedPointer<Torvo::AbstractLocalizer> localizerOf(const RenderOptions &options)
 {
     if (options.locale.isEmpty())
-        return {};
+        return QSharedPointer<SwitchableLocalizer>::create();
     return localizerWithCatalogs(options.locale, options.catalogs);
 }
 
