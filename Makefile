@@ -3,7 +3,7 @@
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: example test test-threads bench bench-compare fuzz clean
+.PHONY: example test test-threads bench bench-compare bench-tree fuzz clean
 
 # Builds the library, the plugins and the tool, and prints the rendered HTML
 # report example.
@@ -25,6 +25,10 @@ bench:
 # workloads: one table, and build-bench/bench-results.md and .png.
 bench-compare:
 	bash scripts/bootstrap.sh bench-compare
+
+# torvo render --tree over a generated site of 10,000 pages, with -j 1 and -j 8.
+bench-tree:
+	bash scripts/bootstrap.sh bench-tree
 
 # The libFuzzer targets, built with clang in build-fuzz, run side by side
 # for FUZZ_SECONDS seconds (default 60), each in FUZZ_JOBS processes.

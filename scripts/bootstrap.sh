@@ -13,6 +13,9 @@
 #                   them
 #   bench           the same for the benchmarks (Release, in build-bench), then
 #                   run every Google Benchmark executable
+#   bench-tree      build the tool (Release, in build-bench) and time
+#                   torvo render --tree over a generated site of 10,000
+#                   pages with -j 1 and -j 8 (bench/tree_render.sh)
 #   bench-compare   build the benchmarks and the C++ peers' harnesses, then
 #                   time the workloads in Torvo, Jinja2, Django, ctemplate and
 #                   Mustache, interleaved over several rounds, and print the
@@ -32,7 +35,7 @@ cd "$(dirname "$0")/.."
 
 job=${1:-test}
 case "$job" in
-bench | bench-compare)
+bench | bench-compare | bench-tree)
     build_dir=${BUILD_DIR:-build-bench}
     build_type=${BUILD_TYPE:-Release}
     ;;
@@ -179,6 +182,12 @@ bench-compare)
     build_benchmarks
     /usr/bin/python3 scripts/bench_compare.py --build-dir "$build_dir"
     ;;
+bench-tree)
+    install_missing "${packages[@]}" >&2
+    configure -DTORVO_BUILD_TESTS=OFF
+    cmake --build "$build_dir" --parallel --target torvo_tool torvo_plugins
+    bash bench/tree_render.sh "$build_dir/bin/torvo"
+    ;;
 fuzz)
     install_missing "${packages[@]}" "${fuzz_packages[@]}"
     configure_and_build -DCMAKE_CXX_COMPILER=clang++ -DTORVO_FUZZ=ON
@@ -196,7 +205,7 @@ fuzz)
     exit "$status"
     ;;
 *)
-    echo "usage: $0 example|test|test-threads|bench|bench-compare|fuzz" >&2
+    echo "usage: $0 example|test|test-threads|bench|bench-compare|bench-tree|fuzz" >&2
     exit 2
     ;;
 esac

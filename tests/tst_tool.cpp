@@ -39,6 +39,14 @@ QStringList filesBelow(const QString &dir)
     return files;
 }
 
+// The umask of the process, which new files' modes lose.
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
 } // namespace
 
 class tst_Tool : public QObject
@@ -69,6 +77,9 @@ private slots:
     void treeErrors_data();
     void treeErrors();
     void treeOutputFiles();
+    void treeCopies();
+    void treeJobs_data();
+    void treeJobs();
     void templateDirs_data();
     void templateDirs();
     void inheritance_data();
@@ -566,7 +577,8 @@ void tst_Tool::tree()
                                  "torvo: src/fails.html:1:1: Template fails.html cannot include "
                                  "missing.html: Template not found, missing.html\n"
                                  "    1 | {% include 'missing.html' %}\n"
-                                 "      | ^~~~~~~~~~~~~~~~~~~~~~~~~~~~\n"));
+                                 "      | ^~~~~~~~~~~~~~~~~~~~~~~~~~~~\n"
+                                 "torvo: 3 rendered, 0 copied, 2 failed\n"));
     QCOMPARE(run.status, 1);
     QCOMPARE(run.out, QByteArray());
     const QString out = site.filePath(QStringLiteral("out"));
@@ -692,7 +704,8 @@ void tst_Tool::treeOutputFiles()
                                  "    1 | {{ x|nosuch }}\n"
                                  "      | ^~~~~~~~~~~~~~\n"
                                  "torvo: out/fifo.html: not a regular file\n"
-                                 "torvo: out/readonly.html: Permission denied\n"));
+                                 "torvo: out/readonly.html: Permission denied\n"
+                                 "torvo: 2 rendered, 0 copied, 3 failed\n"));
     QCOMPARE(run.status, 2);
     QCOMPARE(readFile(out + QStringLiteral("/new.html")), QByteArray("new"));
     QCOMPARE(readFile(QFile::decodeName(owned)), QByteArray("owned"));
@@ -704,6 +717,128 @@ void tst_Tool::treeOutputFiles()
     QCOMPARE(readFile(readOnly), QByteArray("old"));
     QCOMPARE(::lstat(QFile::encodeName(out + QStringLiteral("/fifo.html")).constData(), &status), 0);
     QVERIFY(S_ISFIFO(status.st_mode));
+}
+
+/*
+ * A tree copies what is not a template byte for byte, keeping its mode and
+ * times: binary files (NUL bytes, or text that is not UTF-8) and the text
+ * files that --copy matches. A copy replacing a file keeps that file's
+ * mode, as a rendered file does. A check of the directory skips the binary
+ * files, which would not compile.
+ */
+void tst_Tool::treeCopies()
+{
+    QTemporaryDir site;
+    QVERIFY(site.isValid());
+    const QByteArray image("\x89PNG\r\n\x1a\n\0\0{{ \xff }}{% x %}", 22);
+    const QString imagePath = site.filePath(QStringLiteral("src/img/logo.png"));
+    writeFile(imagePath, image);
+    QCOMPARE(::chmod(QFile::encodeName(imagePath).constData(), 0750), 0);
+    const QDateTime time(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    {
+        QFile file(imagePath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    writeFile(site.filePath(QStringLiteral("src/img/latin1.txt")), "caf\xe9 {{ x }}");
+    writeFile(site.filePath(QStringLiteral("src/raw/keep.html")), "{{ x }}");
+    writeFile(site.filePath(QStringLiteral("src/raw/mode.js")), "{{ x }}");
+    writeFile(site.filePath(QStringLiteral("src/index.html")), "{{ x }}");
+    const QString replaced = site.filePath(QStringLiteral("out/raw/mode.js"));
+    writeFile(replaced, "old");
+    QCOMPARE(::chmod(QFile::encodeName(replaced).constData(), 0604), 0);
+
+    const Run run = runTool({QStringLiteral("render"), QStringLiteral("-Dx=X"),
+                             QStringLiteral("--tree"), QStringLiteral("src"),
+                             QStringLiteral("--out"), QStringLiteral("out"),
+                             QStringLiteral("--copy"), QStringLiteral("raw")},
+                            {}, site.path());
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray("torvo: 1 rendered, 4 copied, 0 failed\n"));
+    QCOMPARE(run.status, 0);
+    const QString out = site.filePath(QStringLiteral("out"));
+    QCOMPARE(readFile(out + QStringLiteral("/img/logo.png")), image);
+    QCOMPARE(readFile(out + QStringLiteral("/img/latin1.txt")), QByteArray("caf\xe9 {{ x }}"));
+    QCOMPARE(readFile(out + QStringLiteral("/raw/keep.html")), QByteArray("{{ x }}"));
+    QCOMPARE(readFile(replaced), QByteArray("{{ x }}"));
+    QCOMPARE(readFile(out + QStringLiteral("/index.html")), QByteArray("X"));
+    struct stat status;
+    QCOMPARE(::stat(QFile::encodeName(out + QStringLiteral("/img/logo.png")).constData(), &status),
+             0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0750) & ~currentUmask());
+    QCOMPARE(QFileInfo(out + QStringLiteral("/img/logo.png")).lastModified().toUTC(), time);
+    QCOMPARE(::stat(QFile::encodeName(replaced).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0604));
+
+    const Run check = runTool({QStringLiteral("check"), QStringLiteral("src")}, {}, site.path());
+    QVERIFY(check.finished);
+    QCOMPARE(check.err, QByteArray());
+    QCOMPARE(check.status, 0);
+}
+
+/*
+ * Files rendered on one thread or on several give the same outputs, and
+ * the same reports in the order of the files; a failing file (a template
+ * error, an output that cannot be written) leaves the others written, and
+ * the tree exits with the worst status.
+ */
+void tst_Tool::treeJobs_data()
+{
+    QTest::addColumn<bool>("fileError");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("template errors") << false << 1;
+    QTest::newRow("and a file error") << true << 2;
+}
+
+void tst_Tool::treeJobs()
+{
+    QFETCH(bool, fileError);
+    QFETCH(int, status);
+
+    QTemporaryDir site;
+    QVERIFY(site.isValid());
+    writeFile(site.filePath(QStringLiteral("src/_base.html")),
+              "<title>{% block title %}{% endblock %}</title>{{ site }}");
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("src/d%1/page%2.html").arg(i % 4).arg(i);
+        const QByteArray text = i % 13 == 5
+                ? "{% for x in items %}{{ x|nosuch" + QByteArray::number(i) + " }}{% endfor %}"
+                : "{% extends '_base.html' %}{% block title %}" + QByteArray::number(i)
+                        + " {{ items|join:',' }}{% endblock %}";
+        writeFile(site.filePath(name), text);
+    }
+    QStringList outputs;
+    QList<QByteArray> errors;
+    for (const QString &jobs : {QStringLiteral("1"), QStringLiteral("4")}) {
+        const QString out = QStringLiteral("out") + jobs;
+        if (fileError)
+            QVERIFY(QDir(site.path()).mkpath(out + QStringLiteral("/d2/page10.html")));
+        const Run run = runTool({QStringLiteral("render"), QStringLiteral("-Dsite=S"),
+                                 QStringLiteral("-Ditems:=[1,2]"), QStringLiteral("--tree"),
+                                 QStringLiteral("src"), QStringLiteral("--out"), out,
+                                 QStringLiteral("-j"), jobs},
+                                {}, site.path());
+        QVERIFY(run.finished);
+        QCOMPARE(run.status, status);
+        QVERIFY(run.err.endsWith(fileError ? "torvo: 36 rendered, 0 copied, 4 failed\n"
+                                           : "torvo: 37 rendered, 0 copied, 3 failed\n"));
+        QString files;
+        for (const QString &file : filesBelow(site.filePath(out)))
+            files += file + QLatin1Char('=')
+                    + QString::fromUtf8(readFile(site.filePath(out + QLatin1Char('/') + file)))
+                    + QLatin1Char('\n');
+        outputs.append(files);
+        errors.append(QByteArray(run.err).replace(out.toUtf8(), "OUT"));
+    }
+    QCOMPARE(outputs.at(1), outputs.at(0));
+    QCOMPARE(errors.at(1), errors.at(0));
+    QVERIFY(outputs.at(0).contains(QLatin1String("d3/page39.html=<title>39 1,2</title>S\n")));
+    QVERIFY(!outputs.at(0).contains(QLatin1String("page5.html")));
+    const QByteArray &err = errors.at(0);
+    QVERIFY(err.indexOf("page5.html") < err.indexOf("page18.html"));
+    QVERIFY(err.indexOf("page18.html") < err.indexOf("page31.html"));
+    QCOMPARE(err.contains("torvo: OUT/d2/page10.html: Is a directory\n"), fileError);
 }
 
 void tst_Tool::templateDirs_data()
@@ -786,13 +921,14 @@ void tst_Tool::inheritance_data()
     QTest::newRow("django: relative names through a tree")
             << args("render --tree rel --out out --exclude error_* --exclude looped.html")
             << QStringLiteral("out/dir1/two.html") << QByteArray("three one two dir2 one dir1 two")
-            << QByteArray() << 0;
+            << QByteArray("torvo: 7 rendered, 0 copied, 0 failed\n") << 0;
     QTest::newRow("relative names in the tree's own files")
             << args("render --tree site --out out -I theme") << QStringLiteral("out/app/list.html")
-            << QByteArray("[item]") << QByteArray() << 0;
+            << QByteArray("[item]") << QByteArray("torvo: 3 rendered, 0 copied, 0 failed\n") << 0;
     QTest::newRow("a tree's file extends its namesake in -I")
             << args("render --tree site --out out -I theme") << QStringLiteral("out/page.html")
-            << QByteArray("<theme site>") << QByteArray() << 0;
+            << QByteArray("<theme site>") << QByteArray("torvo: 3 rendered, 0 copied, 0 failed\n")
+            << 0;
     QTest::newRow("django: relative include outside the hierarchy")
             << args("render rel/error_include.html") << QString() << QByteArray()
             << QByteArray("torvo: rel/error_include.html:1:1: The relative path "
@@ -1232,8 +1368,20 @@ void tst_Tool::exitStatus_data()
                           "--help')\n");
     QTest::newRow("out without tree")
             << args("render --out out ok.txt") << 2
-            << QByteArray("torvo: --out and --exclude go with --tree (see 'torvo render "
-                          "--help')\n");
+            << QByteArray("torvo: --out, --exclude, --copy and -j go with --tree (see 'torvo "
+                          "render --help')\n");
+    QTest::newRow("copy without tree")
+            << args("render --copy *.txt ok.txt") << 2
+            << QByteArray("torvo: --out, --exclude, --copy and -j go with --tree (see 'torvo "
+                          "render --help')\n");
+    QTest::newRow("no jobs")
+            << args("render --tree src --out out -j 0") << 2
+            << QByteArray("torvo: -j needs a number of files from 1 to 1024, not '0' (see "
+                          "'torvo render --help')\n");
+    QTest::newRow("jobs not a number")
+            << args("render --tree src --out out --jobs=+4") << 2
+            << QByteArray("torvo: -j needs a number of files from 1 to 1024, not '+4' (see "
+                          "'torvo render --help')\n");
     QTest::newRow("strict")
             << args("render --strict strict.txt") << 1
             << QByteArray("torvo: strict.txt:2:1: Undefined variable: user.name (user has no "

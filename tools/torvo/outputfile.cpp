@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,27 +72,34 @@ void writeDirectly(const QString &path, const QByteArray &data)
 }
 
 /*
+ * The umask of the process, read once at start-up: reading it means
+ * setting it, which must not happen while files of a tree are written
+ * from several threads.
+ */
+const mode_t processUmask = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}();
+
+/// Fills a new file; false with errno set on failure.
+using Filler = std::function<bool(int fd)>;
+
+/*
  * Into a new file in the directory of target, which then replaces target
  * by rename: readers see the old content or the whole new one, and a
  * failure leaves target as it was. A file that is replaced keeps its
  * owner, group and permissions (a user who may not give the new file its
- * owner fails); a new one gets the usual ones (0666 less the umask).
+ * owner fails); a new one gets newMode less the umask.
  */
-void writeAtomically(const QString &path, const QString &target, const QByteArray &data,
-                     const struct stat *existing)
+void writeAtomically(const QString &path, const QString &target, const Filler &fill,
+                     const struct stat *existing, mode_t newMode)
 {
     QByteArray temporary = QFile::encodeName(target) + ".torvo-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         throw fileError(path, systemError(errno));
-    mode_t mode = 0;
-    if (existing) {
-        mode = existing->st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
+    const mode_t mode = existing ? existing->st_mode & 07777 : newMode & ~processUmask;
     const auto fail = [&](int error) {
         ::close(fd);
         ::unlink(temporary.constData());
@@ -99,7 +108,7 @@ void writeAtomically(const QString &path, const QString &target, const QByteArra
     // The owner first: changing it may clear the set-ID bits of the mode.
     if (existing && ::fchown(fd, existing->st_uid, existing->st_gid) != 0)
         fail(errno);
-    if (::fchmod(fd, mode) != 0 || !writeAll(fd, data) || ::fsync(fd) != 0)
+    if (::fchmod(fd, mode) != 0 || !fill(fd) || ::fsync(fd) != 0)
         fail(errno);
     if (::close(fd) != 0) {
         const int error = errno;
@@ -122,6 +131,53 @@ void checkWritable(const QString &path, const QString &target, const struct stat
         throw fileError(path, systemError(EACCES));
 }
 
+/*
+ * A regular file, or none yet, written by fill (see writeAtomically());
+ * anything else goes to writeOther, or is refused without it.
+ */
+void writeFile(const QString &path, const Filler &fill, mode_t newMode,
+               const std::function<void()> &writeOther)
+{
+    // A symbolic link stays; the file it points to is the one replaced.
+    const QString linked = QFileInfo(path).symLinkTarget();
+    const QString target = linked.isEmpty() ? path : linked;
+    struct stat status;
+    if (::stat(QFile::encodeName(target).constData(), &status) != 0) {
+        if (errno != ENOENT)
+            throw fileError(path, systemError(errno));
+        writeAtomically(path, target, fill, nullptr, newMode);
+        return;
+    }
+    if (S_ISDIR(status.st_mode))
+        throw fileError(path, systemError(EISDIR));
+    if (S_ISREG(status.st_mode)) {
+        checkWritable(path, target, status);
+        writeAtomically(path, target, fill, &status, newMode);
+    } else if (writeOther) {
+        writeOther();
+    } else {
+        throw fileError(path, QStringLiteral("not a regular file"));
+    }
+}
+
+// Copies what is left of source to fd; false with errno set on failure.
+bool copyAll(int source, int fd)
+{
+    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t count = ::read(source, buffer.data(), size_t(buffer.size()));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (count == 0)
+            return true;
+        if (!writeAll(fd, QByteArray::fromRawData(buffer.constData(), count)))
+            return false;
+    }
+}
+
 } // namespace
 
 void writeOutputFile(const QString &path, const QByteArray &data, OutputFiles allowed)
@@ -132,26 +188,27 @@ void writeOutputFile(const QString &path, const QByteArray &data, OutputFiles al
             throw fileError(path, systemError(errno));
         return;
     }
-    // A symbolic link stays; the file it points to is the one replaced.
-    const QString linked = QFileInfo(path).symLinkTarget();
-    const QString target = linked.isEmpty() ? path : linked;
+    std::function<void()> writeOther;
+    if (allowed == OutputFiles::AnyFile)
+        writeOther = [&] { writeDirectly(path, data); };
+    writeFile(path, [&](int fd) { return writeAll(fd, data); }, 0666, writeOther);
+}
+
+void copyOutputFile(const QString &path, const QString &sourcePath)
+{
+    const int source = ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        throw fileError(sourcePath, systemError(errno));
+    const std::unique_ptr<const int, void (*)(const int *)> closer(
+            &source, [](const int *fd) { ::close(*fd); });
     struct stat status;
-    if (::stat(QFile::encodeName(target).constData(), &status) != 0) {
-        if (errno != ENOENT)
-            throw fileError(path, systemError(errno));
-        writeAtomically(path, target, data, nullptr);
-        return;
-    }
-    if (S_ISDIR(status.st_mode))
-        throw fileError(path, systemError(EISDIR));
-    if (S_ISREG(status.st_mode)) {
-        checkWritable(path, target, status);
-        writeAtomically(path, target, data, &status);
-    } else if (allowed == OutputFiles::AnyFile) {
-        writeDirectly(path, data);
-    } else {
-        throw fileError(path, QStringLiteral("not a regular file"));
-    }
+    if (::fstat(source, &status) != 0)
+        throw fileError(sourcePath, systemError(errno));
+    // The times go onto the new file before it replaces the old one.
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    writeFile(
+            path, [&](int fd) { return copyAll(source, fd) && ::futimens(fd, times) == 0; },
+            status.st_mode & 07777, {});
 }
 
 void writeStandardOutput(const QByteArray &data)

@@ -30,6 +30,15 @@ enum class OutputFiles {
 void writeOutputFile(const QString &path, const QByteArray &data,
                      OutputFiles allowed = OutputFiles::AnyFile);
 
+/*
+ * Copies the file at sourcePath byte for byte to the regular file at path,
+ * as writeOutputFile() with RegularOnly writes: atomically, and a file
+ * replaced keeps its owner, group and mode; a new file gets the
+ * permissions of the source (less the umask). The copy keeps the source's
+ * access and modification times. Throws ToolError on failure.
+ */
+void copyOutputFile(const QString &path, const QString &sourcePath);
+
 /// Writes data to standard output; throws ToolError on failure.
 void writeStandardOutput(const QByteArray &data);
 

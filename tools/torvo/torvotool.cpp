@@ -6,6 +6,7 @@
 #include "contextfile.h"
 #include "diagnostic.h"
 #include "outputfile.h"
+#include "parallelfiles.h"
 #include "templatereferences.h"
 #include "switchablelocalizer.h"
 #include "tree.h"
@@ -24,7 +25,9 @@
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qlocale.h>
 #include <QtCore/qset.h>
+#include <QtCore/qthread.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -146,6 +149,14 @@ void enableScriptLibraries(Torvo::Engine &engine)
     }
 }
 
+/// A template file given to the tool, compiled.
+struct RootTemplate
+{
+    TemplateFile file; ///< its path as messages name it, and its text
+    QString name; ///< its name for the engine
+    Torvo::Template compiled;
+};
+
 /*
  * The engine of one command, with a file-system loader for the templates
  * that others extend and include. The loader looks in the directory of a
@@ -203,36 +214,59 @@ public:
     }
 
     /*
+     * Where the templates that others extend and include are looked for:
+     * in dir, then in the -I directories. Setting them reloads the theme's
+     * catalogs, so it happens only when they change.
+     */
+    void setSearchDir(const QString &dir)
+    {
+        const QStringList dirs = QStringList{dir} + m_options.templateDirs;
+        if (dirs != m_loader->templateDirs())
+            m_loader->setTemplateDirs(dirs);
+    }
+
+    /*
      * Reads and compiles a template file ("-" for standard input). Others
      * are found in searchDir, by default the template's own directory, and
      * then in the -I directories.
      */
-    [[nodiscard]] Torvo::Template compile(const QString &path, const QString &searchDir = {})
+    [[nodiscard]] RootTemplate compile(const QString &path, const QString &searchDir = {})
     {
-        m_rootText = QString::fromUtf8(readInput(path));
         const QString ownDir = !searchDir.isEmpty()           ? searchDir
                 : path == standardStreamName() ? QStringLiteral(".")
                                                : QFileInfo(path).path();
-        m_loader->setTemplateDirs(QStringList{ownDir} + m_options.templateDirs);
-        m_rootPath = displayName(path);
-        m_rootName = nameIn(ownDir, path);
-        Torvo::Template compiled = m_engine.newTemplate(m_rootText, m_rootName);
-        if (path != standardStreamName())
-            compiled->setOrigin(QFileInfo(path).canonicalFilePath());
-        return compiled;
+        setSearchDir(ownDir);
+        return compileText(path, ownDir, QString::fromUtf8(readInput(path)));
     }
 
-    /// Writes the error of a template the way a compiler reports one.
-    void printTemplateError(const Torvo::TemplateImpl &failed) const
+    /*
+     * Compiles the text of the template file at path, with the search
+     * directory set before (see setSearchDir()), which names it. Changes
+     * nothing in the engine: threads may compile at once.
+     */
+    [[nodiscard]] RootTemplate compileText(const QString &path, const QString &searchDir,
+                                           const QString &text) const
     {
-        writeError(diagnosticReport(diagnosticOf(failed)));
+        RootTemplate root{{displayName(path), text}, nameIn(searchDir, path), {}};
+        root.compiled = m_engine.newTemplate(text, root.name);
+        if (path != standardStreamName())
+            root.compiled->setOrigin(QFileInfo(path).canonicalFilePath());
+        return root;
+    }
+
+    /// The error of a template as a compiler reports one.
+    [[nodiscard]] QString errorReport(const Torvo::TemplateImpl &failed,
+                                      const RootTemplate &root) const
+    {
+        return diagnosticReport(diagnosticOf(failed, root));
     }
 
     /// The error of a template, with the files it names.
-    [[nodiscard]] Diagnostic diagnosticOf(const Torvo::TemplateImpl &failed) const
+    [[nodiscard]] Diagnostic diagnosticOf(const Torvo::TemplateImpl &failed,
+                                          const RootTemplate &root) const
     {
-        return templateDiagnostic(failed, [this](const QString &templateName) {
-            return templateFile(templateName);
+        return templateDiagnostic(failed, [this, &root](const QString &templateName) {
+            return templateFile(templateName, root);
         });
     }
 
@@ -249,11 +283,13 @@ public:
                                       : Torvo::Trimming::None;
     }
 
-    /// The file of a template and its text, as far as it can be read.
-    [[nodiscard]] TemplateFile templateFile(const QString &templateName) const
+    /// The file of a template that root names or is, and its text, as far
+    /// as it can be read.
+    [[nodiscard]] TemplateFile templateFile(const QString &templateName,
+                                            const RootTemplate &root) const
     {
-        if (templateName.isEmpty() || templateName == m_rootName)
-            return {m_rootPath, m_rootText};
+        if (templateName.isEmpty() || templateName == root.name)
+            return root.file;
         const QString path = fileOf(templateName);
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -277,8 +313,6 @@ private:
     /// write its path; the name itself when there is none.
     [[nodiscard]] QString fileOf(const QString &templateName) const
     {
-        if (templateName == m_rootName)
-            return m_rootPath;
         for (const QString &dir : m_loader->templateDirs()) {
             const QString candidate =
                     QDir::cleanPath(dir + QLatin1Char('/') + m_options.theme + QLatin1Char('/')
@@ -292,9 +326,6 @@ private:
     EngineOptions m_options;
     Torvo::Engine m_engine;
     QSharedPointer<Torvo::FileSystemTemplateLoader> m_loader;
-    QString m_rootPath;
-    QString m_rootName;
-    QString m_rootText;
 };
 
 /*
@@ -308,31 +339,28 @@ QSharedPointer<Torvo::AbstractLocalizer> localizerOf(const RenderOptions &option
     return localizerWithCatalogs(options.locale, options.catalogs);
 }
 
-/*
- * Compiles and renders one template file (see ToolEngine::compile for
- * searchDir); prints the error and gives nothing when either fails.
- */
-std::optional<QString> renderFile(ToolEngine &engine, const QString &path,
-                                  const QString &searchDir, const RenderOptions &options,
-                                  const QVariantHash &variables,
-                                  const QSharedPointer<Torvo::AbstractLocalizer> &localizer)
+/// What rendering a template gives: its output, or the report of its error.
+struct Rendering
 {
-    const Torvo::Template compiled = engine.compile(path, searchDir);
-    if (compiled->error() != Torvo::NoError) {
-        engine.printTemplateError(*compiled);
-        return std::nullopt;
-    }
+    std::optional<QString> output;
+    QString errorReport;
+};
 
+/// Renders a compiled template file; its error report when it fails.
+Rendering renderTemplate(const ToolEngine &engine, const RootTemplate &root, const QString &path,
+                         const RenderOptions &options, const QVariantHash &variables,
+                         const QSharedPointer<Torvo::AbstractLocalizer> &localizer)
+{
+    if (root.compiled->error() != Torvo::NoError)
+        return {std::nullopt, engine.errorReport(*root.compiled, root)};
     Torvo::Context context(variables);
     context.setAutoEscape(autoescapes(options.autoescape, path));
     if (localizer)
         context.setLocalizer(localizer);
-    const QString output = compiled->render(&context);
-    if (compiled->error() != Torvo::NoError) {
-        engine.printTemplateError(*compiled);
-        return std::nullopt;
-    }
-    return output;
+    QString output = root.compiled->render(&context);
+    if (root.compiled->error() != Torvo::NoError)
+        return {std::nullopt, engine.errorReport(*root.compiled, root)};
+    return {std::move(output), QString()};
 }
 
 ExitStatus render(const RenderOptions &options)
@@ -341,47 +369,106 @@ ExitStatus render(const RenderOptions &options)
     const QSharedPointer<Torvo::AbstractLocalizer> localizer = localizerOf(options);
     ToolEngine engine(options.engine, localizer);
     engine.setOutputLimit(options.maxOutput);
-    const std::optional<QString> output =
-            renderFile(engine, options.templatePath, QString(), options, contextVariables, localizer);
-    if (!output)
+    const RootTemplate root = engine.compile(options.templatePath);
+    const Rendering rendering = renderTemplate(engine, root, options.templatePath, options,
+                                               contextVariables, localizer);
+    if (!rendering.output) {
+        writeError(rendering.errorReport);
         return TemplateFailed;
-    writeOutput(options.outputPath, *output);
+    }
+    writeOutput(options.outputPath, *rendering.output);
     return Success;
 }
 
 /*
- * Renders every file of the tree that planTree() picks, each written
- * atomically, only when it rendered and only to a regular file (or none
- * yet); a failing file gets its error line and the others go on, and the
- * worst status of the files is the tree's. Everything planTree() checks
- * fails before anything is written.
+ * The files of a tree, rendered or copied from one engine configured
+ * before the threads start; each file's work is safe to run from several
+ * threads at once.
+ */
+class TreeRenderer
+{
+public:
+    explicit TreeRenderer(const RenderOptions &options)
+        : m_options(options)
+        , m_variables(variables(options))
+        , m_localizer(localizerOf(options))
+        , m_engine(options.engine, m_localizer)
+    {
+        m_engine.setOutputLimit(options.maxOutput);
+        m_engine.setSearchDir(options.tree.sourceDir);
+    }
+
+    /// Renders a template, or copies any other file, to its output path.
+    [[nodiscard]] FileOutcome process(const TreeFile &file) const
+    {
+        const std::optional<QByteArray> text =
+                file.copyAsIs ? std::nullopt : templateText(file.sourcePath);
+        if (!text) {
+            makeParentDir(file.outputPath);
+            copyOutputFile(file.outputPath, file.sourcePath);
+            return {FileOutcome::Copied, Success, QString()};
+        }
+        const RootTemplate root = m_engine.compileText(
+                file.sourcePath, m_options.tree.sourceDir, QString::fromUtf8(*text));
+        const Rendering rendering = renderTemplate(m_engine, root, file.sourcePath, m_options,
+                                                   m_variables, m_localizer);
+        if (!rendering.output)
+            return {FileOutcome::Failed, TemplateFailed, rendering.errorReport};
+        makeParentDir(file.outputPath);
+        writeOutputFile(file.outputPath, rendering.output->toUtf8(), OutputFiles::RegularOnly);
+        return {FileOutcome::Rendered, Success, QString()};
+    }
+
+private:
+    static void makeParentDir(const QString &path)
+    {
+        const QString dir = QFileInfo(path).path();
+        if (!QDir().mkpath(dir))
+            throw fileError(dir, QStringLiteral("Cannot create the directory"));
+    }
+
+    const RenderOptions &m_options;
+    QVariantHash m_variables;
+    QSharedPointer<Torvo::AbstractLocalizer> m_localizer;
+    ToolEngine m_engine;
+};
+
+/// "torvo: 3 rendered, 1 copied, 0 failed"
+QString treeSummary(const QList<FileOutcome> &outcomes)
+{
+    const auto count = [&outcomes](FileOutcome::Kind kind) {
+        return std::count_if(outcomes.cbegin(), outcomes.cend(),
+                             [kind](const FileOutcome &outcome) { return outcome.kind == kind; });
+    };
+    return QStringLiteral("%1 rendered, %2 copied, %3 failed")
+            .arg(count(FileOutcome::Rendered))
+            .arg(count(FileOutcome::Copied))
+            .arg(count(FileOutcome::Failed));
+}
+
+/*
+ * Renders the templates of the tree that planTree() picks and copies its
+ * other files, on -j threads: each written atomically, only when it
+ * rendered and only to a regular file (or none yet). A failing file gets
+ * its error report and the others go on; the worst status of the files is
+ * the tree's. Everything planTree() checks fails before anything is
+ * written. Ends with a summary line.
  */
 ExitStatus renderTree(const RenderOptions &options)
 {
     const QList<TreeFile> files = planTree(options.tree);
-    const QVariantHash contextVariables = variables(options);
-    const QSharedPointer<Torvo::AbstractLocalizer> localizer = localizerOf(options);
-    ToolEngine engine(options.engine, localizer);
-    engine.setOutputLimit(options.maxOutput);
+    const TreeRenderer renderer(options);
+    QStringList names;
+    names.reserve(files.size());
+    for (const TreeFile &file : files)
+        names.append(file.sourcePath);
+    const int jobs = options.tree.jobs > 0 ? options.tree.jobs : QThread::idealThreadCount();
+    const QList<FileOutcome> outcomes = runFiles(
+            names, jobs, [&](qsizetype index) { return renderer.process(files.at(index)); });
+    printError(treeSummary(outcomes));
     ExitStatus status = Success;
-    for (const TreeFile &file : files) {
-        try {
-            const std::optional<QString> output =
-                    renderFile(engine, file.sourcePath, options.tree.sourceDir, options,
-                               contextVariables, localizer);
-            if (!output) {
-                status = std::max(status, TemplateFailed);
-                continue;
-            }
-            const QString dir = QFileInfo(file.outputPath).path();
-            if (!QDir().mkpath(dir))
-                throw fileError(dir, QStringLiteral("Cannot create the directory"));
-            writeOutputFile(file.outputPath, output->toUtf8(), OutputFiles::RegularOnly);
-        } catch (const ToolError &error) {
-            printError(error.message);
-            status = std::max(status, error.status);
-        }
-    }
+    for (const FileOutcome &outcome : outcomes)
+        status = std::max(status, outcome.status);
     return status;
 }
 
@@ -441,10 +528,10 @@ private:
         if (!isFirstVisit(path))
             return;
         try {
-            const Torvo::Template compiled = m_engine.compile(path, searchDir);
-            if (compiled->error() != Torvo::NoError)
-                report(m_engine.diagnosticOf(*compiled));
-            followReferences(*compiled, m_engine.templateFile(QString()), {});
+            m_root = m_engine.compile(path, searchDir);
+            if (m_root.compiled->error() != Torvo::NoError)
+                report(m_engine.diagnosticOf(*m_root.compiled, m_root));
+            followReferences(*m_root.compiled, m_root.file, {});
         } catch (const ToolError &error) {
             fail(error);
         }
@@ -471,7 +558,7 @@ private:
                                        includes ? QStringLiteral("included from")
                                                 : QStringLiteral("extended by")}};
             wayThere += way;
-            const TemplateFile target = m_engine.templateFile(reference.name);
+            const TemplateFile target = m_engine.templateFile(reference.name, m_root);
             if (target.text.isNull()) {
                 const QString verb =
                         includes ? QStringLiteral("include") : QStringLiteral("extend");
@@ -487,7 +574,7 @@ private:
                 continue;
             const Torvo::Template loaded = m_engine.load(reference.name);
             if (loaded->error() != Torvo::NoError) {
-                Diagnostic diagnostic = m_engine.diagnosticOf(*loaded);
+                Diagnostic diagnostic = m_engine.diagnosticOf(*loaded, m_root);
                 diagnostic.trace += wayThere;
                 report(diagnostic);
             }
@@ -526,6 +613,7 @@ private:
 
     CheckOptions m_options;
     ToolEngine m_engine;
+    RootTemplate m_root; ///< the template file checked now
     QSet<QString> m_checked; ///< the templates checked, by canonical path
     QList<Diagnostic> m_diagnostics;
     ExitStatus m_status = Success;

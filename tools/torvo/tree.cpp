@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tree.h"
 
+#include "contextfile.h"
 #include "toolerror.h"
 
 #include <QtCore/qdir.h>
@@ -8,6 +9,7 @@
 #include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qregularexpression.h>
+#include <QtCore/qstringconverter.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -56,7 +58,7 @@ QList<QRegularExpression> excludePatterns(const QStringList &globs)
 }
 
 /// Whether a pattern matches the relative path, one of its directories or its name.
-bool isExcluded(const QString &relativePath, const QList<QRegularExpression> &patterns)
+bool matchesAny(const QString &relativePath, const QList<QRegularExpression> &patterns)
 {
     const QStringList parts = relativePath.split(QLatin1Char('/'));
     for (const QRegularExpression &pattern : patterns) {
@@ -119,8 +121,9 @@ QList<TreeFile> planTree(const TreeOptions &options)
     checkDirectories(options, source, output);
 
     QList<TreeFile> files;
-    const QList<TreeEntry> entries =
-            treeEntries(options.sourceDir, Partials::Excluded, options.excludes);
+    const QList<QRegularExpression> copies = excludePatterns(options.copies);
+    const QList<TreeEntry> entries = treeEntries(options.sourceDir, Partials::Excluded,
+                                                 options.excludes, TreeContents::AllFiles);
     for (const TreeEntry &entry : entries) {
         const QString outputPath =
                 QDir::cleanPath(options.outputDir + QLatin1Char('/') + entry.relativePath);
@@ -130,12 +133,30 @@ QList<TreeFile> planTree(const TreeOptions &options)
                             QStringLiteral("its output %1 would be written to %2, outside the "
                                            "output directory")
                                     .arg(outputPath, resolved));
-        files.append({entry.path, outputPath});
+        files.append({entry.path, outputPath, matchesAny(entry.relativePath, copies)});
     }
     return files;
 }
 
-QList<TreeEntry> treeEntries(const QString &dir, Partials partials, const QStringList &excludes)
+std::optional<QByteArray> templateText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw fileError(path, file.errorString());
+    const QByteArray data = file.read(maxInputBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw fileError(path, file.errorString());
+    if (data.size() > maxInputBytes || data.contains('\0'))
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(data);
+    if (decoder.hasError())
+        return std::nullopt;
+    return data;
+}
+
+QList<TreeEntry> treeEntries(const QString &dir, Partials partials, const QStringList &excludes,
+                             TreeContents contents)
 {
     const QString resolvedDir = resolvedPath(dir);
     // Relative paths are taken as the walk finds the files, links unresolved.
@@ -155,7 +176,9 @@ QList<TreeEntry> treeEntries(const QString &dir, Partials partials, const QStrin
         const QString relative = root.relativeFilePath(info.absoluteFilePath());
         if (partials == Partials::Excluded && isPartial(relative))
             continue;
-        if (isExcluded(relative, patterns))
+        if (matchesAny(relative, patterns))
+            continue;
+        if (contents == TreeContents::Templates && !templateText(info.filePath()))
             continue;
         entries.append({info.filePath(), relative});
     }
