@@ -9,7 +9,8 @@
 # The baseline, abi/libtorvo.so.<soversion>.abi, is abidw's description of
 # the library (abigail-tools), limited to what the installed headers
 # declare: functions exported for the shipped plugins only, and the
-# library's own types, do not count. BUILD_DIR must be a build with debug
+# library's own types, do not count, nor do symbols outside the Torvo
+# namespace (abi/torvo.suppr). BUILD_DIR must be a build with debug
 # information (the default RelWithDebInfo, or Debug).
 #
 # The check fails when abidiff finds an incompatible change (exit bit 8: a
@@ -54,7 +55,7 @@ baseline=abi/$soname.abi
 # Paths and source locations are left out, so that the description does not
 # depend on where the sources were checked out.
 describe() {
-    abidw --headers-dir "$PWD/include/torvo" --drop-private-types \
+    abidw --headers-dir "$PWD/include/torvo" --drop-private-types --suppressions abi/torvo.suppr \
         --no-corpus-path --no-comp-dir-path --no-show-locs --type-id-style hash \
         --out-file "$1" "$library"
 }
@@ -77,7 +78,7 @@ trap 'rm -f "$current"' EXIT
 describe "$current"
 
 status=0
-abidiff --no-show-locs "$baseline" "$current" || status=$?
+abidiff --no-show-locs --suppressions abi/torvo.suppr "$baseline" "$current" || status=$?
 # abidiff's exit status is a bit field: 1 an error, 2 a usage error, 4 a
 # change of the interface, 8 an incompatible one.
 if [ $((status & 3)) -ne 0 ]; then
