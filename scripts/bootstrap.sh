@@ -53,7 +53,10 @@ fuzz)
     ;;
 esac
 
-packages=(g++ cmake ninja-build qt6-base-dev qt6-l10n-tools libyaml-cpp-dev qt6-declarative-dev)
+# dpkg-dev: cpack's dpkg-shlibdeps, for the test of the Debian packages;
+# abigail-tools: abidw and abidiff, for scripts/abi-check.sh.
+packages=(g++ cmake ninja-build qt6-base-dev qt6-l10n-tools libyaml-cpp-dev qt6-declarative-dev
+    dpkg-dev abigail-tools)
 bench_packages=(libbenchmark-dev)
 tsan_packages=(clang libclang-rt-14-dev)
 # What the ThreadSanitizer build compiles and runs.
