@@ -23,14 +23,13 @@ namespace Torvo {
 
 /*
  * A node's children are the nodes of its bodies, made by the thousand as a
- * template compiles. QObject tells a parent of every child added or removed
- * by an event sent through the application object; nothing in a node tree
- * reads those events, so nodes do not ask for them.
+ * template compiles. QObject sends a parent an event for every child added
+ * or removed, which nothing in a node tree reads; Qt has no public way to
+ * turn them off, so a compile pays for them.
  */
 Node::Node(QObject *parent)
     : QObject(parent)
 {
-    d_ptr->receiveChildEvents = false;
 }
 
 Node::~Node() = default;

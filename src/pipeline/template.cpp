@@ -131,9 +131,6 @@ TemplateImpl::TemplateImpl(const Engine *engine, bool smartTrim, QObject *parent
     : QObject(parent)
     , d_ptr(std::make_unique<TemplateImplPrivate>(this, engine, smartTrim))
 {
-    // The top-level nodes are children of the template: no child events
-    // for them either (see Node::Node).
-    QObject::d_ptr->receiveChildEvents = false;
 }
 
 TemplateImpl::~TemplateImpl() = default;
@@ -162,13 +159,14 @@ void TemplateImpl::setContent(const QString &templateString)
 }
 
 // Renders into a new string, sized after the previous render's output
-// (at first for a short text), allocated directly.
+// (at first for a short text), allocated once before the render: the
+// stream writes into it and cuts it to the text written.
 QString TemplateImpl::render(Context *c) const
 {
     Q_D(const TemplateImpl);
     const qsizetype hint = d->outputSizeHint.load(std::memory_order_relaxed);
-    QString output(QString::DataPointer(
-            QTypedArrayData<char16_t>::allocate(hint > 0 ? hint : FirstOutputSize)));
+    QString output;
+    output.resize(hint > 0 ? hint : FirstOutputSize);
     {
         OutputStream stream(&output, OutputStream::Buffered::Yes);
         render(&stream, c);
