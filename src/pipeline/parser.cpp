@@ -11,6 +11,8 @@
 #include <torvo/textnode.h>
 #include <torvo/variablenode.h>
 
+#include "expressions/filtersource_p.h"
+
 #include <QtCore/qscopeguard.h>
 #include <QtCore/qset.h>
 #include <QtCore/qvarlengtharray.h>
@@ -96,7 +98,7 @@ NodeList toNodeList(const PendingNodes &nodes)
 
 } // namespace
 
-class ParserPrivate
+class ParserPrivate : public FilterSource
 {
 public:
     explicit ParserPrivate(Parser *parser)
@@ -104,10 +106,18 @@ public:
     {
     }
 
-    ~ParserPrivate() { qDeleteAll(ownedFactories); }
+    ~ParserPrivate() override { qDeleteAll(ownedFactories); }
+
+    // The parser of an expression, as the expression sees it.
+    static const FilterSource *filterSource(const Parser *parser)
+    {
+        return parser ? parser->d_func() : nullptr;
+    }
+    [[nodiscard]] QSharedPointer<Filter> filter(const QString &name) const override;
+    [[nodiscard]] int currentLineNumber() const override { return currentLine; }
 
     [[nodiscard]] Engine *engine() const;
-    [[nodiscard]] QString templateName() const;
+    [[nodiscard]] QString templateName() const override;
     [[nodiscard]] SourceLocation locationOf(const Token &token) const;
     void openLibrary(TagLibraryInterface *library);
 
@@ -415,13 +425,22 @@ QString Parser::sourceText(qsizetype position, qsizetype length) const
     return length == 0 ? QStringLiteral("") : d->source.mid(position, length);
 }
 
-QSharedPointer<Filter> Parser::getFilter(const QString &name) const
+QSharedPointer<Filter> ParserPrivate::filter(const QString &name) const
 {
-    Q_D(const Parser);
-    const auto it = d->filters.constFind(name);
-    if (it == d->filters.cend())
+    const auto it = filters.constFind(name);
+    if (it == filters.cend())
         throw Exception(UnknownFilterError, QStringLiteral("Unknown filter: %1").arg(name));
     return *it;
+}
+
+QSharedPointer<Filter> Parser::getFilter(const QString &name) const
+{
+    return d_func()->filter(name);
+}
+
+FilterExpression::FilterExpression(const QString &text, Parser *parser)
+    : FilterExpression(ParserPrivate::filterSource(parser), text)
+{
 }
 
 void Parser::loadLib(const QString &name)
