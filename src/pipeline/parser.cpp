@@ -237,7 +237,7 @@ void ParserPrivate::putBack(const Token &token)
 // Appends the node made for token, which from then on knows where it stands.
 void ParserPrivate::extendNodeList(PendingNodes &list, Node *node, const Token &token) const
 {
-    node->setSourcePosition(countedFromOne(token.lineNumber), countedFromOne(token.column));
+    node->setSourceLocation(locationOf(token));
     if (node->requiresLeadingPosition() && toNodeList(list).containsNonText()) {
         Exception e(SyntaxError, QStringLiteral("Node appeared twice in template: %1")
                                          .arg(QLatin1String(node->metaObject()->className())));

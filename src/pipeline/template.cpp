@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <torvo/context.h>
 #include <torvo/engine.h>
+#include <torvo/node.h>
 #include <torvo/outputstream.h>
 #include <torvo/parser.h>
 #include <torvo/rendercontext.h>
@@ -134,6 +135,17 @@ TemplateImpl::TemplateImpl(const Engine *engine, bool smartTrim, QObject *parent
 }
 
 TemplateImpl::~TemplateImpl() = default;
+
+// A node's template is the first of its parents that is one: defined here,
+// beside the template, since nodes know nothing of templates.
+TemplateImpl *Node::containerTemplate() const
+{
+    for (QObject *object = parent(); object; object = object->parent()) {
+        if (auto *t = qobject_cast<TemplateImpl *>(object))
+            return t;
+    }
+    return nullptr;
+}
 
 /*
  * Compiles the text into a new node list. A failure keeps the previous
