@@ -15,6 +15,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The sanitizers reserve more address space than a small limit allows.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -58,6 +59,8 @@ private slots:
     void environment();
     void yamlContext_data();
     void yamlContext();
+    void mappingOrder_data();
+    void mappingOrder();
     void contextFromStandardInput_data();
     void contextFromStandardInput();
     void smartTrim();
@@ -65,6 +68,7 @@ private slots:
     void tree();
     void treeErrors_data();
     void treeErrors();
+    void treeOutputFiles();
     void templateDirs_data();
     void templateDirs();
     void inheritance_data();
@@ -350,6 +354,16 @@ void tst_Tool::yamlContext_data()
                                                  "mapping of names to values\n");
     QTest::newRow("json by default") << QStringLiteral("context.txt") << QByteArray("user: x")
                                      << 2 << QByteArray("torvo: context.txt:1:1: illegal value\n");
+    // 10 KB of text, repeated 100,000 times by aliases: refused unbuilt.
+    QByteArray repeated = "a: &a \"" + QByteArray(10000, 'x') + "\"\nb: &b [*a";
+    repeated += QByteArray(", *a").repeated(99) + "]\nc: [*b" + QByteArray(", *b").repeated(999)
+            + "]\n";
+    QTest::newRow("text repeated by aliases")
+            << QStringLiteral("big.yaml") << repeated << 2
+            << QByteArray("torvo: big.yaml:1:4: the values expand to more than 256 MiB of text\n");
+    QTest::newRow("nested too deep")
+            << QStringLiteral("deep.yaml") << "a: " + QByteArray(600, '[') + QByteArray(600, ']')
+            << 2 << QByteArray("torvo: deep.yaml:1:1204: values nested too deep\n");
 }
 
 void tst_Tool::yamlContext()
@@ -366,6 +380,78 @@ void tst_Tool::yamlContext()
     QVERIFY(run.finished);
     QCOMPARE(run.status, status);
     QCOMPARE(status == 0 ? run.out : run.err, result);
+}
+
+/*
+ * Objects of context files and definitions keep the order written, and
+ * hashes (the environment) come in the order of their keys, in every run:
+ * Qt seeds its hashes anew in each process unless QT_HASH_SEED is 0. The
+ * attribute loop is Django's django/forms/widgets/attrs.html.
+ */
+void tst_Tool::mappingOrder_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("context");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("templateText");
+    QTest::addColumn<QByteArray>("output");
+
+    const QByteArray attrs = R"({% for name, value in widget.attrs.items %} {{ name }}="{{ value }}"{% endfor %})";
+    const QByteArray attrsOutput = R"( id="x" class="c" required="1")";
+    QTest::newRow("json") << QStringLiteral("order.json")
+                          << QByteArray(R"({"widget": {"attrs": {"id": "x", "class": "c", "required": 1}}})")
+                          << QStringList() << attrs << attrsOutput;
+    QTest::newRow("yaml") << QStringLiteral("order.yaml")
+                          << QByteArray("widget:\n  attrs:\n    id: x\n    class: c\n    required: 1\n")
+                          << QStringList() << attrs << attrsOutput;
+    QTest::newRow("definition")
+            << QString() << QByteArray()
+            << QStringList{QStringLiteral("-D"),
+                           QStringLiteral(R"(widget:={"attrs": {"id": "x", "class": "c", "required": 1}})")}
+            << attrs << attrsOutput;
+    QTest::newRow("json_script") << QStringLiteral("order.json")
+                                 << QByteArray(R"({"d": {"z": 1, "a": [{"y": 2, "b": 3}]}})")
+                                 << QStringList() << QByteArray("{{ d|json_script:'i' }}")
+                                 << QByteArray(R"(<script id="i" type="application/json">{"z": 1, "a": [{"y": 2, "b": 3}]}</script>)");
+    QTest::newRow("environment by name")
+            << QString() << QByteArray() << QStringList{QStringLiteral("--env")}
+            << QByteArray("{% for name in env %}{% if 'TORVO_ORDER_' in name %}{{ name|slice:'12:' }}"
+                          "{% endif %}{% endfor %}")
+            << QByteArray("ABCDE");
+}
+
+void tst_Tool::mappingOrder()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, context);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, templateText);
+    QFETCH(QByteArray, output);
+
+    QStringList arguments{QStringLiteral("render")};
+    if (!fileName.isEmpty()) {
+        writeFile(path(fileName), context);
+        arguments << QStringLiteral("-c") << fileName;
+    }
+    arguments << options << QStringLiteral("-");
+    for (const char *name : {"TORVO_ORDER_D", "TORVO_ORDER_B", "TORVO_ORDER_E", "TORVO_ORDER_A",
+                             "TORVO_ORDER_C"})
+        qputenv(name, "1");
+    // No seed (a new one in every process) several times, then the fixed one.
+    for (const char *seed : {"", "", "", "", "", "", "0"}) {
+        if (*seed)
+            qputenv("QT_HASH_SEED", seed);
+        else
+            qunsetenv("QT_HASH_SEED");
+        const Run run = tool(arguments, templateText);
+        QVERIFY(run.finished);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.out, output);
+    }
+    qunsetenv("QT_HASH_SEED");
+    for (const char *name : {"TORVO_ORDER_D", "TORVO_ORDER_B", "TORVO_ORDER_E", "TORVO_ORDER_A",
+                             "TORVO_ORDER_C"})
+        qunsetenv(name);
 }
 
 // Standard input holds JSON or YAML, told apart by the text.
@@ -516,6 +602,9 @@ void tst_Tool::treeErrors_data()
     QTest::newRow("link leading nowhere")
             << QStringLiteral("out")
             << QByteArray("torvo: src/dangling.html: a link that leads nowhere\n");
+    QTest::newRow("link loop")
+            << QStringLiteral("out")
+            << QByteArray("torvo: src/loop.html: a link that leads round in a loop\n");
     QTest::newRow("link in the output")
             << QStringLiteral("out")
             << QByteArray("torvo: src/sub/page.html: its output out/sub/page.html would be "
@@ -544,6 +633,8 @@ void tst_Tool::treeErrors()
     if (tag == "link leading nowhere")
         QVERIFY(QFile::link(QStringLiteral("nosuch.html"),
                             site.filePath(QStringLiteral("src/dangling.html"))));
+    if (tag == "link loop")
+        QVERIFY(QFile::link(QStringLiteral("loop.html"), site.filePath(QStringLiteral("src/loop.html"))));
     if (tag == "link in the output") {
         QVERIFY(QDir(dir).mkpath(QStringLiteral("out")));
         QVERIFY(QDir(dir).mkpath(QStringLiteral("elsewhere")));
@@ -562,6 +653,57 @@ void tst_Tool::treeErrors()
 
 // Extended and included templates come from the template's own directory,
 // then from the -I directories in order, within the --theme subdirectory.
+/*
+ * Each output of a tree is a regular file: a FIFO there is an error for
+ * that file (never opened, so nothing blocks), and so is a file without
+ * write permission, even for root. A file replaced keeps its owner and
+ * mode. The other files are written, and the tree exits with the worst
+ * status of its files.
+ */
+void tst_Tool::treeOutputFiles()
+{
+    QTemporaryDir site;
+    QVERIFY(site.isValid());
+    for (const char *name : {"fifo", "owned", "readonly", "new"})
+        writeFile(site.filePath(QStringLiteral("src/%1.html").arg(QLatin1String(name))), name);
+    writeFile(site.filePath(QStringLiteral("src/bad.html")), "{{ x|nosuch }}");
+    const QString out = site.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    QCOMPARE(::mkfifo(QFile::encodeName(out + QStringLiteral("/fifo.html")).constData(), 0600), 0);
+    const QByteArray owned = QFile::encodeName(out + QStringLiteral("/owned.html"));
+    writeFile(QFile::decodeName(owned), "old");
+    QCOMPARE(::chmod(owned.constData(), 0640), 0);
+    // Root can give the file to someone else, as the user it belonged to.
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 65534 : ::geteuid();
+    const gid_t group = root ? 65534 : ::getegid();
+    QCOMPARE(::chown(owned.constData(), owner, group), 0);
+    const QString readOnly = out + QStringLiteral("/readonly.html");
+    writeFile(readOnly, "old");
+    QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    const Run run = runTool({QStringLiteral("render"), QStringLiteral("--tree"),
+                             QStringLiteral("src"), QStringLiteral("--out"), QStringLiteral("out")},
+                            {}, site.path());
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray("torvo: src/bad.html:1:1: Unknown filter: nosuch\n"
+                                 "    1 | {{ x|nosuch }}\n"
+                                 "      | ^~~~~~~~~~~~~~\n"
+                                 "torvo: out/fifo.html: not a regular file\n"
+                                 "torvo: out/readonly.html: Permission denied\n"));
+    QCOMPARE(run.status, 2);
+    QCOMPARE(readFile(out + QStringLiteral("/new.html")), QByteArray("new"));
+    QCOMPARE(readFile(QFile::decodeName(owned)), QByteArray("owned"));
+    struct stat status;
+    QCOMPARE(::stat(owned.constData(), &status), 0);
+    QCOMPARE(status.st_uid, owner);
+    QCOMPARE(status.st_gid, group);
+    QCOMPARE(status.st_mode & 07777, mode_t(0640));
+    QCOMPARE(readFile(readOnly), QByteArray("old"));
+    QCOMPARE(::lstat(QFile::encodeName(out + QStringLiteral("/fifo.html")).constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
+}
+
 void tst_Tool::templateDirs_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -1119,6 +1261,9 @@ void tst_Tool::exitStatus_data()
     QTest::newRow("missing context")
             << args("render -c nosuch.json ok.txt") << 2
             << QByteArray("torvo: nosuch.json: No such file or directory\n");
+    QTest::newRow("endless context device")
+            << args("render -c /dev/zero ok.txt") << 2
+            << QByteArray("torvo: /dev/zero: larger than 256 MiB\n");
     QTest::newRow("unwritable output")
             << args("render -o nosuchdir/out.txt ok.txt") << 2
             << QByteArray("torvo: nosuchdir/out.txt: No such file or directory\n");
@@ -1130,6 +1275,9 @@ void tst_Tool::exitStatus_data()
     QTest::newRow("not a catalog")
             << args("render --locale de_DE --catalog bad.txt ok.txt") << 2
             << QByteArray("torvo: bad.txt: not a translation catalog (.qm file)\n");
+    QTest::newRow("corrupted catalog")
+            << args("render --locale de_DE --catalog broken.qm ok.txt") << 2
+            << QByteArray("torvo: broken.qm: a section runs past the end of the file\n");
     QTest::newRow("compile error") << args("render bad.txt") << 1
                                    << QByteArray("torvo: bad.txt:2:1: Unknown filter: nosuch\n"
                                                  "    2 | {{ x|nosuch }}\n"
@@ -1171,6 +1319,10 @@ void tst_Tool::exitStatus()
     writeFile(path(QStringLiteral("fails.txt")), "a {% include \"nosuch.txt\" %}");
     writeFile(path(QStringLiteral("strict.txt")), "{% with user='Ada' %}\n{{ user.name }}{% endwith %}");
     QVERIFY(QDir().mkpath(path(QStringLiteral("subdir"))));
+    // A real catalog cut short.
+    QFile catalog(QStringLiteral(TORVO_TEST_TRANSLATIONS "/catalogs/de_DE/older.qm"));
+    QVERIFY(catalog.open(QIODevice::ReadOnly));
+    writeFile(path(QStringLiteral("broken.qm")), catalog.readAll().chopped(1));
     const Run run = tool(arguments);
     QVERIFY(run.finished);
     QCOMPARE(run.err, error);

@@ -3,6 +3,8 @@
 
 #include "yamlcontext.h"
 
+#include <torvo/orderedmap.h>
+
 #include <QtTest/QtTest>
 
 #include <cmath>
@@ -17,8 +19,11 @@ private slots:
     void values_data();
     void values();
     void nesting();
+    void mappingOrder();
     void errors_data();
     void errors();
+    void textSize_data();
+    void textSize();
 };
 
 // Plain scalars by YAML's core schema; quoted ones are strings.
@@ -72,18 +77,37 @@ void tst_YamlContext::nesting()
     QVERIFY(parseYamlContext("o:\n  list: [1, two, [~], {}]\n  anchor: &a {k: v}\n"
                              "copy: *a\ne: []\n",
                              &variables, &error));
-    const QVariantHash object = variables.value(QStringLiteral("o")).toHash();
-    QCOMPARE(variables.value(QStringLiteral("o")).typeId(), QMetaType::QVariantHash);
-    QCOMPARE(object.value(QStringLiteral("list")).toList(),
+    const QVariant object = variables.value(QStringLiteral("o"));
+    QCOMPARE(object.typeId(), qMetaTypeId<Torvo::OrderedMap>());
+    QCOMPARE(object.value<Torvo::OrderedMap>().value(QStringLiteral("list")).toList(),
              (QVariantList{1, QStringLiteral("two"), QVariantList{QVariant::fromValue(nullptr)},
-                           QVariantHash()}));
+                           QVariant::fromValue(Torvo::OrderedMap())}));
     QCOMPARE(variables.value(QStringLiteral("copy")),
-             QVariant(QVariantHash{{QStringLiteral("k"), QStringLiteral("v")}}));
+             QVariant::fromValue(Torvo::OrderedMap{{QStringLiteral("k"), QStringLiteral("v")}}));
     QCOMPARE(variables.value(QStringLiteral("e")), QVariant(QVariantList()));
 
     // An empty file has no variables.
     QVERIFY(parseYamlContext("", &variables, &error));
     QVERIFY(variables.isEmpty());
+}
+
+// Mappings keep their keys in the order written, in block and flow style
+// and through aliases; a key given twice keeps its first place and takes
+// the last value.
+void tst_YamlContext::mappingOrder()
+{
+    QVariantHash variables;
+    JsonError error;
+    QVERIFY(parseYamlContext("block:\n  z: 1\n  b: 2\n  a: 3\n  b: last\n"
+                             "flow: &f {id: x, class: c, required: 1}\n"
+                             "alias: *f\n",
+                             &variables, &error));
+    const auto block = variables.value(QStringLiteral("block")).value<Torvo::OrderedMap>();
+    QCOMPARE(block.keys(), (QStringList{"z", "b", "a"}));
+    QCOMPARE(block.value(QStringLiteral("b")), QVariant(QStringLiteral("last")));
+    for (const char *name : {"flow", "alias"})
+        QCOMPARE(variables.value(QLatin1String(name)).value<Torvo::OrderedMap>().keys(),
+                 (QStringList{"id", "class", "required"}));
 }
 
 // Errors name the line and column (from 1, in characters) of the fault.
@@ -113,6 +137,25 @@ void tst_YamlContext::errors_data()
                           .arg(i)
                           .arg(i - 1)
                           .toUtf8();
+    QTest::newRow("nested too deep for the parser")
+            << "a: " + QByteArray(600, '[') + QByteArray(600, ']') << 1 << 1204
+            << QStringLiteral("values nested too deep");
+    // Each alias nests the one before ten levels deeper.
+    QByteArray deepAliases = "a0: &a0 x\n";
+    for (int i = 1; i <= 60; ++i)
+        deepAliases += QStringLiteral("a%1: &a%1 %2*a%3%4\n")
+                               .arg(QString::number(i), QString(10, QLatin1Char('[')),
+                                    QString::number(i - 1), QString(10, QLatin1Char(']')))
+                               .toUtf8();
+    QTest::newRow("nested too deep through aliases")
+            << deepAliases << -1 << -1 << QStringLiteral("values nested more than 500 deep");
+    // 10 KB of text, repeated 100,000 times: refused before it is built.
+    QByteArray repeated = "a: &a \"" + QByteArray(10000, 'x') + "\"\nb: &b [*a";
+    repeated += QByteArray(", *a").repeated(99) + "]\nc: [*b" + QByteArray(", *b").repeated(999)
+            + "]\n";
+    QTest::newRow("text repeated by aliases")
+            << repeated << 1 << 4
+            << QStringLiteral("the values expand to more than 256 MiB of text");
     QTest::newRow("aliases expanding") << laughs << -1 << -1
                                        << QStringLiteral("more than 1000000 values; aliases "
                                                          "expand too far");
@@ -130,6 +173,38 @@ void tst_YamlContext::errors()
     QVERIFY(!parseYamlContext(yaml, &variables, &error));
     QCOMPARE(error.message, message);
     if (line > 0) {
+        QCOMPARE(error.line, line);
+        QCOMPARE(error.column, column);
+    }
+}
+
+// The text of keys and values counts, each time an alias repeats it.
+void tst_YamlContext::textSize_data()
+{
+    QTest::addColumn<QByteArray>("yaml");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+
+    // Ten bytes of text: the key "a" and the value "123456789".
+    QTest::newRow("at the bound") << QByteArray("a: 123456789\n") << 0 << 0;
+    QTest::newRow("one byte over") << QByteArray("a: \"1234567890\"\n") << 1 << 4;
+    QTest::newRow("keys") << QByteArray("a: 1\nbcdefghijk: 2\n") << 2 << 1;
+    QTest::newRow("an alias repeats") << QByteArray("a: &x 12345\nb: *x\n") << 1 << 4;
+    QTest::newRow("nested values") << QByteArray("a: [12, {b: 345, c: [6789]}]\n") << 1 << 22;
+}
+
+void tst_YamlContext::textSize()
+{
+    QFETCH(QByteArray, yaml);
+    QFETCH(int, line);
+    QFETCH(int, column);
+
+    QVariantHash variables;
+    JsonError error;
+    const bool parsed = parseYamlContext(yaml, &variables, &error, 10);
+    QCOMPARE(parsed, line == 0);
+    if (!parsed) {
+        QCOMPARE(error.message, QStringLiteral("the values expand to more than 10 bytes of text"));
         QCOMPARE(error.line, line);
         QCOMPARE(error.column, column);
     }
