@@ -16,6 +16,7 @@ class OutputStream;
 class Parser;
 class SafeString;
 class FilterExpressionPrivate;
+class FilterSource;
 
 /*
  * A subject followed by a chain of filters, each with at most one argument:
@@ -76,6 +77,11 @@ public:
     [[nodiscard]] bool isTrue(Context *c) const;
 
 private:
+    // Parses text with the filters of source, which may be null. The
+    // source comes first, so that FilterExpression(text, nullptr) still
+    // means the public constructor.
+    FilterExpression(const FilterSource *source, const QString &text);
+
     /*
      * Evaluates the chain as resolve(c) does, with the filters escaping as
      * filterStream does. A string that the last filter returns comes in

@@ -49,11 +49,13 @@ public:
     [[nodiscard]] TemplateImpl *containerTemplate() const;
 
     /*
-     * Where the node's construct stands in its template: line and column
-     * from 1, 0 when not known. The parser sets them for every node it
-     * adds to a list; errors raised while the node renders are located
-     * there.
+     * Where the node's construct stands: the name of its template, and line
+     * and column from 1, 0 when not known. The parser sets the whole
+     * location for every node it adds to a list; errors raised while the
+     * node renders are located there. setSourcePosition() changes the line
+     * and column only.
      */
+    void setSourceLocation(const SourceLocation &location);
     void setSourcePosition(int line, int column);
     [[nodiscard]] SourceLocation sourceLocation() const;
 
@@ -67,11 +69,11 @@ private:
     friend class NodeList;
     bool m_isPlainText = false;
 
-    // The position is all a node adds to QObject, kept in place: a private
+    // The location is all a node adds to QObject, kept in place: a private
     // part of its own would cost every node of a template one more
     // allocation when it is compiled and one more release when it is freed.
-    int m_line = 0;
-    int m_column = 0;
+    // The template's name is shared with the template.
+    SourceLocation m_location;
 };
 
 /*

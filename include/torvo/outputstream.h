@@ -78,7 +78,8 @@ private:
     Q_DISABLE_COPY(OutputStream)
 
     // A stream that renders into a string of its own writes straight into
-    // the string's spare capacity and sets its size when it is destroyed.
+    // the string's text, all of which is room to write into, and cuts the
+    // string to what was written when it is destroyed.
     enum class Buffered { Yes };
     OutputStream(QString *string, Buffered);
     void growBuffer(qsizetype needed);

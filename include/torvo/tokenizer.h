@@ -2,6 +2,8 @@
 #ifndef TORVO_TOKENIZER_H
 #define TORVO_TOKENIZER_H
 
+// smartSplit() was declared here first; its own header keeps working here.
+#include <torvo/smartsplit.h>
 #include <torvo/token.h>
 #include <torvo/torvo_export.h>
 
@@ -28,13 +30,6 @@ enum class Trimming {
 /// trimming. Comments are dropped; lexing never fails.
 TORVO_EXPORT QList<Token> tokenize(const QString &templateText,
                                    Trimming trimming = Trimming::None);
-
-/*
- * Splits tag content into words at white space, keeping quoted sections
- * whole, as tags split their arguments: «with x="a b" y» gives «with»,
- * «x="a b"», «y». Quotes stay in the words.
- */
-TORVO_EXPORT QStringList smartSplit(const QString &tagContent);
 
 } // namespace Torvo
 

@@ -25,6 +25,7 @@
 #include <torvo/rendercontext.h>
 #include <torvo/safestring.h>
 #include <torvo/sandboxpolicy.h>
+#include <torvo/smartsplit.h>
 #include <torvo/sourcelocation.h>
 #include <torvo/taglibraryinterface.h>
 #include <torvo/template.h>

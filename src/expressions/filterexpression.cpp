@@ -4,10 +4,10 @@
 #include <torvo/filter.h>
 #include <torvo/filterexpression.h>
 #include <torvo/outputstream.h>
-#include <torvo/parser.h>
 #include <torvo/util.h>
 
 #include "expressionscanner_p.h"
+#include "filtersource_p.h"
 #include "filtercallframe_p.h"
 #include "render/context_p.h"
 #include "render/sandbox_p.h"
@@ -20,7 +20,7 @@ class FilterExpressionPrivate : public QSharedData
 public:
     using FilterCall = std::pair<QSharedPointer<Filter>, Variable>;
 
-    void parse(const QString &text, Parser *parser);
+    void parse(const QString &text, const FilterSource *source);
     void addArgument(const QString &argument, QStringView filterName, qsizetype pos,
                      const QString &text);
     void checkArgumentOfLastFilter(QStringView filterName) const;
@@ -46,7 +46,7 @@ public:
 // The tokens follow each other without gaps: a subject, filters and their
 // arguments. A later subject replaces an earlier one («5-3» is -3). Tokens
 // are read in place; only the names and operands kept become strings.
-void FilterExpressionPrivate::parse(const QString &text, Parser *parser)
+void FilterExpressionPrivate::parse(const QString &text, const FilterSource *source)
 {
     this->text = text;
     const ExpressionScanner scanner(text);
@@ -64,12 +64,12 @@ void FilterExpressionPrivate::parse(const QString &text, Parser *parser)
                 startsWithDefault = filterName == QLatin1String("default");
             // The name only serves the look-up, which keeps no copy of it.
             const QString name = QString::fromRawData(filterName.data(), filterName.size());
-            if (!parser)
+            if (!source)
                 throw Exception(UnknownFilterError,
                                 QStringLiteral("Unknown filter: %1 (an expression built without a "
                                                "parser has no filters)")
                                         .arg(name));
-            filters.append({parser->getFilter(name), Variable()});
+            filters.append({source->filter(name), Variable()});
         } else if (token.startsWith(u':')) {
             addArgument(token.mid(1).toString(), filterName, pos, text);
         } else {
@@ -134,14 +134,15 @@ FilterExpression::FilterExpression()
 {
 }
 
-FilterExpression::FilterExpression(const QString &text, Parser *parser)
+// The constructor from a Parser is the parser's: it passes itself down as
+// the source of the filters.
+FilterExpression::FilterExpression(const FilterSource *source, const QString &text)
     : d_ptr(new FilterExpressionPrivate)
 {
-    d_ptr->parse(text, parser);
-    if (parser) {
-        d_ptr->lineNumber = parser->currentLineNumber();
-        if (const QObject *compiled = parser->parent())
-            d_ptr->templateName = compiled->objectName();
+    d_ptr->parse(text, source);
+    if (source) {
+        d_ptr->lineNumber = source->currentLineNumber();
+        d_ptr->templateName = source->templateName();
     }
 }
 

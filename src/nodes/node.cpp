@@ -7,7 +7,6 @@
 #include <torvo/node.h>
 #include <torvo/outputstream.h>
 #include <torvo/safestring.h>
-#include <torvo/template.h>
 #include <torvo/textnode.h>
 #include <torvo/util.h>
 #include <torvo/variablenode.h>
@@ -24,14 +23,13 @@ namespace Torvo {
 
 /*
  * A node's children are the nodes of its bodies, made by the thousand as a
- * template compiles. QObject tells a parent of every child added or removed
- * by an event sent through the application object; nothing in a node tree
- * reads those events, so nodes do not ask for them.
+ * template compiles. QObject sends a parent an event for every child added
+ * or removed, which nothing in a node tree reads; Qt has no public way to
+ * turn them off, so a compile pays for them.
  */
 Node::Node(QObject *parent)
     : QObject(parent)
 {
-    d_ptr->receiveChildEvents = false;
 }
 
 Node::~Node() = default;
@@ -115,26 +113,20 @@ void Node::streamValueInContext(OutputStream *stream, const QVariant &input, Con
     streamValue(stream, input, c);
 }
 
-TemplateImpl *Node::containerTemplate() const
+void Node::setSourceLocation(const SourceLocation &location)
 {
-    for (QObject *object = parent(); object; object = object->parent()) {
-        if (auto *t = qobject_cast<TemplateImpl *>(object))
-            return t;
-    }
-    return nullptr;
+    m_location = location;
 }
 
 void Node::setSourcePosition(int line, int column)
 {
-    m_line = line;
-    m_column = column;
+    m_location.line = line;
+    m_location.column = column;
 }
 
-// The template's name is looked up only here, when an error needs it.
 SourceLocation Node::sourceLocation() const
 {
-    const TemplateImpl *t = containerTemplate();
-    return {t ? t->objectName() : QString(), m_line, m_column};
+    return m_location;
 }
 
 // NodeList -------------------------------------------------------------------

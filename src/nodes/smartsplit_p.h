@@ -2,7 +2,7 @@
 #ifndef TORVO_SMARTSPLIT_P_H
 #define TORVO_SMARTSPLIT_P_H
 
-#include <torvo/tokenizer.h>
+#include <torvo/smartsplit.h>
 
 /*
  * smartSplit(), declared in the public header, splits tag content into

@@ -12,6 +12,7 @@
 #include <torvo/variablenode.h>
 
 #include "engine/engine_p.h"
+#include "expressions/filtersource_p.h"
 
 #include <QtCore/qscopeguard.h>
 #include <QtCore/qset.h>
@@ -98,7 +99,7 @@ NodeList toNodeList(const PendingNodes &nodes)
 
 } // namespace
 
-class ParserPrivate
+class ParserPrivate : public FilterSource
 {
 public:
     explicit ParserPrivate(Parser *parser)
@@ -106,10 +107,18 @@ public:
     {
     }
 
-    ~ParserPrivate() { qDeleteAll(ownedFactories); }
+    ~ParserPrivate() override { qDeleteAll(ownedFactories); }
+
+    // The parser of an expression, as the expression sees it.
+    static const FilterSource *filterSource(const Parser *parser)
+    {
+        return parser ? parser->d_func() : nullptr;
+    }
+    [[nodiscard]] QSharedPointer<Filter> filter(const QString &name) const override;
+    [[nodiscard]] int currentLineNumber() const override { return currentLine; }
 
     [[nodiscard]] Engine *engine() const;
-    [[nodiscard]] QString templateName() const;
+    [[nodiscard]] QString templateName() const override;
     [[nodiscard]] SourceLocation locationOf(const Token &token) const;
     void openLibrary(TagLibraryInterface *library);
     void checkLibraryAllowed(Engine *engine, const QString &name) const;
@@ -239,7 +248,7 @@ void ParserPrivate::putBack(const Token &token)
 // Appends the node made for token, which from then on knows where it stands.
 void ParserPrivate::extendNodeList(PendingNodes &list, Node *node, const Token &token) const
 {
-    node->setSourcePosition(countedFromOne(token.lineNumber), countedFromOne(token.column));
+    node->setSourceLocation(locationOf(token));
     if (node->requiresLeadingPosition() && toNodeList(list).containsNonText()) {
         Exception e(SyntaxError, QStringLiteral("Node appeared twice in template: %1")
                                          .arg(QLatin1String(node->metaObject()->className())));
@@ -429,13 +438,22 @@ QString Parser::sourceText(qsizetype position, qsizetype length) const
     return length == 0 ? QStringLiteral("") : d->source.mid(position, length);
 }
 
-QSharedPointer<Filter> Parser::getFilter(const QString &name) const
+QSharedPointer<Filter> ParserPrivate::filter(const QString &name) const
 {
-    Q_D(const Parser);
-    const auto it = d->filters.constFind(name);
-    if (it == d->filters.cend())
+    const auto it = filters.constFind(name);
+    if (it == filters.cend())
         throw Exception(UnknownFilterError, QStringLiteral("Unknown filter: %1").arg(name));
     return *it;
+}
+
+QSharedPointer<Filter> Parser::getFilter(const QString &name) const
+{
+    return d_func()->filter(name);
+}
+
+FilterExpression::FilterExpression(const QString &text, Parser *parser)
+    : FilterExpression(ParserPrivate::filterSource(parser), text)
+{
 }
 
 void Parser::loadLib(const QString &name)

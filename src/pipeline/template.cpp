@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <torvo/context.h>
 #include <torvo/engine.h>
+#include <torvo/node.h>
 #include <torvo/outputstream.h>
 #include <torvo/parser.h>
 #include <torvo/rendercontext.h>
@@ -139,12 +140,20 @@ TemplateImpl::TemplateImpl(const Engine *engine, bool smartTrim, QObject *parent
     : QObject(parent)
     , d_ptr(std::make_unique<TemplateImplPrivate>(this, engine, smartTrim))
 {
-    // The top-level nodes are children of the template: no child events
-    // for them either (see Node::Node).
-    QObject::d_ptr->receiveChildEvents = false;
 }
 
 TemplateImpl::~TemplateImpl() = default;
+
+// A node's template is the first of its parents that is one: defined here,
+// beside the template, since nodes know nothing of templates.
+TemplateImpl *Node::containerTemplate() const
+{
+    for (QObject *object = parent(); object; object = object->parent()) {
+        if (auto *t = qobject_cast<TemplateImpl *>(object))
+            return t;
+    }
+    return nullptr;
+}
 
 /*
  * Compiles the text into a new node list. A failure keeps the previous
@@ -170,13 +179,14 @@ void TemplateImpl::setContent(const QString &templateString)
 }
 
 // Renders into a new string, sized after the previous render's output
-// (at first for a short text), allocated directly.
+// (at first for a short text), allocated once before the render: the
+// stream writes into it and cuts it to the text written.
 QString TemplateImpl::render(Context *c) const
 {
     Q_D(const TemplateImpl);
     const qsizetype hint = d->outputSizeHint.load(std::memory_order_relaxed);
-    QString output(QString::DataPointer(
-            QTypedArrayData<char16_t>::allocate(hint > 0 ? hint : FirstOutputSize)));
+    QString output;
+    output.resize(hint > 0 ? hint : FirstOutputSize);
     {
         OutputStream stream(&output, OutputStream::Buffered::Yes);
         render(&stream, c);

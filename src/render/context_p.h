@@ -51,16 +51,17 @@ inline bool sameName(const QString &a, const QString &b)
  * names that tags insert come from compiled templates, whose strings every
  * thread that renders them shares; a scope that kept such a string itself
  * would count a reference on it, a count that all those threads write at
- * once. A name taken from here is this context's own. Names without a count
- * of their own (literals of the program) are taken as they are, and the
- * pool stops growing at a few dozen names.
+ * once. A name taken from here is this context's own. Names without an
+ * allocation, and so without a count (literals of the program, whose
+ * capacity is 0), are taken as they are, and the pool stops growing at a
+ * few dozen names.
  */
 class NamePool
 {
 public:
     [[nodiscard]] const QString &own(const QString &name)
     {
-        if (!name.data_ptr().isMutable())
+        if (name.capacity() == 0)
             return name;
         for (const QString &owned : m_names) {
             if (sameName(owned, name))

@@ -109,49 +109,46 @@ OutputStream::OutputStream(QString *string)
 {
 }
 
-// A string of the stream's own with room at its end, as a render makes
-// it, is written into as it is; any other is given room first.
+/*
+ * A buffered stream writes straight into its string, whose whole text is
+ * the room to write into (the string is made with its size and no text).
+ * The string stays at its full size while the stream writes and is cut
+ * back to what was written when the stream is destroyed; shrinking a
+ * string that is its own keeps its allocation.
+ */
 OutputStream::OutputStream(QString *string, Buffered)
     : m_stream(nullptr)
     , m_string(string)
     , m_outputLimit(t_renderOutputLimit)
 {
-    QString::DataPointer &data = string->data_ptr();
-    if (data.needsDetach() || data.freeSpaceAtEnd() == 0) {
+    if (m_string->isEmpty()) {
         growBuffer(0);
         return;
     }
-    m_cursor = data.data() + data.size;
-    m_limit = m_cursor + data.freeSpaceAtEnd();
+    m_cursor = reinterpret_cast<char16_t *>(m_string->data());
+    m_limit = m_cursor + m_string->size();
 }
 
-/*
- * A buffered stream's string is its own, allocated and unshared, and every
- * allocation of a string has room for the terminating null past its
- * capacity: the size and the terminator are set in place.
- */
 OutputStream::~OutputStream()
 {
-    if (m_cursor) {
-        QString::DataPointer &data = m_string->data_ptr();
-        data.size = m_cursor - data.data();
-        *m_cursor = u'\0';
-    }
+    if (m_cursor)
+        m_string->resize(m_cursor - reinterpret_cast<const char16_t *>(m_string->constData()));
 }
 
-// Makes room for needed more units after the cursor: the string's size is
-// brought up to the cursor first, so that growing keeps what was written.
+// Makes room for needed more units after the cursor: the string is cut
+// back to the cursor first, so that growing copies only what was written,
+// and then brought up to its new capacity, the room the stream writes into.
 void OutputStream::growBuffer(qsizetype needed)
 {
     const qsizetype used = m_cursor
-            ? m_cursor - reinterpret_cast<char16_t *>(m_string->data())
-            : m_string->size();
+            ? m_cursor - reinterpret_cast<const char16_t *>(m_string->constData())
+            : 0;
     m_string->resize(used);
-    if (m_string->capacity() - used < needed || m_string->capacity() == 0)
-        m_string->reserve(qMax(used + needed, qMax<qsizetype>(64, 2 * m_string->capacity())));
+    m_string->reserve(qMax(used + needed, qMax<qsizetype>(64, 2 * m_string->capacity())));
+    m_string->resize(m_string->capacity());
     char16_t *begin = reinterpret_cast<char16_t *>(m_string->data());
     m_cursor = begin + used;
-    m_limit = begin + m_string->capacity();
+    m_limit = begin + m_string->size();
 }
 
 namespace {

@@ -9,19 +9,12 @@
 namespace Torvo {
 
 /*
- * The type id of a value, 0 when it holds nothing: what QVariant::typeId()
- * returns, read inline from the value's type interface. Qt's own accessors
- * take two calls into the library (metaType() and, for isValid(),
- * QMetaType::isValid()), which the values written by every render can do
- * without.
+ * The type id of a value, 0 when it holds nothing. One call into Qt, where
+ * asking isValid() first and the type after would take two: code that
+ * looks at a value's type reads this once and compares ids.
  */
 inline int variantTypeId(const QVariant &value)
 {
-    const QtPrivate::QMetaTypeInterface *type = value.data_ptr().typeInterface();
-    if (!type)
-        return 0;
-    if (const int id = type->typeId.loadRelaxed())
-        return id;
     return value.typeId();
 }
 
