@@ -5,7 +5,8 @@ FUZZ_SECONDS ?= 60
 
 .PHONY: example test test-threads bench bench-compare fuzz clean
 
-# Builds everything and prints the rendered HTML report example.
+# Builds the library, the plugins and the tool, and prints the rendered HTML
+# report example.
 example:
 	@bash scripts/bootstrap.sh example
 

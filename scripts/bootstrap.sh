@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine for Torvo and runs one job:
-#   example         install what is missing, configure, build, and render the
-#                   HTML report example through the torvo tool to standard
-#                   output (the set-up goes to standard error, so standard
-#                   output is the report)
+#   example         install what is missing, configure, build the library,
+#                   the plugins and the tool, and render the HTML report
+#                   example through the torvo tool to standard output (the
+#                   set-up goes to standard error, so standard output is the
+#                   report)
 #   test            install what is missing, configure, build and run the tests
 #   test-threads    the tests of concurrent use (one engine and one template
 #                   shared by many threads; the engine, loader, filter
@@ -85,9 +86,13 @@ install_missing() {
         "${missing[@]}"
 }
 
-configure_and_build() {
+configure() {
     # shellcheck disable=SC2086 # CMAKE_ARGS holds several arguments
     cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" "$@" ${CMAKE_ARGS:-}
+}
+
+configure_and_build() {
+    configure "$@"
     cmake --build "$build_dir" --parallel
 }
 
@@ -130,7 +135,9 @@ run_fuzzer() {
 case "$job" in
 example)
     install_missing "${packages[@]}" >&2
-    configure_and_build >&2
+    # The library, the plugins and the tool; the tests wait for make test.
+    configure >&2
+    cmake --build "$build_dir" --parallel --target torvo_tool torvo_plugins >&2
     "$build_dir/bin/torvo" render --context examples/report/report.json \
         examples/report/report.html
     ;;

@@ -129,6 +129,17 @@ QString loadError(Engine &engine, const QString &name)
     return QString();
 }
 
+// The description of the error of a library load.
+QString loadDescription(Engine &engine, const QString &name)
+{
+    try {
+        engine.loadLibrary(name);
+    } catch (const Exception &e) {
+        return e.description();
+    }
+    return QString();
+}
+
 } // namespace
 
 class tst_Engine : public QObject
@@ -313,8 +324,15 @@ void tst_Engine::scriptLibraries()
 
     QCOMPARE(loadError(engine, QStringLiteral("lib")),
              QStringLiteral("6 Plugin library 'lib' not found."));
+    QCOMPARE(loadDescription(engine, QStringLiteral("lib")),
+             QStringLiteral("Plugin library 'lib' not found. Searched for lib* in: %1/vx6/torvo/, "
+                            TORVO_TEST_PLUGIN_PATH "/vx6/torvo/")
+                     .arg(QDir::cleanPath(dir.path())));
 
     engine.loadLibrary(QStringLiteral("torvo_scriptabletags"));
+    QVERIFY(loadDescription(engine, QStringLiteral("nolib"))
+                    .startsWith(QLatin1String("Plugin library 'nolib' not found. Searched for "
+                                              "nolib* or nolib.qs in: ")));
     TagLibraryInterface *library = engine.loadLibrary(QStringLiteral("lib"));
     QCOMPARE(takeTags(library), (QStringList{"bang", "hello"}));
 

@@ -205,7 +205,9 @@ void tst_Template::errorLocation_data()
     QTest::newRow("leading node after a variable") << "{{ a }}{% lead %}" << false << "page:1:8"
                                                    << "Node appeared twice in template: LeadNode";
     QTest::newRow("library not found") << "{% wrap %}{% load nosuch %}{% endwrap %}" << false
-                                       << "page:1:11" << "Plugin library 'nosuch' not found.";
+                                       << "page:1:11"
+                                       << "Plugin library 'nosuch' not found. Searched for "
+                                          "nosuch* in: " TORVO_TEST_PLUGIN_PATH "/vx6/torvo/";
     QTest::newRow("render error") << "ok\n{% wrap %}{% fail %}{% endwrap %}" << true
                                   << "page:2:11" << "render failed";
     QTest::newRow("filter error") << "\n\t{{ a|boom }}" << true << "page:2:2" << "boom";
@@ -246,7 +248,7 @@ void tst_Template::errorOfTheWholeTemplate()
     QTest::ignoreMessage(QtWarningMsg, "\"Plugin library 'nosuch' not found.\"");
     const Template t = m_engine.newTemplate(QStringLiteral("{{ a }}"), QStringLiteral("page"));
     QCOMPARE(describe(t->errorTrace()), QStringLiteral("page:0:0"));
-    QCOMPARE(t->errorDescription(), t->errorString());
+    QVERIFY(t->errorDescription().startsWith(t->errorString()));
 
     const Template missing = m_engine.loadByName(QStringLiteral("nowhere"));
     QCOMPARE(describe(missing->errorTrace()), QStringLiteral("nowhere:0:0"));

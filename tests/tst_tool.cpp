@@ -7,6 +7,9 @@
 #include <torvo/engine.h>
 
 #include <QtCore/qdiriterator.h>
+#include <QtCore/qjsonarray.h>
+#include <QtCore/qjsondocument.h>
+#include <QtCore/qjsonobject.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/QtTest>
 
@@ -37,12 +40,16 @@ private slots:
     void render_data();
     void render();
     void standardInput();
+    void autoescape_data();
+    void autoescape();
     void definitionsOverrideTheContext();
     void typedDefinitions_data();
     void typedDefinitions();
     void environment();
     void yamlContext_data();
     void yamlContext();
+    void contextFromStandardInput_data();
+    void contextFromStandardInput();
     void smartTrim();
     void trimBlocks();
     void tree();
@@ -54,6 +61,7 @@ private slots:
     void inheritance();
     void locale_data();
     void locale();
+    void tsCatalog();
     void output();
     void outputToSpecialFiles();
     void failedRenderWritesNoFile_data();
@@ -71,6 +79,9 @@ private slots:
     void jsonErrors_data();
     void jsonErrors();
     void check();
+    void checkDirectory();
+    void checkJson();
+    void jsonOfUnknownPlaces();
     void help();
 
     void examples_data();
@@ -117,7 +128,8 @@ void tst_Tool::render_data()
             << QByteArray("{{ nothing|default_if_none:'none' }}|{{ missing|default_if_none:'none' }}")
             << QByteArray(R"({"nothing": null})") << QStringList() << QByteArray("none|");
     QTest::newRow("escaped") << QByteArray("{{ html }}") << QByteArray(R"({"html": "<b>&</b>"})")
-                             << QStringList() << QByteArray("&lt;b&gt;&amp;&lt;/b&gt;");
+                             << QStringList{QStringLiteral("--autoescape"), QStringLiteral("on")}
+                             << QByteArray("&lt;b&gt;&amp;&lt;/b&gt;");
     QTest::newRow("no-autoescape") << QByteArray("{{ html }}")
                                    << QByteArray(R"({"html": "<b>&</b>"})")
                                    << QStringList{QStringLiteral("--no-autoescape")}
@@ -165,6 +177,70 @@ void tst_Tool::standardInput()
     QVERIFY(run.finished);
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QByteArray("hello stdin"));
+}
+
+/*
+ * Values are escaped for HTML by the name of the template rendered: markup
+ * and standard input escape, other files do not, unless --autoescape or
+ * --no-autoescape say otherwise. Included templates follow the one
+ * rendered, whatever their own names.
+ */
+void tst_Tool::autoescape_data()
+{
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("escaped");
+
+    const QStringList none;
+    const auto mode = [](const char *name) {
+        return QStringList{QStringLiteral("--autoescape"), QLatin1String(name)};
+    };
+    QTest::newRow("html") << QStringLiteral("page.html") << none << true;
+    QTest::newRow("htm, any case") << QStringLiteral("PAGE.HTM") << none << true;
+    QTest::newRow("xhtml") << QStringLiteral("page.xhtml") << none << true;
+    QTest::newRow("xml") << QStringLiteral("feed.xml") << none << true;
+    QTest::newRow("svg") << QStringLiteral("logo.svg") << none << true;
+    QTest::newRow("html before .j2") << QStringLiteral("page.html.j2") << none << true;
+    QTest::newRow("xml before .in") << QStringLiteral("feed.xml.in") << none << true;
+    QTest::newRow("html before .tpl") << QStringLiteral("page.html.tpl") << none << true;
+    QTest::newRow("standard input") << QStringLiteral("-") << none << true;
+    QTest::newRow("ini") << QStringLiteral("app.ini") << none << false;
+    QTest::newRow("text") << QStringLiteral("mail.txt") << none << false;
+    QTest::newRow("text before .in") << QStringLiteral("mail.txt.in") << none << false;
+    QTest::newRow("html in the middle") << QStringLiteral("page.html.bak") << none << false;
+    QTest::newRow("no suffix") << QStringLiteral("html") << none << false;
+    QTest::newRow("a directory named like markup")
+            << QStringLiteral("site.html/page.txt") << none << false;
+    QTest::newRow("auto") << QStringLiteral("app.ini") << mode("auto") << false;
+    QTest::newRow("on") << QStringLiteral("app.ini") << mode("on") << true;
+    QTest::newRow("off") << QStringLiteral("page.html") << mode("off") << false;
+    QTest::newRow("no-autoescape") << QStringLiteral("page.html")
+                                   << QStringList{QStringLiteral("--no-autoescape")} << false;
+    QTest::newRow("no-autoescape with off")
+            << QStringLiteral("page.html")
+            << QStringList{QStringLiteral("--no-autoescape"), QStringLiteral("--autoescape=off")}
+            << false;
+}
+
+void tst_Tool::autoescape()
+{
+    QFETCH(QString, templateName);
+    QFETCH(QStringList, options);
+    QFETCH(bool, escaped);
+
+    const QByteArray text = "{{ name }}|{% include 'escape/part.txt' %}";
+    writeFile(path(QStringLiteral("escape/part.txt")), "{{ name }}");
+    if (templateName != QLatin1String("-"))
+        writeFile(path(templateName), text);
+    const Run run = tool(QStringList{QStringLiteral("render"), QStringLiteral("-I"), m_dir.path(),
+                                     QStringLiteral("-Dname=O'Brien & Co")}
+                                 + options + QStringList{templateName},
+                         text);
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, escaped ? QByteArray("O&#39;Brien &amp; Co|O&#39;Brien &amp; Co")
+                              : QByteArray("O'Brien & Co|O'Brien & Co"));
 }
 
 void tst_Tool::definitionsOverrideTheContext()
@@ -277,6 +353,47 @@ void tst_Tool::yamlContext()
     QVERIFY(run.finished);
     QCOMPARE(run.status, status);
     QCOMPARE(status == 0 ? run.out : run.err, result);
+}
+
+// Standard input holds JSON or YAML, told apart by the text.
+void tst_Tool::contextFromStandardInput_data()
+{
+    QTest::addColumn<QByteArray>("context");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("result"); // the output, or the error
+
+    QTest::newRow("json") << QByteArray(" {\"name\": \"Ann\", \"n\": 1}") << 0
+                          << QByteArray("Ann 2");
+    QTest::newRow("yaml") << QByteArray("name: Ann\nn: 1") << 0 << QByteArray("Ann 2");
+    QTest::newRow("yaml after a comment")
+            << QByteArray("# data\n{name: Ann, n: 1}") << 0 << QByteArray("Ann 2");
+    QTest::newRow("yaml flow mapping") << QByteArray("{name: Ann, n: 1}") << 0
+                                       << QByteArray("Ann 2");
+    QTest::newRow("empty json object") << QByteArray("{ }") << 0 << QByteArray(" ");
+    QTest::newRow("json error")
+            << QByteArray("{\n  \"name\": }") << 2
+            << QByteArray("torvo: <stdin>:2:11: object is missing after a comma\n");
+    QTest::newRow("yaml error") << QByteArray("name: Ann\n- x\n") << 2
+                                << QByteArray("torvo: <stdin>:2:1: end of map not found\n");
+    QTest::newRow("yaml sequence")
+            << QByteArray("- Ann\n") << 2
+            << QByteArray("torvo: <stdin>:1:1: the context must be a mapping of names to "
+                          "values\n");
+}
+
+void tst_Tool::contextFromStandardInput()
+{
+    QFETCH(QByteArray, context);
+    QFETCH(int, status);
+    QFETCH(QByteArray, result);
+
+    writeFile(path(QStringLiteral("stdin-context.txt")), "{{ name }} {{ n|add:1 }}");
+    const Run run = tool({QStringLiteral("render"), QStringLiteral("-c"), QStringLiteral("-"),
+                          QStringLiteral("stdin-context.txt")},
+                         context);
+    QVERIFY(run.finished);
+    QCOMPARE(status == 0 ? run.out : run.err, result);
+    QCOMPARE(run.status, status);
 }
 
 void tst_Tool::smartTrim()
@@ -624,6 +741,32 @@ void tst_Tool::locale()
 }
 
 // -o writes the file and nothing to standard output; - is standard output.
+// A .ts file given to --catalog is compiled by Qt's lrelease on the way.
+void tst_Tool::tsCatalog()
+{
+    writeFile(path(QStringLiteral("ts/de.ts")),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
+              "<TS version=\"2.1\" language=\"de_DE\"><context><name>ZD_FILENAME</name>"
+              "<message><source>Hello</source><translation>Hallo</translation></message>"
+              "</context></TS>\n");
+    writeFile(path(QStringLiteral("ts/broken.ts")), "<TS version=\"2.1\"><context>\n");
+    const QByteArray text = "{{ _('Hello') }}";
+
+    Run run = tool({QStringLiteral("render"), QStringLiteral("--locale"), QStringLiteral("de_DE"),
+                    QStringLiteral("--catalog"), QStringLiteral("ts/de.ts"), QStringLiteral("-")},
+                   text);
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, QByteArray("Hallo"));
+
+    run = tool({QStringLiteral("render"), QStringLiteral("--locale"), QStringLiteral("de_DE"),
+                QStringLiteral("--catalog"), QStringLiteral("ts/broken.ts"), QStringLiteral("-")},
+               text);
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.startsWith("torvo: ts/broken.ts: lrelease could not compile it: "), run.err);
+    QCOMPARE(run.out, QByteArray());
+}
+
 void tst_Tool::output()
 {
     const QString file = path(QStringLiteral("out/output.txt"));
@@ -756,12 +899,20 @@ void tst_Tool::pluginDir()
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out, QByteArray("other"));
 
-    run = tool({QStringLiteral("render"), QStringLiteral("-")}, text);
+    // A library not found names the directories searched, --plugin-dir first.
+    run = tool({QStringLiteral("render"), QStringLiteral("--plugin-dir"), QStringLiteral("flat"),
+                QStringLiteral("-")},
+               text);
     QVERIFY(run.finished);
     QCOMPARE(run.status, 1);
-    QCOMPARE(run.err, QByteArray("torvo: <stdin>:1:1: Plugin library 'torvo_othertags' not found.\n"
-                                 "    1 | {% load torvo_othertags %}{% other %}\n"
-                                 "      | ^~~~~~~~~~~~~~~~~~~~~~~~~~\n"));
+    const QList<QByteArray> lines = run.err.split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines.at(0).startsWith("torvo: <stdin>:1:1: Plugin library 'torvo_othertags' not "
+                                    "found. Searched for torvo_othertags* in: flat/vx6/torvo/, "),
+             lines.at(0));
+    QVERIFY2(lines.at(0).endsWith("/vx6/torvo/"), lines.at(0));
+    QCOMPARE(lines.at(1), QByteArray("    1 | {% load torvo_othertags %}{% other %}"));
+    QCOMPARE(lines.at(2), QByteArray("      | ^~~~~~~~~~~~~~~~~~~~~~~~~~"));
 }
 
 /*
@@ -846,7 +997,7 @@ void tst_Tool::exitStatus_data()
                                                  "'torvo render --help')\n");
     QTest::newRow("check without templates")
             << args("check") << 2
-            << QByteArray("torvo: check needs at least one TEMPLATE (see 'torvo check "
+            << QByteArray("torvo: check needs at least one TEMPLATE_OR_DIR (see 'torvo check "
                           "--help')\n");
     QTest::newRow("define without =")
             << args("render -D name ok.txt") << 2
@@ -898,6 +1049,14 @@ void tst_Tool::exitStatus_data()
     QTest::newRow("unknown locale")
             << args("render --locale xx_QQ ok.txt") << 2
             << QByteArray("torvo: unknown locale 'xx_QQ' (see 'torvo render --help')\n");
+    QTest::newRow("bad autoescape")
+            << args("render --autoescape yes ok.txt") << 2
+            << QByteArray("torvo: --autoescape takes auto, on or off, not 'yes' (see 'torvo "
+                          "render --help')\n");
+    QTest::newRow("autoescape and no-autoescape")
+            << args("render --autoescape on --no-autoescape ok.txt") << 2
+            << QByteArray("torvo: --no-autoescape contradicts --autoescape on (see 'torvo "
+                          "render --help')\n");
     QTest::newRow("stdin twice")
             << args("render -c - -") << 2
             << QByteArray("torvo: the template and the context cannot both come from standard "
@@ -978,52 +1137,52 @@ void tst_Tool::exitStatus()
 void tst_Tool::templateErrors_data()
 {
     QTest::addColumn<QByteArray>("templateText");
-    QTest::addColumn<bool>("atRender");
+    QTest::addColumn<bool>("checkFinds"); // check, which compiles only
     QTest::addColumn<QByteArray>("error");
 
-    QTest::newRow("first line") << QByteArray("{{ x|nosuch }}") << false
+    QTest::newRow("first line") << QByteArray("{{ x|nosuch }}") << true
                                 << QByteArray("errors.txt:1:1: Unknown filter: nosuch\n"
                                               "    1 | {{ x|nosuch }}\n"
                                               "      | ^~~~~~~~~~~~~~\n");
-    QTest::newRow("expression") << QByteArray("a\nb\nc {{ x| }} d") << false
+    QTest::newRow("expression") << QByteArray("a\nb\nc {{ x| }} d") << true
                                 << QByteArray("errors.txt:3:3: Could not parse the remainder, | "
                                               "from x|\n"
                                               "    3 | c {{ x| }} d\n"
                                               "      |   ^~~~~~~~\n");
     QTest::newRow("inside a block tag")
             << QByteArray("{% if a %}\n\n{% for x in b %}\n{{ x|nosuch }}{% endfor %}\n{% endif %}")
-            << false
+            << true
             << QByteArray("errors.txt:4:1: Unknown filter: nosuch\n"
                           "    4 | {{ x|nosuch }}{% endfor %}\n"
                           "      | ^~~~~~~~~~~~~~\n");
-    QTest::newRow("tag error") << QByteArray("\n{% cycle %}") << false
+    QTest::newRow("tag error") << QByteArray("\n{% cycle %}") << true
                                << QByteArray("errors.txt:2:1: 'cycle' tag requires at least two "
                                              "arguments\n"
                                              "    2 | {% cycle %}\n"
                                              "      | ^~~~~~~~~~~\n");
     // The message of the library says "on line 2", counted from 0.
-    QTest::newRow("unknown tag") << QByteArray("a\n\n    {% bogus %}") << false
+    QTest::newRow("unknown tag") << QByteArray("a\n\n    {% bogus %}") << true
                                  << QByteArray("errors.txt:3:5: Invalid block tag: 'bogus'. Did "
                                                "you forget to register or load this tag?\n"
                                                "    3 |     {% bogus %}\n"
                                                "      |     ^~~~~~~~~~~\n");
     QTest::newRow("unknown tag inside a block tag")
-            << QByteArray("{% if a %}\n\n{% bogus %}{% endif %}") << false
+            << QByteArray("{% if a %}\n\n{% bogus %}{% endif %}") << true
             << QByteArray("errors.txt:3:1: Invalid block tag: 'bogus', expected 'elif', 'else', "
                           "'endif'\n"
                           "    3 | {% bogus %}{% endif %}\n"
                           "      | ^~~~~~~~~~~\n");
-    QTest::newRow("malformed closing tag") << QByteArray("{% if a %}\n  {% endif a %}") << false
+    QTest::newRow("malformed closing tag") << QByteArray("{% if a %}\n  {% endif a %}") << true
                                            << QByteArray("errors.txt:2:3: Malformed template tag: "
                                                          "\"endif a\"\n"
                                                          "    2 |   {% endif a %}\n"
                                                          "      |   ^~~~~~~~~~~~~\n");
-    QTest::newRow("empty variable") << QByteArray("\n{{ }}") << false
+    QTest::newRow("empty variable") << QByteArray("\n{{ }}") << true
                                     << QByteArray("errors.txt:2:1: Empty variable before \"\"\n"
                                                   "    2 | {{ }}\n"
                                                   "      | ^~~~~\n");
     QTest::newRow("unclosed tag")
-            << QByteArray("\n{% for x in y %}\n") << false
+            << QByteArray("\n{% for x in y %}\n") << true
             << QByteArray("errors.txt:2:1: Unclosed tag in template errors.txt. Expected one of: "
                           "(empty endfor)\n"
                           "    2 | {% for x in y %}\n"
@@ -1031,16 +1190,16 @@ void tst_Tool::templateErrors_data()
     // Tabs stay tabs under the source; a character of two UTF-16 units
     // takes one column on the screen.
     QTest::newRow("tab and wide characters before")
-            << QByteArray("\t\xf0\x9f\x98\x80 \xc3\xa9 {{ x|nosuch }} {% endif %}") << false
+            << QByteArray("\t\xf0\x9f\x98\x80 \xc3\xa9 {{ x|nosuch }} {% endif %}") << true
             << QByteArray("errors.txt:1:7: Unknown filter: nosuch\n"
                           "    1 | \t\xf0\x9f\x98\x80 \xc3\xa9 {{ x|nosuch }} {% endif %}\n"
                           "      | \t    ^~~~~~~~~~~~~~\n");
     QTest::newRow("line 100")
-            << QByteArray(99, '\n') + QByteArray("{{ x|nosuch }}\r\n") << false
+            << QByteArray(99, '\n') + QByteArray("{{ x|nosuch }}\r\n") << true
             << QByteArray("errors.txt:100:1: Unknown filter: nosuch\n"
                           "  100 | {{ x|nosuch }}\n"
                           "      | ^~~~~~~~~~~~~~\n");
-    QTest::newRow("render error") << QByteArray("ok\n {% include name %}") << true
+    QTest::newRow("render error") << QByteArray("ok\n {% include name %}") << false
                                   << QByteArray("errors.txt:2:2: Invalid template name in "
                                                 "'include' tag of template errors.txt: 'name' is "
                                                 "empty\n"
@@ -1086,7 +1245,7 @@ void tst_Tool::templateErrors_data()
 void tst_Tool::templateErrors()
 {
     QFETCH(QByteArray, templateText);
-    QFETCH(bool, atRender);
+    QFETCH(bool, checkFinds);
     QFETCH(QByteArray, error);
 
     writeFile(path(QStringLiteral("errors.txt")), templateText);
@@ -1095,12 +1254,13 @@ void tst_Tool::templateErrors()
     writeFile(path(QStringLiteral("sub/base.txt")), "x\n  {{ x|nosuch }}");
     writeFile(path(QStringLiteral("sub/middle.txt")), "{% extends \"sub/top.txt\" %}");
     writeFile(path(QStringLiteral("sub/top.txt")), "{% include \"nosuch.txt\" %}");
-    // Parent and included templates are loaded as the template renders, so
-    // check, which only compiles, does not see errors found then.
+    // check follows what a template extends and includes by a literal name,
+    // and sees what a render would see there; a name an expression gives is
+    // known only when the template renders.
     for (const char *command : {"render", "check"}) {
         const Run run = tool({QLatin1String(command), QStringLiteral("errors.txt")});
         QVERIFY(run.finished);
-        if (atRender && qstrcmp(command, "check") == 0) {
+        if (!checkFinds && qstrcmp(command, "check") == 0) {
             QCOMPARE(run.err, QByteArray());
             QCOMPARE(run.status, 0);
             continue;
@@ -1213,6 +1373,151 @@ void tst_Tool::check()
                                  "      | ^~~~~~~~~~~~~~\n"));
 }
 
+/*
+ * check of a directory compiles every file below it, partials too, and
+ * what they extend and include by a literal name, looked up from the
+ * directory as --tree does; each template is checked once, and an error in
+ * an included template comes with the way there.
+ */
+void tst_Tool::checkDirectory()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto write = [&dir](const char *name, const char *text) {
+        writeFile(dir.filePath(QString::fromUtf8(name)), text);
+    };
+    write("site/page.html", "a\n{% include \"inc/outer.html\" %}");
+    write("site/again.html", "{% include 'inc/outer.html' %}{% include 'inc/part.html' %}");
+    write("site/inc/outer.html", "ab {% include \"inc/part.html\" %}");
+    write("site/inc/part.html", "x\ny\n{{ x|nosuch }}");
+    write("site/_unused.html", "{% if %}");
+    write("site/post.html", "{% extends '_base.html' %}{% block b %}{{ v }}{% endblock %}");
+    write("site/_base.html", "{% block b %}{% endblock %}\n {% include 'gone.html' %}");
+    write("site/name.html", "{% include name %}");
+
+    const Run run = runTool({QStringLiteral("check"), QStringLiteral("site")}, {}, dir.path());
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err, QByteArray(
+            "torvo: site/_base.html:2:2: Template site/_base.html cannot include gone.html: "
+            "Template not found, gone.html\n"
+            "    2 |  {% include 'gone.html' %}\n"
+            "      |  ^~~~~~~~~~~~~~~~~~~~~~~~~\n"
+            "torvo: site/_unused.html:1:1: Unexpected end of expression in if tag.\n"
+            "    1 | {% if %}\n"
+            "      | ^~~~~~~~\n"
+            "torvo: site/inc/part.html:3:1: Unknown filter: nosuch\n"
+            "    3 | {{ x|nosuch }}\n"
+            "      | ^~~~~~~~~~~~~~\n"
+            "torvo: site/inc/part.html:3:1: note: included from site/inc/outer.html:1:4\n"
+            "torvo: site/inc/part.html:3:1: note: included from site/again.html:1:1\n"));
+
+    // A template given by itself finds the others in its own directory.
+    const Run page = runTool({QStringLiteral("check"), QStringLiteral("site/page.html"),
+                              QStringLiteral("site/post.html")},
+                             {}, dir.path());
+    QCOMPARE(page.status, 1);
+    QCOMPARE(page.err, QByteArray(
+            "torvo: site/inc/part.html:3:1: Unknown filter: nosuch\n"
+            "    3 | {{ x|nosuch }}\n"
+            "      | ^~~~~~~~~~~~~~\n"
+            "torvo: site/inc/part.html:3:1: note: included from site/inc/outer.html:1:4\n"
+            "torvo: site/inc/part.html:3:1: note: included from site/page.html:2:1\n"
+            "torvo: site/_base.html:2:2: Template _base.html cannot include gone.html: "
+            "Template not found, gone.html\n"
+            "    2 |  {% include 'gone.html' %}\n"
+            "      |  ^~~~~~~~~~~~~~~~~~~~~~~~~\n"
+            "torvo: site/_base.html:2:2: note: extended by site/post.html:1:1\n"));
+
+    // A name that an expression gives is known only when the template renders.
+    const Run good = runTool({QStringLiteral("check"), QStringLiteral("site/name.html")},
+                             {}, dir.path());
+    QCOMPARE(good.status, 0);
+    QCOMPARE(good.err, QByteArray());
+}
+
+// --format json: one array of diagnostics on standard output, nothing else.
+void tst_Tool::checkJson()
+{
+    writeFile(path(QStringLiteral("json/page.html")),
+              "\xc3\xa9\xf0\x9f\x98\x80 {% include 'deep.html' %}");
+    writeFile(path(QStringLiteral("json/deep.html")), "{% include 'bad.html' %}");
+    writeFile(path(QStringLiteral("json/bad.html")), "\n  {{ x|nosuch }}");
+    writeFile(path(QStringLiteral("json/good.html")), "{{ x }}");
+
+    Run run = tool({QStringLiteral("check"), QStringLiteral("--format"), QStringLiteral("json"),
+                    QStringLiteral("json/page.html"), QStringLiteral("json/good.html")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, QByteArray());
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(run.out, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const auto at = [](const char *file, int line, int column) {
+        return QJsonObject{{QStringLiteral("file"), QLatin1String(file)},
+                           {QStringLiteral("line"), line},
+                           {QStringLiteral("column"), column}};
+    };
+    const auto step = [&at](const char *file, int line, int column) {
+        QJsonObject entry = at(file, line, column);
+        entry.insert(QStringLiteral("note"), QStringLiteral("included from"));
+        return entry;
+    };
+    QJsonObject expected = at("json/bad.html", 2, 3);
+    expected.insert(QStringLiteral("message"), QStringLiteral("Unknown filter: nosuch"));
+    expected.insert(QStringLiteral("severity"), QStringLiteral("error"));
+    // The column counts UTF-16 units: the emoji takes two.
+    expected.insert(QStringLiteral("trace"),
+                    QJsonArray{step("json/deep.html", 1, 1), step("json/page.html", 1, 5)});
+    QCOMPARE(document, QJsonDocument(QJsonArray{expected}));
+
+    run = tool({QStringLiteral("check"), QStringLiteral("--format=json"),
+                QStringLiteral("json/good.html")});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(QJsonDocument::fromJson(run.out), QJsonDocument(QJsonArray()));
+
+    // File errors are not diagnostics of a template: they go to standard
+    // error, and the status says so.
+    run = tool({QStringLiteral("check"), QStringLiteral("--format=json"),
+                QStringLiteral("json/missing.html"), QStringLiteral("json/page.html"),
+                QStringLiteral("json/gone.html")});
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err, QByteArray("torvo: json/missing.html: No such file or directory\n"
+                                 "torvo: json/gone.html: No such file or directory\n"));
+    QCOMPARE(QJsonDocument::fromJson(run.out).array().size(), 1);
+
+    run = tool({QStringLiteral("check"), QStringLiteral("--format=xml"),
+                QStringLiteral("json/good.html")});
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err, QByteArray("torvo: --format takes human or json, not 'xml' (see 'torvo "
+                                 "check --help')\n"));
+}
+
+// A place not known is null in JSON; a warning says so.
+void tst_Tool::jsonOfUnknownPlaces()
+{
+    TorvoTool::Diagnostic whole;
+    whole.at = {QStringLiteral("page.html"), 0, 0};
+    whole.message = QStringLiteral("Template not found, page.html");
+    TorvoTool::Diagnostic noColumn;
+    noColumn.at = {QStringLiteral("page.html"), 3, 0};
+    noColumn.severity = TorvoTool::Diagnostic::Warning;
+    noColumn.trace.append({{QStringLiteral("base.html"), 0, 0}, QStringLiteral("extended by")});
+    const QJsonArray array =
+            QJsonDocument::fromJson(TorvoTool::diagnosticsJson({whole, noColumn})).array();
+    QCOMPARE(array.size(), 2);
+    QVERIFY(array.at(0)[QLatin1String("line")].isNull());
+    QVERIFY(array.at(0)[QLatin1String("column")].isNull());
+    QCOMPARE(array.at(0)[QLatin1String("severity")].toString(), QStringLiteral("error"));
+    QCOMPARE(array.at(1)[QLatin1String("line")].toInt(), 3);
+    QVERIFY(array.at(1)[QLatin1String("column")].isNull());
+    QCOMPARE(array.at(1)[QLatin1String("severity")].toString(), QStringLiteral("warning"));
+    const QJsonValue traceStep = array.at(1)[QLatin1String("trace")][0];
+    QVERIFY(traceStep[QLatin1String("line")].isNull());
+    QCOMPARE(traceStep[QLatin1String("note")].toString(), QStringLiteral("extended by"));
+}
+
 void tst_Tool::help()
 {
     for (const char *arguments :
@@ -1258,6 +1563,7 @@ void tst_Tool::examples_data()
 #ifdef TORVO_EXAMPLE_PLUGIN_PATH
     QTest::newRow("plugin") << QStringList{QStringLiteral("render"), QStringLiteral("--plugin-dir"),
                                            QStringLiteral(TORVO_EXAMPLE_PLUGIN_PATH),
+                                           QStringLiteral("--autoescape=on"),
                                            QStringLiteral("-Dword=<hello>"),
                                            examples + QStringLiteral("plugin/shout.txt")}
                             << QStringLiteral("shout.txt");

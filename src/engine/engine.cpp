@@ -35,6 +35,30 @@ QString notFoundMessage(const QString &name)
 }
 
 /*
+ * The error of a library that no plugin path holds. Its message is the
+ * bare "not found"; its description adds the directories searched, since
+ * a library put one level too high (beside vx6/ instead of inside
+ * vx6/torvo/) is the usual cause.
+ */
+Exception libraryNotFound(const QString &name, const QStringList &pluginPaths, bool scripts)
+{
+    Exception e(SyntaxError, notFoundMessage(name));
+    if (pluginPaths.isEmpty()) {
+        e.setDescription(notFoundMessage(name) + QLatin1String(" There are no plugin paths."));
+        return e;
+    }
+    QStringList searched;
+    for (const QString &path : pluginPaths)
+        searched.append(QDir::cleanPath(path + pluginSubdirectory) + QLatin1Char('/'));
+    const QString files =
+            scripts ? QStringLiteral("%1* or %1.qs").arg(name) : name + QLatin1Char('*');
+    e.setDescription(notFoundMessage(name)
+                     + QStringLiteral(" Searched for %1 in: %2")
+                               .arg(files, searched.join(QLatin1String(", "))));
+    return e;
+}
+
+/*
  * Library names come from templates ({% load name %}) and are joined into
  * file paths and file patterns, so a name must stay a plain file name
  * prefix: no separators, no dot segments, no wildcards.
@@ -363,7 +387,7 @@ TagLibraryInterface *Engine::loadLibrary(const QString &name)
     const PluginHandle handle = d->loadPluginLibrary(name);
     if (handle.isUsable())
         return handle.library;
-    throw Exception(SyntaxError, notFoundMessage(name));
+    throw libraryNotFound(name, d->pluginPaths, d->cachedLibrary(scriptableTagsLibrary) != nullptr);
 }
 
 /*

@@ -5,7 +5,12 @@
 
 #include <torvo/qtlocalizer.h>
 
+#include <QtCore/qdir.h>
 #include <QtCore/qfileinfo.h>
+#include <QtCore/qlibraryinfo.h>
+#include <QtCore/qprocess.h>
+#include <QtCore/qstandardpaths.h>
+#include <QtCore/qtemporaryfile.h>
 #include <QtCore/qtranslator.h>
 
 #include <memory>
@@ -17,6 +22,62 @@ namespace {
 
 using Translators = std::vector<std::unique_ptr<QTranslator>>;
 
+/// Where Qt's own tools are installed (Debian: /usr/lib/qt6/bin).
+QStringList qtToolDirs()
+{
+    QStringList dirs{QLibraryInfo::path(QLibraryInfo::BinariesPath),
+                     QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath)};
+    dirs.removeDuplicates();
+    return dirs;
+}
+
+/// Qt's lrelease, among Qt's tools or on the PATH; throws ToolError for
+/// the .ts file at path when there is none.
+QString lrelease(const QString &path)
+{
+    for (const QString &name : {QStringLiteral("lrelease"), QStringLiteral("lrelease-qt6")}) {
+        QString found = QStandardPaths::findExecutable(name, qtToolDirs());
+        if (found.isEmpty())
+            found = QStandardPaths::findExecutable(name);
+        if (!found.isEmpty())
+            return found;
+    }
+    throw fileError(path, QStringLiteral("compiling a .ts file needs Qt's lrelease, which is "
+                                         "neither in %1 nor on the PATH (Debian: install "
+                                         "qt6-l10n-tools)")
+                                  .arg(qtToolDirs().join(QLatin1String(", "))));
+}
+
+/*
+ * A .ts file compiled by lrelease into a temporary .qm file, which goes
+ * once the translator has loaded it.
+ */
+void loadTsFile(QTranslator *translator, const QString &path)
+{
+    QTemporaryFile catalog(QDir::tempPath() + QStringLiteral("/torvo-XXXXXX.qm"));
+    if (!catalog.open())
+        throw fileError(catalog.fileTemplate(), catalog.errorString());
+    catalog.close();
+    QProcess process;
+    process.start(lrelease(path), {QStringLiteral("-silent"), path, QStringLiteral("-qm"),
+                                   catalog.fileName()});
+    const bool finished = process.waitForFinished(-1);
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QString output = QString::fromLocal8Bit(process.readAllStandardError()
+                                                      + process.readAllStandardOutput())
+                                       .simplified();
+        const QString details = output.isEmpty() ? QString() : QLatin1String(": ") + output;
+        throw fileError(path, QStringLiteral("lrelease could not compile it") + details);
+    }
+    if (!translator->load(catalog.fileName()))
+        throw fileError(path, QStringLiteral("lrelease made no catalog of it"));
+}
+
+bool isTsFile(const QString &path)
+{
+    return path.endsWith(QLatin1String(".ts"), Qt::CaseInsensitive);
+}
+
 Translators loadCatalogs(const QStringList &paths)
 {
     Translators translators;
@@ -24,7 +85,9 @@ Translators loadCatalogs(const QStringList &paths)
         if (!QFileInfo(path).isFile())
             throw fileError(path, QStringLiteral("No such file"));
         auto translator = std::make_unique<QTranslator>();
-        if (!translator->load(path))
+        if (isTsFile(path))
+            loadTsFile(translator.get(), path);
+        else if (!translator->load(path))
             throw fileError(path, QStringLiteral("not a translation catalog (.qm file)"));
         translators.push_back(std::move(translator));
     }

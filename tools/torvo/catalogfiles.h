@@ -12,10 +12,11 @@ class QtLocalizer;
 namespace TorvoTool {
 
 /*
- * A QtLocalizer for the locale, with the translation catalogs (.qm files)
- * named on the command line installed for it; a later file is asked
- * before an earlier one. The catalogs live as long as the localizer.
- * Throws ToolError for a file that does not load.
+ * A QtLocalizer for the locale, with the translation catalogs named on
+ * the command line installed for it; a later file is asked before an
+ * earlier one. The catalogs live as long as the localizer. A .qm file is
+ * loaded as it is; a .ts file is compiled by Qt's lrelease first. Throws
+ * ToolError for a file that does not load.
  */
 [[nodiscard]] QSharedPointer<Torvo::QtLocalizer>
 localizerWithCatalogs(const QString &locale, const QStringList &catalogPaths);

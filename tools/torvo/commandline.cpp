@@ -27,7 +27,9 @@ QString overview()
             "  render [options] TEMPLATE   render one template to standard output\n"
             "  render [options] --tree SRC_DIR --out OUT_DIR\n"
             "                              render every file of a directory tree\n"
-            "  check [options] TEMPLATE... compile only; report every error\n"
+            "  check [options] TEMPLATE_OR_DIR...\n"
+            "                              compile only, with what the templates\n"
+            "                              extend and include; report every error\n"
             "  extract [options] TEMPLATE_OR_DIR...\n"
             "                              write the translatable strings to a Qt\n"
             "                              Linguist .ts file\n"
@@ -157,6 +159,24 @@ qsizetype outputSize(const QString &argument)
     return qsizetype(number) << shift;
 }
 
+/// --autoescape MODE, or --no-autoescape for off; auto when neither is given.
+AutoescapeMode autoescapeMode(const QCommandLineParser &parser, const QCommandLineOption &mode,
+                              const QCommandLineOption &off)
+{
+    if (!parser.isSet(mode))
+        return parser.isSet(off) ? AutoescapeMode::Off : AutoescapeMode::Auto;
+    const std::optional<AutoescapeMode> chosen = autoescapeModeOf(parser.value(mode));
+    if (!chosen)
+        throw usageError(QStringLiteral("--autoescape takes auto, on or off, not '%1'")
+                                 .arg(parser.value(mode)),
+                         renderCommand);
+    if (parser.isSet(off) && *chosen != AutoescapeMode::Off)
+        throw usageError(QStringLiteral("--no-autoescape contradicts --autoescape %1")
+                                 .arg(parser.value(mode)),
+                         renderCommand);
+    return *chosen;
+}
+
 CommandLine parseRender(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -166,23 +186,31 @@ CommandLine parseRender(const QStringList &arguments)
     const QCommandLineOption context(
             {QStringLiteral("c"), QStringLiteral("context")},
             QStringLiteral("Take the variables from the JSON object in FILE, or the YAML "
-                           "mapping in a .yaml or .yml FILE (- for JSON on standard input)."),
+                           "mapping in a .yaml or .yml FILE (- for standard input, JSON or "
+                           "YAML)."),
             QStringLiteral("FILE"));
     const QCommandLineOption define(
             {QStringLiteral("D"), QStringLiteral("define")},
             QStringLiteral("Set the variable NAME to the string VALUE, or with NAME:=JSON to a "
                            "JSON value, after the context file (repeatable)."),
             QStringLiteral("NAME=VALUE"));
+    const QCommandLineOption autoescape(
+            QStringLiteral("autoescape"),
+            QStringLiteral("Escape values for HTML: auto (the default) for templates named "
+                           "*.html, *.htm, *.xhtml, *.xml or *.svg (also before a suffix such "
+                           "as .in, .tpl or .j2) and standard input, on or off."),
+            QStringLiteral("MODE"));
     const QCommandLineOption noAutoescape(QStringLiteral("no-autoescape"),
-                                          QStringLiteral("Do not escape values for HTML."));
+                                          QStringLiteral("The same as --autoescape off."));
     const QCommandLineOption locale(QStringLiteral("locale"),
                                     QStringLiteral("Format and translate for the locale NAME "
                                                    "(such as de_DE)."),
                                     QStringLiteral("NAME"));
     const QCommandLineOption catalog(QStringLiteral("catalog"),
                                      QStringLiteral("Translate with the catalog FILE.qm too, for "
-                                                    "the --locale (repeatable)."),
-                                     QStringLiteral("FILE.qm"));
+                                                    "the --locale, or with FILE.ts compiled by "
+                                                    "Qt's lrelease (repeatable)."),
+                                     QStringLiteral("FILE"));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Write to FILE, only when rendering "
                                                    "succeeds."),
@@ -191,7 +219,8 @@ CommandLine parseRender(const QStringList &arguments)
                                        QStringLiteral("Fail when the output would pass SIZE "
                                                       "characters (K, M, G: units of 1024)."),
                                        QStringLiteral("SIZE"));
-    parser.addOptions({context, define, noAutoescape, locale, catalog, output, maxOutput});
+    parser.addOptions(
+            {context, define, autoescape, noAutoescape, locale, catalog, output, maxOutput});
     const RenderExtraOptionSet extraOptions;
     extraOptions.addTo(parser);
     const EngineOptionSet engineOptions;
@@ -232,7 +261,7 @@ CommandLine parseRender(const QStringList &arguments)
     options.contextPath = parser.value(context);
     for (const QString &argument : parser.values(define))
         options.definitions.append(definition(argument));
-    options.autoescape = !parser.isSet(noAutoescape);
+    options.autoescape = autoescapeMode(parser, autoescape, noAutoescape);
     if (parser.isSet(locale))
         options.locale = checkedLocale(parser.value(locale), renderCommand);
     options.catalogs = parser.values(catalog);
@@ -256,25 +285,39 @@ CommandLine parseCheck(const QStringList &arguments)
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     const QCommandLineOption help = helpOption();
     parser.addOption(help);
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("Report the errors as text on standard error "
+                                                   "(human, the default) or as one JSON array "
+                                                   "on standard output (json)."),
+                                    QStringLiteral("FORMAT"));
+    parser.addOption(format);
     const EngineOptionSet engineOptions;
     engineOptions.addTo(parser);
-    parser.addPositionalArgument(QStringLiteral("TEMPLATE..."),
+    parser.addPositionalArgument(QStringLiteral("TEMPLATE_OR_DIR..."),
                                  QStringLiteral("Template files (- for standard input) to "
-                                                "compile."));
+                                                "compile, and directories whose files, partials "
+                                                "included, are compiled."));
 
     if (!parser.parse(arguments))
         throw usageError(parser.errorText(), checkCommand);
     CommandLine commandLine;
     if (parser.isSet(help)) {
-        commandLine.text = commandHelp(parser, QStringLiteral("check [options] TEMPLATE..."));
+        commandLine.text =
+                commandHelp(parser, QStringLiteral("check [options] TEMPLATE_OR_DIR..."));
         return commandLine;
     }
 
     CheckOptions &options = commandLine.check;
     options.engine = engineOptions.read(parser);
     options.templatePaths = parser.positionalArguments();
+    const QString formatName = parser.value(format);
+    if (!formatName.isEmpty() && formatName != QLatin1String("human")
+        && formatName != QLatin1String("json"))
+        throw usageError(QStringLiteral("--format takes human or json, not '%1'").arg(formatName),
+                         checkCommand);
+    options.json = formatName == QLatin1String("json");
     if (options.templatePaths.isEmpty())
-        throw usageError(QStringLiteral("check needs at least one TEMPLATE"), checkCommand);
+        throw usageError(QStringLiteral("check needs at least one TEMPLATE_OR_DIR"), checkCommand);
     if (options.templatePaths.count(standardStreamName()) > 1)
         throw usageError(QStringLiteral("standard input can be read only once"), checkCommand);
     commandLine.action = CommandLine::Check;

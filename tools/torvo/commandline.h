@@ -2,6 +2,7 @@
 #ifndef TORVO_TOOL_COMMANDLINE_H
 #define TORVO_TOOL_COMMANDLINE_H
 
+#include "autoescape.h"
 #include "definitions.h"
 #include "extract.h"
 #include "tree.h"
@@ -39,9 +40,9 @@ struct RenderOptions
     QList<Definition> definitions; ///< -D NAME=VALUE and NAME:=JSON, in order
     bool environment = false; ///< --env: env.NAME
     TreeOptions tree; ///< --tree instead of TEMPLATE when its sourceDir is set
-    bool autoescape = true;
+    AutoescapeMode autoescape = AutoescapeMode::Auto; ///< --autoescape, --no-autoescape
     QString locale; ///< empty for none
-    QStringList catalogs; ///< --catalog FILE.qm, for the locale
+    QStringList catalogs; ///< --catalog FILE.qm or FILE.ts, for the locale
     QString outputPath; ///< empty or "-" for standard output
     qsizetype maxOutput = 0; ///< --max-output in characters; 0 for no limit
 };
@@ -49,7 +50,8 @@ struct RenderOptions
 struct CheckOptions
 {
     EngineOptions engine;
-    QStringList templatePaths;
+    QStringList templatePaths; ///< files, "-" for standard input, and directories
+    bool json = false; ///< --format json
 };
 
 /// What the command line asks for.
@@ -73,7 +75,7 @@ struct CommandLine
  * Reads the arguments (the program name first):
  *
  *     torvo render [options] TEMPLATE
- *     torvo check [options] TEMPLATE...
+ *     torvo check [options] TEMPLATE_OR_DIR...
  *     torvo extract [options] TEMPLATE_OR_DIR...
  *     torvo --help | --version | COMMAND --help
  *

@@ -8,13 +8,18 @@
 
 namespace TorvoTool {
 
+/// How the format of a context file is known.
+enum class ContextFormat {
+    ByName, ///< YAML when the name ends in .yaml or .yml (any case), JSON otherwise
+    Detected ///< from the text, for standard input: JSON or YAML
+};
+
 /*
- * The variables of a context file: YAML when its name ends in .yaml or
- * .yml (any case), JSON otherwise (standard input included). Throws
- * ToolError (UsageFailed) as «NAME:LINE:COLUMN: message» when the text
- * does not parse.
+ * The variables of a context file. Throws ToolError (UsageFailed) as
+ * «NAME:LINE:COLUMN: message» when the text does not parse.
  */
-[[nodiscard]] QVariantHash readContextFile(const QString &name, const QByteArray &data);
+[[nodiscard]] QVariantHash readContextFile(const QString &name, const QByteArray &data,
+                                           ContextFormat format = ContextFormat::ByName);
 
 } // namespace TorvoTool
 

@@ -4,6 +4,9 @@
 #include <torvo/sourcelocation.h>
 #include <torvo/template.h>
 
+#include <QtCore/qjsonarray.h>
+#include <QtCore/qjsondocument.h>
+#include <QtCore/qjsonobject.h>
 #include <QtCore/qstringlist.h>
 
 namespace TorvoTool {
@@ -64,7 +67,7 @@ qsizetype characterCount(QStringView units)
  * gutter that holds the line number: tabs in front of the construct stay
  * tabs, so that the caret lines up with the source as a terminal shows it.
  */
-QString quote(const QString &sourceLine, const Torvo::SourceLocation &at)
+QString quote(const QString &sourceLine, const FilePosition &at)
 {
     const QString number = QString::number(at.line).rightJustified(5);
     const qsizetype start = qMin<qsizetype>(at.column - 1, sourceLine.size());
@@ -84,12 +87,25 @@ QString quote(const QString &sourceLine, const Torvo::SourceLocation &at)
 }
 
 /// "FILE:LINE:COL", or "FILE" where the line is not known.
-QString position(const Torvo::SourceLocation &at, const QString &path)
+QString position(const FilePosition &at)
 {
     if (at.line < 1)
-        return path;
+        return at.file;
     return QStringLiteral("%1:%2:%3")
-            .arg(path, QString::number(at.line), QString::number(qMax(at.column, 1)));
+            .arg(at.file, QString::number(at.line), QString::number(qMax(at.column, 1)));
+}
+
+/// A line or column for JSON: null when not known.
+QJsonValue jsonNumber(int number)
+{
+    return number < 1 ? QJsonValue() : QJsonValue(number);
+}
+
+QJsonObject jsonPosition(const FilePosition &at)
+{
+    return {{QStringLiteral("file"), at.file},
+            {QStringLiteral("line"), jsonNumber(at.line)},
+            {QStringLiteral("column"), jsonNumber(at.line < 1 ? 0 : at.column)}};
 }
 
 /*
@@ -112,25 +128,68 @@ QString noteVerb(const QString &sourceLine, int column)
 
 } // namespace
 
-QString templateErrorReport(const Torvo::TemplateImpl &failed, const TemplateFiles &files)
+Diagnostic templateDiagnostic(const Torvo::TemplateImpl &failed, const TemplateFiles &files)
 {
     const QList<Torvo::SourceLocation> trace = failed.errorTrace();
     const Torvo::SourceLocation at = trace.value(0);
-    const TemplateFile file = files(at.templateName);
-    const QString where = position(at, file.path);
-
-    QString report = QStringLiteral("torvo: %1: %2\n").arg(where, failed.errorDescription());
-    const QString sourceLine = lineOf(file.text, at.line);
-    if (!sourceLine.isNull())
-        report += quote(sourceLine, at);
+    Diagnostic diagnostic = diagnosticAt(files(at.templateName), at.line, at.column,
+                                         failed.errorDescription());
     for (qsizetype i = 1; i < trace.size(); ++i) {
         const Torvo::SourceLocation &from = trace.at(i);
         const TemplateFile fromFile = files(from.templateName);
-        report += QStringLiteral("torvo: %1: note: %2 %3\n")
-                          .arg(where, noteVerb(lineOf(fromFile.text, from.line), from.column),
-                               position(from, fromFile.path));
+        diagnostic.trace.append({{fromFile.path, from.line, from.column},
+                                 noteVerb(lineOf(fromFile.text, from.line), from.column)});
     }
+    return diagnostic;
+}
+
+Diagnostic diagnosticAt(const TemplateFile &file, int line, int column, const QString &message)
+{
+    Diagnostic diagnostic;
+    diagnostic.at = {file.path, line, column};
+    diagnostic.message = message;
+    diagnostic.sourceLine = lineOf(file.text, line);
+    return diagnostic;
+}
+
+QString diagnosticReport(const Diagnostic &diagnostic)
+{
+    const QString where = position(diagnostic.at);
+    const QString severity =
+            diagnostic.severity == Diagnostic::Warning ? QStringLiteral("warning: ") : QString();
+    QString report = QStringLiteral("torvo: %1: %2%3\n").arg(where, severity, diagnostic.message);
+    if (!diagnostic.sourceLine.isNull())
+        report += quote(diagnostic.sourceLine, diagnostic.at);
+    for (const TraceStep &step : diagnostic.trace)
+        report += QStringLiteral("torvo: %1: note: %2 %3\n")
+                          .arg(where, step.note, position(step.at));
     return report;
+}
+
+QString templateErrorReport(const Torvo::TemplateImpl &failed, const TemplateFiles &files)
+{
+    return diagnosticReport(templateDiagnostic(failed, files));
+}
+
+QByteArray diagnosticsJson(const QList<Diagnostic> &diagnostics)
+{
+    QJsonArray array;
+    for (const Diagnostic &diagnostic : diagnostics) {
+        QJsonArray trace;
+        for (const TraceStep &step : diagnostic.trace) {
+            QJsonObject entry = jsonPosition(step.at);
+            entry.insert(QStringLiteral("note"), step.note);
+            trace.append(entry);
+        }
+        QJsonObject object = jsonPosition(diagnostic.at);
+        object.insert(QStringLiteral("message"), diagnostic.message);
+        object.insert(QStringLiteral("severity"), diagnostic.severity == Diagnostic::Warning
+                                                          ? QStringLiteral("warning")
+                                                          : QStringLiteral("error"));
+        object.insert(QStringLiteral("trace"), trace);
+        array.append(object);
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Indented);
 }
 
 } // namespace TorvoTool

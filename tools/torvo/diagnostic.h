@@ -2,6 +2,7 @@
 #ifndef TORVO_TOOL_DIAGNOSTIC_H
 #define TORVO_TOOL_DIAGNOSTIC_H
 
+#include <QtCore/qlist.h>
 #include <QtCore/qstring.h>
 
 #include <functional>
@@ -21,6 +22,60 @@ struct TemplateFile
 
 /// Finds the file of a template by the template's name.
 using TemplateFiles = std::function<TemplateFile(const QString &templateName)>;
+
+/// A place in a template file: line and column from 1, 0 when not known.
+struct FilePosition
+{
+    QString file;
+    int line = 0;
+    int column = 0;
+};
+
+/// One template on the way to an error: the tag there and how it led on,
+/// "included from" or "extended by".
+struct TraceStep
+{
+    FilePosition at;
+    QString note;
+};
+
+/*
+ * What is wrong with a template, located as data: where, the description
+ * without the place, whether it stops a render, and the tags that led
+ * there from the template given, innermost first.
+ */
+struct Diagnostic
+{
+    enum Severity {
+        Error, ///< the render fails
+        Warning ///< the render goes on
+    };
+
+    FilePosition at;
+    QString message;
+    Severity severity = Error;
+    QList<TraceStep> trace;
+    QString sourceLine; ///< the line at the error, null when unknown
+};
+
+/// The diagnostic of a failed template (see templateErrorReport()).
+[[nodiscard]] Diagnostic templateDiagnostic(const Torvo::TemplateImpl &failed,
+                                            const TemplateFiles &files);
+
+/// A diagnostic at a place of a file whose text is known.
+[[nodiscard]] Diagnostic diagnosticAt(const TemplateFile &file, int line, int column,
+                                      const QString &message);
+
+/// A diagnostic in the form templateErrorReport() shows.
+[[nodiscard]] QString diagnosticReport(const Diagnostic &diagnostic);
+
+/*
+ * Diagnostics as one JSON array, for editors and CI: each an object with
+ * "file", "line" and "column" (from 1, columns in UTF-16 units; null when
+ * unknown), "message", "severity" ("error" or "warning") and "trace", a
+ * list of {"file", "line", "column", "note"}.
+ */
+[[nodiscard]] QByteArray diagnosticsJson(const QList<Diagnostic> &diagnostics);
 
 /*
  * The error of a failed template as a compiler reports one, built from the

@@ -6,6 +6,7 @@
 #include "contextfile.h"
 #include "diagnostic.h"
 #include "outputfile.h"
+#include "templatereferences.h"
 #include "tree.h"
 
 #include <torvo/context.h>
@@ -19,6 +20,7 @@
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
+#include <QtCore/qset.h>
 
 #include <cstdio>
 #include <optional>
@@ -85,7 +87,10 @@ QVariantHash variables(const RenderOptions &options)
     QVariantHash variables;
     if (!options.contextPath.isEmpty())
         variables = readContextFile(displayName(options.contextPath),
-                                    readInput(options.contextPath));
+                                    readInput(options.contextPath),
+                                    options.contextPath == standardStreamName()
+                                            ? ContextFormat::Detected
+                                            : ContextFormat::ByName);
     if (options.environment)
         variables.insert(QStringLiteral("env"), environmentVariables());
     for (const auto &[name, value] : options.definitions)
@@ -172,21 +177,28 @@ public:
     /// Writes the error of a template the way a compiler reports one.
     void printTemplateError(const Torvo::TemplateImpl &failed) const
     {
-        writeError(templateErrorReport(failed, [this](const QString &templateName) {
-            return templateFile(templateName);
-        }));
+        writeError(diagnosticReport(diagnosticOf(failed)));
     }
 
-private:
-    /// The name of the template file path as the directory dir names it;
-    /// its path as given when it lies outside dir.
-    [[nodiscard]] static QString nameIn(const QString &dir, const QString &path)
+    /// The error of a template, with the files it names.
+    [[nodiscard]] Diagnostic diagnosticOf(const Torvo::TemplateImpl &failed) const
     {
-        if (path == standardStreamName())
-            return standardInputName;
-        const QString name = QDir(QFileInfo(dir).absoluteFilePath())
-                                     .relativeFilePath(QFileInfo(path).absoluteFilePath());
-        return name.startsWith(QLatin1String("../")) ? path : name;
+        return templateDiagnostic(failed, [this](const QString &templateName) {
+            return templateFile(templateName);
+        });
+    }
+
+    /// A template that the last one compiled extends or includes, by name.
+    [[nodiscard]] Torvo::Template load(const QString &templateName)
+    {
+        return m_engine.loadByName(templateName);
+    }
+
+    [[nodiscard]] Torvo::Trimming trimming() const
+    {
+        return m_options.trimBlocks ? Torvo::Trimming::TrimBlocks
+                : m_options.smartTrim ? Torvo::Trimming::SmartTrim
+                                      : Torvo::Trimming::None;
     }
 
     /// The file of a template and its text, as far as it can be read.
@@ -199,6 +211,18 @@ private:
         if (!file.open(QIODevice::ReadOnly))
             return {path, QString()};
         return {path, QString::fromUtf8(file.readAll())};
+    }
+
+private:
+    /// The name of the template file path as the directory dir names it;
+    /// its path as given when it lies outside dir.
+    [[nodiscard]] static QString nameIn(const QString &dir, const QString &path)
+    {
+        if (path == standardStreamName())
+            return standardInputName;
+        const QString name = QDir(QFileInfo(dir).absoluteFilePath())
+                                     .relativeFilePath(QFileInfo(path).absoluteFilePath());
+        return name.startsWith(QLatin1String("../")) ? path : name;
     }
 
     /// The file of a template the loader finds by name, as the user would
@@ -249,7 +273,7 @@ std::optional<QString> renderFile(ToolEngine &engine, const QString &path,
     }
 
     Torvo::Context context(variables);
-    context.setAutoEscape(options.autoescape);
+    context.setAutoEscape(autoescapes(options.autoescape, path));
     if (localizer)
         context.setLocalizer(localizer);
     const QString output = compiled->render(&context);
@@ -309,24 +333,145 @@ ExitStatus renderTree(const RenderOptions &options)
     return status;
 }
 
-/// Compiles every template, reporting each failure; the worst status wins.
-ExitStatus check(const CheckOptions &options)
+/*
+ * torvo check: compiles each template once, following what it extends and
+ * includes by a literal name, and reports every error, either at once in
+ * the human form or at the end as one JSON array.
+ */
+class Checker
 {
-    ToolEngine engine(options.engine);
-    ExitStatus status = Success;
-    for (const QString &path : options.templatePaths) {
+public:
+    explicit Checker(const CheckOptions &options)
+        : m_options(options)
+        , m_engine(options.engine)
+    {
+    }
+
+    /// Checks a template file, or the templates below a directory, partials
+    /// included; the directory is where their names are looked up.
+    void checkPath(const QString &path)
+    {
         try {
-            const Torvo::Template compiled = engine.compile(path);
-            if (compiled->error() != Torvo::NoError) {
-                engine.printTemplateError(*compiled);
-                status = std::max(status, TemplateFailed);
+            if (path != standardStreamName() && QFileInfo(path).isDir()) {
+                for (const TreeEntry &entry : treeEntries(path, Partials::Included))
+                    checkFile(entry.path, path);
+            } else {
+                checkFile(path, QString());
             }
         } catch (const ToolError &error) {
-            printError(error.message);
-            status = std::max(status, error.status);
+            fail(error);
         }
     }
-    return status;
+
+    /// Prints the JSON array when asked for it; the exit status.
+    [[nodiscard]] ExitStatus finish() const
+    {
+        if (m_options.json)
+            writeStandardOutput(diagnosticsJson(m_diagnostics));
+        return m_status;
+    }
+
+private:
+    void checkFile(const QString &path, const QString &searchDir)
+    {
+        if (!isFirstVisit(path))
+            return;
+        try {
+            const Torvo::Template compiled = m_engine.compile(path, searchDir);
+            if (compiled->error() != Torvo::NoError)
+                report(m_engine.diagnosticOf(*compiled));
+            followReferences(*compiled, m_engine.templateFile(QString()), {});
+        } catch (const ToolError &error) {
+            fail(error);
+        }
+    }
+
+    /*
+     * Checks the templates that compiled extends or includes by a literal
+     * name (as far as it compiled), each with the way from the template
+     * given on the command line; a template not found is an error at the
+     * tag, as a render would find it.
+     */
+    void followReferences(const Torvo::TemplateImpl &compiled, const TemplateFile &file,
+                          const QList<TraceStep> &way)
+    {
+        const QStringList dependencies = compiled.templateDependencies();
+        const QList<TemplateReference> references =
+                literalReferences(file.text, m_engine.trimming());
+        for (const TemplateReference &reference : references) {
+            if (!dependencies.contains(reference.name))
+                continue;
+            const bool includes = reference.kind == TemplateReference::Include;
+            QList<TraceStep> wayThere{{{file.path, reference.line, reference.column},
+                                       includes ? QStringLiteral("included from")
+                                                : QStringLiteral("extended by")}};
+            wayThere += way;
+            const TemplateFile target = m_engine.templateFile(reference.name);
+            if (target.text.isNull()) {
+                const QString verb =
+                        includes ? QStringLiteral("include") : QStringLiteral("extend");
+                Diagnostic missing = diagnosticAt(
+                        file, reference.line, reference.column,
+                        QStringLiteral("Template %1 cannot %2 %3: Template not found, %3")
+                                .arg(compiled.objectName(), verb, reference.name));
+                missing.trace = way;
+                report(missing);
+                continue;
+            }
+            if (!isFirstVisit(target.path))
+                continue;
+            const Torvo::Template loaded = m_engine.load(reference.name);
+            if (loaded->error() != Torvo::NoError) {
+                Diagnostic diagnostic = m_engine.diagnosticOf(*loaded);
+                diagnostic.trace += wayThere;
+                report(diagnostic);
+            }
+            followReferences(*loaded, target, wayThere);
+        }
+    }
+
+    /// Whether the template at path (or standard input) is not checked yet;
+    /// a file reached by two paths is the same template.
+    bool isFirstVisit(const QString &path)
+    {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        const QString file = path == standardStreamName() || canonical.isEmpty() ? path : canonical;
+        if (m_checked.contains(file))
+            return false;
+        m_checked.insert(file);
+        return true;
+    }
+
+    /// A file that cannot be checked; the others are.
+    void fail(const ToolError &error)
+    {
+        printError(error.message);
+        m_status = std::max(m_status, error.status);
+    }
+
+    void report(const Diagnostic &diagnostic)
+    {
+        if (diagnostic.severity == Diagnostic::Error)
+            m_status = std::max(m_status, TemplateFailed);
+        if (m_options.json)
+            m_diagnostics.append(diagnostic);
+        else
+            writeError(diagnosticReport(diagnostic));
+    }
+
+    CheckOptions m_options;
+    ToolEngine m_engine;
+    QSet<QString> m_checked; ///< the templates checked, by canonical path
+    QList<Diagnostic> m_diagnostics;
+    ExitStatus m_status = Success;
+};
+
+ExitStatus check(const CheckOptions &options)
+{
+    Checker checker(options);
+    for (const QString &path : options.templatePaths)
+        checker.checkPath(path);
+    return checker.finish();
 }
 
 } // namespace

@@ -110,37 +110,50 @@ QList<TreeFile> planTree(const TreeOptions &options)
     const QString output = resolvedPath(options.outputDir);
     checkDirectories(options, source, output);
 
-    // Relative paths are taken as the walk finds the files, links unresolved.
-    const QDir sourceDir(QFileInfo(options.sourceDir).absoluteFilePath());
-    const QList<QRegularExpression> patterns = excludePatterns(options.excludes);
     QList<TreeFile> files;
-    QDirIterator it(options.sourceDir,
-                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        // Linked directories are not entered: their files are rendered
-        // where they really are.
-        if (info.isSymLink())
-            checkLink(info, source);
-        if (!info.isFile() || (info.isSymLink() && info.isDir()))
-            continue;
-        const QString relative = sourceDir.relativeFilePath(info.absoluteFilePath());
-        if (isPartial(relative) || isExcluded(relative, patterns))
-            continue;
-        const QString outputPath = QDir::cleanPath(options.outputDir + QLatin1Char('/') + relative);
+    const QList<TreeEntry> entries =
+            treeEntries(options.sourceDir, Partials::Excluded, options.excludes);
+    for (const TreeEntry &entry : entries) {
+        const QString outputPath =
+                QDir::cleanPath(options.outputDir + QLatin1Char('/') + entry.relativePath);
         const QString resolved = resolvedPath(outputPath);
         if (!isInside(resolved, output) || isInside(resolved, source))
-            throw fileError(info.filePath(),
+            throw fileError(entry.path,
                             QStringLiteral("its output %1 would be written to %2, outside the "
                                            "output directory")
                                     .arg(outputPath, resolved));
-        files.append({info.filePath(), outputPath});
+        files.append({entry.path, outputPath});
     }
-    std::sort(files.begin(), files.end(), [](const TreeFile &a, const TreeFile &b) {
-        return a.sourcePath < b.sourcePath;
-    });
     return files;
+}
+
+QList<TreeEntry> treeEntries(const QString &dir, Partials partials, const QStringList &excludes)
+{
+    const QString resolvedDir = resolvedPath(dir);
+    // Relative paths are taken as the walk finds the files, links unresolved.
+    const QDir root(QFileInfo(dir).absoluteFilePath());
+    const QList<QRegularExpression> patterns = excludePatterns(excludes);
+    QList<TreeEntry> entries;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        // Linked directories are not entered: their files are taken where
+        // they really are.
+        if (info.isSymLink())
+            checkLink(info, resolvedDir);
+        if (!info.isFile() || (info.isSymLink() && info.isDir()))
+            continue;
+        const QString relative = root.relativeFilePath(info.absoluteFilePath());
+        if (partials == Partials::Excluded && isPartial(relative))
+            continue;
+        if (isExcluded(relative, patterns))
+            continue;
+        entries.append({info.filePath(), relative});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const TreeEntry &a, const TreeEntry &b) { return a.path < b.path; });
+    return entries;
 }
 
 } // namespace TorvoTool

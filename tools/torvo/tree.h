@@ -38,6 +38,27 @@ struct TreeFile
  */
 [[nodiscard]] QList<TreeFile> planTree(const TreeOptions &options);
 
+/// Whether a tree's partials count among its templates.
+enum class Partials { Excluded, Included };
+
+/// A template file of a tree: its path below the tree's directory as the
+/// user wrote that, and its path relative to the directory.
+struct TreeEntry
+{
+    QString path;
+    QString relativePath;
+};
+
+/*
+ * The templates of a tree, in the order of their paths: every regular file
+ * below dir that no exclude pattern matches, partials only when asked for.
+ * This is the selection of a tree render and of a check of a directory.
+ * Throws ToolError (UsageFailed) for a link that leads outside dir or
+ * nowhere.
+ */
+[[nodiscard]] QList<TreeEntry> treeEntries(const QString &dir, Partials partials,
+                                           const QStringList &excludes = {});
+
 } // namespace TorvoTool
 
 #endif // TORVO_TOOL_TREE_H
