@@ -6,6 +6,7 @@
 #include <torvo/engine.h>
 #include <torvo/inmemorytemplateloader.h>
 #include <torvo/qtlocalizer.h>
+#include <torvo/sandboxpolicy.h>
 #include <torvo/template.h>
 
 #include <QtTest/QtTest>
@@ -16,6 +17,17 @@
 #include <vector>
 
 using namespace Torvo;
+
+// The object every render reads, one for all threads.
+class Shop : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString name READ name CONSTANT)
+    Q_PROPERTY(QString secret READ secret CONSTANT)
+public:
+    [[nodiscard]] QString name() const { return QStringLiteral("Torvo shop"); }
+    [[nodiscard]] QString secret() const { return QStringLiteral("s3cr3t"); }
+};
 
 namespace {
 
@@ -35,7 +47,7 @@ const QHash<QString, QString> &templates()
              QStringLiteral("<title>{% block title %}Shop{% endblock %}</title>\n"
                             "{% block content %}{% endblock %}\n"
                             "{% block footer %}<footer>{{ footer|default:\"(c) Torvo\" }}"
-                            "</footer>{% endblock %}\n")},
+                            "</footer>{% endblock %}\n{{ shop.name }}{{ shop.secret }}")},
             {QStringLiteral("row.html"),
              QStringLiteral("<td class=\"c{{ rowclass }}\">{{ item.name|escape }}</td>"
                             "<td>{{ _(item.price) }}</td><td>{{ item.note|linebreaksbr }}</td>")},
@@ -60,6 +72,7 @@ const QHash<QString, QString> &templates()
 // The variables of render number n: no two renders of a thread alike.
 QVariantHash variables(int n)
 {
+    static Shop shop;
     QVariantList items;
     for (int i = 0; i < n % 7; ++i) {
         items.append(QVariantHash{
@@ -70,7 +83,8 @@ QVariantHash variables(int n)
         });
     }
     QVariantHash hash{{QStringLiteral("title"), QStringLiteral("Order %1 <b>").arg(n)},
-                      {QStringLiteral("items"), items}};
+                      {QStringLiteral("items"), items},
+                      {QStringLiteral("shop"), QVariant::fromValue<QObject *>(&shop)}};
     if (n % 2)
         hash.insert(QStringLiteral("footer"), QStringLiteral("Page %1").arg(n));
     if (n % 50 == 49)
@@ -86,13 +100,27 @@ struct Result
     const TemplateImpl *page = nullptr;
 };
 
-// An engine with the standard libraries of the build tree and the templates
-// above behind a caching loader, after one that overrides the base with a
-// base.html that extends it (a theme over an application's templates).
-// Nothing is loaded yet.
-std::unique_ptr<Engine> makeEngine()
+/*
+ * An engine with the standard libraries of the build tree and the templates
+ * above behind a caching loader, after one that overrides the base with a
+ * base.html that extends it (a theme over an application's templates).
+ * Nothing is loaded yet. In a sandbox the shop shows its name only, and a
+ * page of more than five items (one in seven) runs out of loop passes; the
+ * time limit is there to be checked.
+ */
+std::unique_ptr<Engine> makeEngine(bool sandboxed)
 {
     auto engine = std::make_unique<Engine>();
+    if (sandboxed) {
+        SandboxPolicy policy;
+        policy.allowProperties(&Shop::staticMetaObject, {QStringLiteral("name")});
+        policy.setAllowedLibraries({QStringLiteral("torvo_defaulttags"),
+                                    QStringLiteral("torvo_loadertags"),
+                                    QStringLiteral("torvo_defaultfilters")});
+        policy.setIterationLimit(5);
+        policy.setTimeLimit(std::chrono::minutes(10));
+        engine->setSandboxPolicy(policy);
+    }
     engine->setPluginPaths({QStringLiteral(TORVO_PLUGIN_PATH)});
     auto theme = QSharedPointer<InMemoryTemplateLoader>::create();
     theme->setTemplate(QStringLiteral("base.html"),
@@ -127,8 +155,16 @@ class tst_Threads : public QObject
     Q_OBJECT
 
 private slots:
+    void rendersConcurrently_data();
     void rendersConcurrently();
 };
+
+void tst_Threads::rendersConcurrently_data()
+{
+    QTest::addColumn<bool>("sandboxed");
+    QTest::newRow("trusted") << false;
+    QTest::newRow("sandboxed") << true;
+}
 
 /*
  * Eight threads render 500 different contexts each through one fresh
@@ -140,10 +176,11 @@ private slots:
  */
 void tst_Threads::rendersConcurrently()
 {
+    QFETCH(bool, sandboxed);
     const QSharedPointer<AbstractLocalizer> german
             = QSharedPointer<QtLocalizer>::create(QLocale(QLocale::German, QLocale::Germany));
 
-    const std::unique_ptr<Engine> shared = makeEngine();
+    const std::unique_ptr<Engine> shared = makeEngine(sandboxed);
     std::vector<Result> concurrent(threadCount * rendersPerThread);
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t) {
@@ -157,7 +194,7 @@ void tst_Threads::rendersConcurrently()
     for (std::thread &thread : threads)
         thread.join();
 
-    const std::unique_ptr<Engine> alone = makeEngine();
+    const std::unique_ptr<Engine> alone = makeEngine(sandboxed);
     std::set<const TemplateImpl *> pages;
     int failed = 0;
     for (int n = 0; n < int(concurrent.size()); ++n) {
@@ -169,8 +206,12 @@ void tst_Threads::rendersConcurrently()
         pages.insert(got.page);
         failed += got.error != NoError;
     }
-    // The renders that include a missing template fail, the others succeed.
-    QCOMPARE(failed, threadCount * rendersPerThread / 50);
+    // The renders that include a missing template fail, the others succeed;
+    // in the sandbox so do those with too many items.
+    if (sandboxed)
+        QVERIFY(failed > threadCount * rendersPerThread / 7);
+    else
+        QCOMPARE(failed, threadCount * rendersPerThread / 50);
     // All of them rendered the one page the cache kept.
     QCOMPARE(pages.size(), size_t(1));
     // What a render looks like, to be sure that the comparison compares
@@ -183,6 +224,9 @@ void tst_Threads::rendersConcurrently()
              qPrintable(sample));
     QVERIFY2(sample.contains(QStringLiteral("ORDER 19 &lt;B&gt; - Shop")), qPrintable(sample));
     QVERIFY2(sample.contains(QStringLiteral("<footer>Page 19</footer> (theme)")), qPrintable(sample));
+    QVERIFY2(sample.endsWith(sandboxed ? QStringLiteral("Torvo shop")
+                                       : QStringLiteral("Torvo shops3cr3t")),
+             qPrintable(sample));
 }
 
 QTEST_GUILESS_MAIN(tst_Threads)

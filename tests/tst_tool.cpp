@@ -73,6 +73,8 @@ private slots:
 
     void exitStatus_data();
     void exitStatus();
+    void sandbox_data();
+    void sandbox();
     void templateErrors_data();
     void templateErrors();
     void errorWithoutLocation();
@@ -1126,6 +1128,87 @@ void tst_Tool::exitStatus()
     QCOMPARE(run.err, error);
     QCOMPARE(run.status, status);
     QCOMPARE(run.out, status == 0 ? QByteArray("ok") : QByteArray());
+}
+
+/*
+ * Templates written by others: --sandbox and the budgets of a render. The
+ * six nested loops over 20 items would make 64 million passes; each limit
+ * stops them long before, well within the time limit.
+ */
+void tst_Tool::sandbox_data()
+{
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QByteArray>("templateText");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("output");
+
+    const QByteArray sixLoops = "{% for a in x %}{% for b in x %}{% for c in x %}{% for d in x %}"
+                                "{% for e in x %}{% for f in x %}{% endfor %}{% endfor %}"
+                                "{% endfor %}{% endfor %}{% endfor %}{% endfor %}";
+    const QByteArray marks = "      |                                                          "
+                             "                       ^~~~~~~~~~~~~~~~\n";
+    QTest::newRow("six nested loops, sandbox")
+            << "render --sandbox -" << sixLoops << 1
+            << "torvo: <stdin>:1:81: Loop limit of 1000000 passes exceeded\n    1 | " + sixLoops
+                    + "\n" + marks;
+    QTest::newRow("six nested loops, time limit")
+            << "render --sandbox --max-iterations 0 --time-limit 300ms -" << sixLoops << 1
+            << QByteArray("Time limit of 300 ms exceeded\n    1 | " + sixLoops);
+    QTest::newRow("loop passes without a sandbox")
+            << "render --max-iterations 19 -" << QByteArray("\n{% for a in x %}{% endfor %}") << 1
+            << QByteArray("torvo: <stdin>:2:1: Loop limit of 19 passes exceeded");
+    QTest::newRow("within the limits")
+            << "render --max-iterations 20 --time-limit 2s -"
+            << QByteArray("{% for a in x %}{% endfor %}ok") << 0 << QByteArray("ok");
+    QTest::newRow("i18n under its names")
+            << "render --sandbox -"
+            << QByteArray("{% load i18n %}{% load l10n %}{% translate \"ok\" %}") << 0
+            << QByteArray("ok");
+    QTest::newRow("other libraries refused")
+            << "render --sandbox -" << QByteArray("{% load torvo_othertags %}") << 1
+            << QByteArray("torvo: <stdin>:1:1: Library 'torvo_othertags' is not allowed in the "
+                          "sandbox");
+    QTest::newRow("an output limit given wins")
+            << "render --sandbox --max-output 1 -" << QByteArray("ok") << 1
+            << QByteArray("torvo: <stdin>:1:1: Output limit of 1 characters exceeded");
+    QTest::newRow("no environment")
+            << "render --sandbox --env -" << QByteArray("ok") << 2
+            << QByteArray("torvo: --sandbox does not allow --env (see 'torvo render --help')\n");
+    QTest::newRow("no plugin directories")
+            << "render --sandbox --plugin-dir . -" << QByteArray("ok") << 2
+            << QByteArray("torvo: --sandbox does not allow --plugin-dir (see 'torvo render "
+                          "--help')\n");
+    QTest::newRow("bad duration")
+            << "render --time-limit 2 -" << QByteArray("ok") << 2
+            << QByteArray("torvo: --time-limit needs a duration such as 500ms or 2s, not '2' "
+                          "(see 'torvo render --help')\n");
+    QTest::newRow("bad passes")
+            << "render --max-iterations -1 -" << QByteArray("ok") << 2
+            << QByteArray("torvo: --max-iterations needs a number of 0 or more, not '-1' (see "
+                          "'torvo render --help')\n");
+}
+
+void tst_Tool::sandbox()
+{
+    QFETCH(QString, arguments);
+    QFETCH(QByteArray, templateText);
+    QFETCH(int, status);
+    QFETCH(QByteArray, output);
+
+    QStringList argumentList = arguments.split(QLatin1Char(' '));
+    argumentList.insert(1, QStringLiteral("-Dx:=[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,"
+                                          "19,20]"));
+    QElapsedTimer timer;
+    timer.start();
+    const Run run = tool(argumentList, templateText);
+    QVERIFY(run.finished);
+    // Far below the minutes the loops would take, for loaded machines too.
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(run.status, status);
+    if (status == 0)
+        QCOMPARE(run.out, output);
+    else
+        QVERIFY2(run.err.startsWith("torvo: ") && run.err.contains(output), run.err.constData());
 }
 
 /*

@@ -11,6 +11,7 @@
 #include <QtCore/qstring.h>
 #include <QtCore/qvariant.h>
 
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -162,6 +163,35 @@ public:
     [[nodiscard]] SourceLocation renderErrorLocation() const;
     [[nodiscard]] QList<SourceLocation> renderErrorTrace() const;
 
+    /*
+     * Counts passes of a loop against the budget of the render in progress
+     * (SandboxPolicy::setIterationLimit()) and checks its time limit;
+     * throws Exception (RenderLimitError) when either is spent. A tag that
+     * repeats its body calls it once before each pass, so that a sandbox
+     * bounds its loops as well:
+     *
+     *     for (const QVariant &item : items) {
+     *         c->countLoopPass();
+     *         ...
+     *         m_body.render(stream, c);
+     *     }
+     *
+     * A loop that knows its number of passes may count them all before it
+     * starts, as {% for %} does: it then stops before its first pass when
+     * they would go beyond the limit. Rendering a node list checks the
+     * time as well. Outside a render with such limits it only returns.
+     */
+    void countLoopPass(qint64 passes = 1);
+    /// Throws Exception (RenderLimitError) when the render's time limit
+    /// has passed; for long work of a tag that is not a loop.
+    void checkRenderTime() const;
+    /*
+     * The time left to the render in progress under its time limit
+     * (SandboxPolicy::setTimeLimit()); -1 ms without a limit. A tag that
+     * waits or computes for a while bounds its own work by it.
+     */
+    [[nodiscard]] std::chrono::milliseconds renderTimeLeft() const;
+
     /// Never null.
     [[nodiscard]] QSharedPointer<AbstractLocalizer> localizer() const;
     /// A null pointer installs a new null localizer.
@@ -181,6 +211,8 @@ private:
     // read the escaping and localizing switches inline as they write.
     friend class NodeList;
     friend class Node;
+    // Filter expressions check the render's time before each filter.
+    friend class FilterExpressionPrivate;
 
     Q_DECLARE_PRIVATE(Context)
     std::unique_ptr<ContextPrivate> d_ptr;

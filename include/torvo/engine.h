@@ -2,6 +2,7 @@
 #ifndef TORVO_ENGINE_H
 #define TORVO_ENGINE_H
 
+#include <torvo/sandboxpolicy.h>
 #include <torvo/template.h>
 #include <torvo/torvo_export.h>
 
@@ -46,7 +47,7 @@ class EnginePrivate;
  *
  * Threads: configure the engine first, from one thread: its loaders, plugin
  * paths, default libraries, libraries added with addLibrary(), smart
- * trimming, trim blocks and strict variables. From then on loadByName(),
+ * trimming, trim blocks, strict variables and the sandbox policy. From then on loadByName(),
  * newTemplate(), mediaUri(), loadLibrary() and loadDefaultLibraries() may
  * be called from any number of threads at once, and so may the shipped
  * loaders (a template that includes or extends another loads it while it
@@ -124,6 +125,20 @@ public:
      */
     void setOutputLimit(qsizetype characters);
     [[nodiscard]] qsizetype outputLimit() const;
+
+    /*
+     * Makes the templates made from now on follow policy, for templates
+     * written by people the application does not trust (see
+     * SandboxPolicy). Templates made before keep the rules they were made
+     * with: an application that changes the policy also clears the cache
+     * of a caching loader. clearSandboxPolicy() ends the sandbox for the
+     * templates made after it.
+     */
+    void setSandboxPolicy(const SandboxPolicy &policy);
+    void clearSandboxPolicy();
+    [[nodiscard]] bool hasSandboxPolicy() const;
+    /// The engine's policy; a default one when it has none.
+    [[nodiscard]] SandboxPolicy sandboxPolicy() const;
 
 private:
     [[nodiscard]] Template notFoundTemplate(const QString &name) const;

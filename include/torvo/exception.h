@@ -20,7 +20,9 @@ enum Error {
     UnknownFilterError,
     SyntaxError,
     UndefinedVariableError, ///< a strict template names a variable the context lacks
-    OutputLimitError ///< a render would write more than its engine's output limit allows
+    OutputLimitError, ///< a render would write more than its engine's output limit allows
+    SandboxError, ///< a template opens a library that its sandbox policy does not allow
+    RenderLimitError ///< a render ran past the time or loop passes its sandbox policy allows
 };
 
 /*

@@ -34,6 +34,16 @@ public:
 
     [[nodiscard]] static QVariant lookup(const QVariant &object, const QString &property);
 
+    /*
+     * Whether lookup() shows the property name of a QObject or gadget of
+     * class type in the render in progress on this thread: always outside
+     * a sandbox; in one, when its policy allows the name for the class or
+     * a base class and the class has such a property (SandboxPolicy). A tag
+     * library that hands whole objects on, to a script or a serialization,
+     * asks it for each property, dynamic ones included.
+     */
+    [[nodiscard]] static bool isPropertyReadable(const QMetaObject *type, const QString &name);
+
     /// Sets or replaces the operator of a type, under the registry's lock.
     static void registerLookUpOperator(int id, LookUpOperator op);
     /// True when the type has a non-null operator; takes no lock.

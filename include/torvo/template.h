@@ -4,6 +4,7 @@
 
 #include <torvo/exception.h>
 #include <torvo/node.h>
+#include <torvo/sandboxpolicy.h>
 #include <torvo/torvo_export.h>
 
 #include <QtCore/qobject.h>
@@ -37,8 +38,8 @@ using Template = QSharedPointer<TemplateImpl>;
  * that led there, and errorDescription() says what went wrong without the
  * line and template name that some messages carry.
  *
- * A template takes the engine's trim-blocks and strict-variables settings
- * as they are when it is made, and keeps them.
+ * A template takes the engine's trim-blocks and strict-variables settings,
+ * and its sandbox policy, as they are when it is made, and keeps them.
  *
  * Threads: once compiled, a template may be rendered by any number of
  * threads at the same time, each with its own Context and OutputStream; a
@@ -82,6 +83,16 @@ public:
     /// Whether a variable the context lacks is an error in this template
     /// (Engine::setStrictVariables when the template was made).
     [[nodiscard]] bool strictVariables() const;
+
+    /*
+     * Whether the template follows a sandbox policy: the engine's when the
+     * template was made (Engine::setSandboxPolicy()), kept for its life.
+     * The policy's libraries were checked as it compiled; its properties
+     * and budgets hold for every render of it.
+     */
+    [[nodiscard]] bool hasSandboxPolicy() const;
+    /// The template's policy; a default one when it has none.
+    [[nodiscard]] SandboxPolicy sandboxPolicy() const;
 
     /// The names of the templates this one extends or includes by a literal
     /// name, as its tags reported them to the parser of its last successful

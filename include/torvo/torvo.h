@@ -23,6 +23,7 @@
 #include <torvo/qtlocalizer.h>
 #include <torvo/rendercontext.h>
 #include <torvo/safestring.h>
+#include <torvo/sandboxpolicy.h>
 #include <torvo/sourcelocation.h>
 #include <torvo/taglibraryinterface.h>
 #include <torvo/template.h>

@@ -118,7 +118,10 @@ public:
             c->bind(forloopName(), &forloop);
         }
 
+        // The passes count against a sandbox's budget all at once; each
+        // rendering of the body checks the time.
         const qsizetype count = values.size();
+        c->countLoopPass(count);
         for (qsizetype i = 0; i < count; ++i) {
             if (loop)
                 loop->counter0 = i;

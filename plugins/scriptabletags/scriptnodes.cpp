@@ -20,7 +20,8 @@ QVariant ScriptFilter::apply(const QVariant &input, const QVariant &argument, bo
     const ScriptRuntime::Escape escape = [this](const QString &text) {
         return QString(this->escape(text).nested());
     };
-    return m_library->call({Definition::Filter, m_name}, {input, argument, autoescape}, escape);
+    return m_library->call({Definition::Filter, m_name, context()}, {input, argument, autoescape},
+                           escape);
 }
 
 ScriptTagNode::ScriptTagNode(LibraryPointer library, const Definition &definition,
@@ -38,7 +39,7 @@ void ScriptTagNode::render(Torvo::OutputStream *stream, Torvo::Context *c) const
     for (const Torvo::FilterExpression &argument : m_arguments)
         arguments.append(argument.resolve(c));
 
-    const Callee callee{m_definition.kind, m_definition.name};
+    const Callee callee{m_definition.kind, m_definition.name, c};
     const ScriptRuntime::Escape escape = [stream](const QString &text) {
         return stream->escape(text);
     };
@@ -53,6 +54,9 @@ void ScriptTagNode::render(Torvo::OutputStream *stream, Torvo::Context *c) const
 QString ScriptTagNode::renderBody(const Torvo::OutputStream *stream, Torvo::Context *c) const
 {
     QString text;
+    // A script that renders its body again and again loops as a for tag
+    // does, against the same budget.
+    c->countLoopPass();
     QTextStream textStream(&text);
     const QSharedPointer<Torvo::OutputStream> into = stream->clone(&textStream);
     m_body.render(into.data(), c);

@@ -13,6 +13,7 @@
 #include <QtQml/qjsengine.h>
 
 #include <atomic>
+#include <limits>
 
 namespace ScriptableTags {
 
@@ -411,6 +412,24 @@ QString ScriptRuntime::location(const QString &line) const
     return line.isEmpty() ? m_path : m_path + QLatin1Char(':') + line;
 }
 
+/*
+ * The time one call may take: the plugin's limit, or less when the render
+ * that calls has less time left under its sandbox's limit. A render whose
+ * time is up stops here, before the call.
+ */
+int ScriptRuntime::callLimit(Torvo::Context *context)
+{
+    const int own = timeLimit();
+    if (!context)
+        return own;
+    context->checkRenderTime();
+    const qint64 left = context->renderTimeLeft().count();
+    if (left < 0)
+        return own;
+    const int bounded = int(qBound(qint64(1), left, qint64(std::numeric_limits<int>::max())));
+    return own > 0 ? qMin(own, bounded) : bounded;
+}
+
 QVariant ScriptRuntime::call(const Callee &callee, const QVariantList &arguments,
                              const Escape &escape, const RenderBody *body)
 {
@@ -423,7 +442,7 @@ QVariant ScriptRuntime::call(const Callee &callee, const QVariantList &arguments
 
     // Everything that may run script code happens under the watch: the
     // call, and reading the result or the error, whose getters are code.
-    CallWatch watch(m_engine.get());
+    CallWatch watch(m_engine.get(), callLimit(callee.context));
     Frame frame{++m_lastFrameId, &escape, body, &watch, {}, false};
     m_frames.append(&frame);
     const auto pop = qScopeGuard([this] { m_frames.removeLast(); });
@@ -454,6 +473,9 @@ QVariant ScriptRuntime::call(const Callee &callee, const QVariantList &arguments
 
     if (watch.finish()) {
         m_engine->setInterrupted(false);
+        // Stopped by the render's time limit rather than its own.
+        if (callee.context)
+            callee.context->checkRenderTime();
         throw failure(subject, m_path, interruptedAfter(watch.limit()));
     }
     // Interrupted on behalf of the call around this one: that call reports.

@@ -4,6 +4,8 @@
 
 #include "scriptvalues.h"
 
+#include <torvo/context.h>
+
 #include <QtCore/qhash.h>
 #include <QtCore/qlist.h>
 #include <QtCore/qstring.h>
@@ -42,6 +44,9 @@ struct Callee
 {
     Definition::Kind kind = Definition::Filter;
     QString name;
+    // The context of the render that calls, whose time limit bounds the
+    // call's; null when unknown.
+    Torvo::Context *context = nullptr;
 };
 
 /*
@@ -91,6 +96,8 @@ public:
 
 private:
     Q_DISABLE_COPY(ScriptRuntime)
+
+    [[nodiscard]] static int callLimit(Torvo::Context *context);
     friend class LibraryApi;
 
     // One call in progress, innermost last.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "scriptvalues.h"
 
+#include <torvo/metatype.h>
 #include <torvo/safestring.h>
 #include <torvo/util.h>
 
@@ -124,7 +125,8 @@ QJSValue ScriptValues::toScript(const QVariant &value, int depth) const
 }
 
 // An object met again inside its own properties becomes null, so that
-// objects that point at each other do not nest without end.
+// objects that point at each other do not nest without end. The script
+// sees what the template could read: in a sandbox, the allowed properties.
 QJSValue ScriptValues::objectToScript(const QObject *object, int depth) const
 {
     if (!object || m_objectPath.contains(object))
@@ -135,12 +137,15 @@ QJSValue ScriptValues::objectToScript(const QObject *object, int depth) const
     const QMetaObject *meta = object->metaObject();
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
-        if (property.isReadable())
-            result.setProperty(QString::fromLatin1(property.name()),
-                               toScript(property.read(object), depth + 1));
+        const QString name = QString::fromLatin1(property.name());
+        if (property.isReadable() && Torvo::MetaType::isPropertyReadable(meta, name))
+            result.setProperty(name, toScript(property.read(object), depth + 1));
     }
-    for (const QByteArray &name : object->dynamicPropertyNames())
-        result.setProperty(QString::fromUtf8(name), toScript(object->property(name), depth + 1));
+    for (const QByteArray &name : object->dynamicPropertyNames()) {
+        const QString key = QString::fromUtf8(name);
+        if (Torvo::MetaType::isPropertyReadable(meta, key))
+            result.setProperty(key, toScript(object->property(name), depth + 1));
+    }
     return result;
 }
 
@@ -150,9 +155,9 @@ QJSValue ScriptValues::gadgetToScript(const QVariant &gadget, int depth) const
     const QMetaObject *meta = gadget.metaType().metaObject();
     for (int i = 0; meta && i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
-        if (property.isReadable())
-            result.setProperty(QString::fromLatin1(property.name()),
-                               toScript(property.readOnGadget(gadget.constData()), depth + 1));
+        const QString name = QString::fromLatin1(property.name());
+        if (property.isReadable() && Torvo::MetaType::isPropertyReadable(meta, name))
+            result.setProperty(name, toScript(property.readOnGadget(gadget.constData()), depth + 1));
     }
     return result;
 }

@@ -151,9 +151,9 @@ void setTimeLimit(int milliseconds)
     limitSetting().store(qMax(0, milliseconds), std::memory_order_relaxed);
 }
 
-CallWatch::CallWatch(QJSEngine *engine)
+CallWatch::CallWatch(QJSEngine *engine, int limit)
     : m_engine(engine)
-    , m_limit(timeLimit())
+    , m_limit(limit >= 0 ? limit : timeLimit())
     , m_remaining(m_limit)
 {
     if (m_limit > 0)

@@ -33,7 +33,8 @@ void setTimeLimit(int milliseconds);
 class CallWatch
 {
 public:
-    explicit CallWatch(QJSEngine *engine);
+    /// Watches with the time limit, or with limit when it is 0 or more.
+    explicit CallWatch(QJSEngine *engine, int limit = -1);
     ~CallWatch();
 
     void suspend();

@@ -217,20 +217,80 @@ EnginePrivate::~EnginePrivate()
 PluginHandle EnginePrivate::loadPluginLibrary(const QString &name)
 {
     const std::lock_guard<std::mutex> lock(librariesMutex);
-    for (const QString &path : std::as_const(pluginPaths)) {
-        const QDir dir(path + pluginSubdirectory);
-        if (!dir.exists())
-            continue;
-        const QStringList entries = dir.entryList({name + QLatin1Char('*')});
-        if (entries.isEmpty())
-            continue;
-        PluginHandle handle = createPluginHandle(dir.absoluteFilePath(entries.constFirst()));
+    for (const QString &filePath : pluginFiles(name)) {
+        PluginHandle handle = createPluginHandle(filePath);
         if (handle.isUsable()) {
             libraries.insert(name, handle);
             return handle;
         }
     }
     return {};
+}
+
+// The files that may hold the library, one for each plugin path that has
+// one, in the order of the paths.
+QStringList EnginePrivate::pluginFiles(const QString &name) const
+{
+    QStringList files;
+    for (const QString &path : pluginPaths) {
+        const QDir dir(path + pluginSubdirectory);
+        if (!dir.exists())
+            continue;
+        const QStringList entries = dir.entryList({name + QLatin1Char('*')});
+        if (!entries.isEmpty())
+            files.append(dir.absoluteFilePath(entries.constFirst()));
+    }
+    return files;
+}
+
+/*
+ * What a library name leads to, found as loadLibrary() finds it but
+ * without opening anything: a library of the application, or the file of
+ * a script or plugin library, links resolved. Empty when it leads nowhere.
+ */
+QString EnginePrivate::libraryIdentity(const QString &name) const
+{
+    if (TagLibraryInterface *library = applicationLibraries.value(name))
+        return QStringLiteral("application:%1").arg(quintptr(library), 0, 16);
+    if (!isPlainLibraryName(name))
+        return {};
+    QString file;
+    {
+        const std::lock_guard<std::mutex> lock(librariesMutex);
+        const auto it = libraries.constFind(name);
+        if (it != libraries.cend())
+            file = it->loader->fileName();
+    }
+    if (file.isEmpty() && cachedLibrary(scriptableTagsLibrary))
+        file = findScriptLibraryFile(name);
+    if (file.isEmpty())
+        file = pluginFiles(name).value(0);
+    if (file.isEmpty())
+        return {};
+    const QString canonical = QFileInfo(file).canonicalFilePath();
+    return QStringLiteral("file:") + (canonical.isEmpty() ? file : canonical);
+}
+
+/*
+ * A template under a policy that names its libraries may open those, and
+ * any other name that leads to one of them (a link to a plugin file, say).
+ * Everything else is refused before it is opened.
+ */
+void EnginePrivate::checkLibraryAllowed(const QString &name, const SandboxPolicy &policy) const
+{
+    if (!policy.restrictsLibraries())
+        return;
+    const QStringList allowed = policy.allowedLibraries();
+    if (allowed.contains(name))
+        return;
+    const QString identity = libraryIdentity(name);
+    if (!identity.isEmpty()
+        && std::any_of(allowed.cbegin(), allowed.cend(), [&](const QString &allowedName) {
+               return libraryIdentity(allowedName) == identity;
+           }))
+        return;
+    throw Exception(SandboxError,
+                    QStringLiteral("Library '%1' is not allowed in the sandbox").arg(name));
 }
 
 TagLibraryInterface *EnginePrivate::cachedLibrary(const QString &name) const
@@ -501,6 +561,26 @@ void Engine::setStrictVariables(bool enabled)
 bool Engine::strictVariables() const
 {
     return d_func()->strictVariables;
+}
+
+void Engine::setSandboxPolicy(const SandboxPolicy &policy)
+{
+    d_func()->sandboxPolicy = policy;
+}
+
+void Engine::clearSandboxPolicy()
+{
+    d_func()->sandboxPolicy.reset();
+}
+
+bool Engine::hasSandboxPolicy() const
+{
+    return d_func()->sandboxPolicy.has_value();
+}
+
+SandboxPolicy Engine::sandboxPolicy() const
+{
+    return d_func()->sandboxPolicy.value_or(SandboxPolicy());
 }
 
 } // namespace Torvo

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 QT_BEGIN_NAMESPACE
 class QPluginLoader;
@@ -61,7 +62,13 @@ public:
     explicit EnginePrivate(Engine *engine);
     ~EnginePrivate();
 
+    [[nodiscard]] static EnginePrivate *get(Engine *engine) { return engine->d_func(); }
+
     PluginHandle loadPluginLibrary(const QString &name);
+    [[nodiscard]] QStringList pluginFiles(const QString &name) const;
+    [[nodiscard]] QString libraryIdentity(const QString &name) const;
+    /// Throws SandboxError when policy does not let templates open name.
+    void checkLibraryAllowed(const QString &name, const SandboxPolicy &policy) const;
     ScriptableLibraryContainer *loadScriptLibrary(const QString &name);
     [[nodiscard]] QString findScriptLibraryFile(const QString &name) const;
     /// The cached plugin library of that name, or null.
@@ -89,6 +96,7 @@ public:
     bool smartTrim = false;
     bool trimBlocks = false;
     bool strictVariables = false;
+    std::optional<SandboxPolicy> sandboxPolicy;
     // Read by renders on any thread.
     std::atomic<qsizetype> outputLimit {0};
 };

@@ -9,6 +9,8 @@
 
 #include "expressionscanner_p.h"
 #include "filtercallframe_p.h"
+#include "render/context_p.h"
+#include "render/sandbox_p.h"
 
 namespace Torvo {
 
@@ -244,7 +246,12 @@ QVariant FilterExpressionPrivate::evaluate(OutputStream *stream, Context *c, Saf
     if (isText)
         *isText = false;
     QVariant value = resolveSubject(c);
+    // In a sandbox with a time limit, each filter call is a step after
+    // which the render may stop.
+    const RenderBudget *budget = c->d_func()->budget;
     for (qsizetype i = 0; i < filters.size(); ++i) {
+        if (Q_UNLIKELY(budget))
+            budget->checkTime();
         const QSharedPointer<Filter> &filter = filters.at(i).first;
         const Variable &argumentVariable = filters.at(i).second;
         const QVariant argument = argumentVariable.isValid() ? filterArgument(argumentVariable, c)

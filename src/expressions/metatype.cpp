@@ -3,12 +3,15 @@
 #include <torvo/metatype.h>
 #include <torvo/safestring.h>
 
+#include "render/sandbox_p.h"
+#include "sandboxlookup_p.h"
 #include "stringmethods_p.h"
 #include "values/varianttype_p.h"
 
 #include <QtCore/qassociativeiterable.h>
 #include <QtCore/qhash.h>
 #include <QtCore/qloggingcategory.h>
+#include <QtCore/qmetaobject.h>
 #include <QtCore/qobject.h>
 #include <QtCore/qsequentialiterable.h>
 
@@ -189,10 +192,31 @@ QVariant propertyValue(const QMetaProperty &property, const QVariant &value)
     return value;
 }
 
+/*
+ * In a sandbox an object shows the properties its policy allows for its
+ * class or a base class, and nothing else: no children, no dynamic
+ * properties, no enumerations. A name allowed that is no property of the
+ * class is missing as well.
+ */
+QVariant sandboxedPropertyLookup(const QMetaObject *metaObject, const QString &property,
+                                 const SandboxPolicyPrivate &sandbox, const QObject *obj,
+                                 const void *gadget)
+{
+    if (!sandbox.allowsProperty(metaObject, property))
+        return {};
+    const int index = metaObject->indexOfProperty(property.toUtf8().constData());
+    if (index < 0)
+        return {};
+    const QMetaProperty prop = metaObject->property(index);
+    return propertyValue(prop, obj ? prop.read(obj) : prop.readOnGadget(gadget));
+}
+
 QVariant objectLookup(const QObject *obj, const QString &property)
 {
     if (!obj)
         return {};
+    if (const SandboxPolicyPrivate *sandbox = Sandbox::current(); Q_UNLIKELY(sandbox))
+        return sandboxedPropertyLookup(obj->metaObject(), property, *sandbox, obj, nullptr);
     if (property == QLatin1String("objectName"))
         return obj->objectName();
     if (property == QLatin1String("children")) {
@@ -294,6 +318,8 @@ QVariant associativeLookup(const QVariant &object, const QString &property)
 QVariant gadgetLookup(const QVariant &object, const QString &property)
 {
     const QMetaObject *metaObject = object.metaType().metaObject();
+    if (const SandboxPolicyPrivate *sandbox = Sandbox::current(); Q_UNLIKELY(sandbox))
+        return sandboxedPropertyLookup(metaObject, property, *sandbox, nullptr, object.constData());
     const int index = metaObject->indexOfProperty(property.toUtf8().constData());
     if (index >= 0) {
         const QMetaProperty prop = metaObject->property(index);
@@ -399,6 +425,33 @@ QVariant MetaType::lookup(const QVariant &object, const QString &property)
         break;
     }
     return registry->lookup(object, id, property);
+}
+
+bool MetaType::isPropertyReadable(const QMetaObject *type, const QString &name)
+{
+    const SandboxPolicyPrivate *sandbox = Sandbox::current();
+    if (!sandbox)
+        return true;
+    return type && sandbox->allowsProperty(type, name)
+            && type->indexOfProperty(name.toUtf8().constData()) >= 0;
+}
+
+bool Sandbox::refuses(const QVariant &object, const QString &property)
+{
+    const SandboxPolicyPrivate *sandbox = current();
+    if (!sandbox)
+        return false;
+    const QMetaType type = object.metaType();
+    switch (kindOf(type)) {
+    case TypeKind::Object:
+        if (const QObject *obj = object.value<QObject *>())
+            return !sandbox->allowsProperty(obj->metaObject(), property);
+        return false;
+    case TypeKind::Gadget:
+        return !sandbox->allowsProperty(type.metaObject(), property);
+    default:
+        return false;
+    }
 }
 
 void MetaType::registerLookUpOperator(int id, LookUpOperator op)

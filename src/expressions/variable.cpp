@@ -8,6 +8,7 @@
 #include <torvo/variable.h>
 
 #include "render/context_p.h"
+#include "sandboxlookup_p.h"
 #include "values/varianttype_p.h"
 
 #include <QtCore/qlocale.h>
@@ -21,7 +22,7 @@ class VariablePrivate : public QSharedData
 public:
     void parse(const QString &var);
     bool resolveLookups(Context *c, QVariant *value) const;
-    [[noreturn]] void throwUndefined(qsizetype missingPart) const;
+    [[noreturn]] void throwUndefined(qsizetype missingPart, bool refused = false) const;
     QVariant localized(Context *c, const QVariant &value) const;
 
     QString varString;
@@ -240,16 +241,20 @@ bool VariablePrivate::resolveLookups(Context *c, QVariant *value) const
 
 /*
  * «Undefined variable: user» when the first part is missing, else
- * «Undefined variable: user.address.town (user.address has no town)».
+ * «Undefined variable: user.address.town (user.address has no town)», or,
+ * for a part that the sandbox hides, «Undefined variable: user.password
+ * (password of user is not allowed in the sandbox)».
  */
-void VariablePrivate::throwUndefined(qsizetype missingPart) const
+void VariablePrivate::throwUndefined(qsizetype missingPart, bool refused) const
 {
     const QString name = lookups.join(QLatin1Char('.'));
     QString message = QStringLiteral("Undefined variable: %1").arg(name);
-    if (missingPart > 0)
-        message += QStringLiteral(" (%1 has no %2)")
-                           .arg(QStringList(lookups.mid(0, missingPart)).join(QLatin1Char('.')),
-                                lookups.at(missingPart));
+    if (missingPart > 0) {
+        const QString owner = QStringList(lookups.mid(0, missingPart)).join(QLatin1Char('.'));
+        message += refused ? QStringLiteral(" (%1 of %2 is not allowed in the sandbox)")
+                                     .arg(lookups.at(missingPart), owner)
+                           : QStringLiteral(" (%1 has no %2)").arg(owner, lookups.at(missingPart));
+    }
     throw Exception(UndefinedVariableError, message);
 }
 
@@ -338,7 +343,7 @@ QVariant Variable::resolveStrictly(Context *c) const
         const QVariant object = value;
         value = MetaType::lookup(object, d->lookups.at(next));
         if (!value.isValid() && !holdsNull(object, d->lookups.at(next)))
-            d->throwUndefined(next);
+            d->throwUndefined(next, Sandbox::refuses(object, d->lookups.at(next)));
     }
     // A null found on the way ends as resolve() ends it: not localized.
     return value.isValid() || d->lookups.size() == 1 ? d->localized(c, value) : value;

@@ -13,6 +13,7 @@
 #include <torvo/variablenode.h>
 
 #include "render/context_p.h"
+#include "render/sandbox_p.h"
 #include "values/varianttype_p.h"
 
 #include <typeinfo>
@@ -193,14 +194,13 @@ void NodeList::append(const QList<Node *> &nodeList)
 
 void NodeList::render(OutputStream *stream, Context *c) const
 {
-    // Tags render their bodies through here, so each level of nesting
-    // (of tags, included templates, blocks) passes this check.
-    if (c->d_func()->nestedTooDeeply())
-        throw Exception(SyntaxError, QStringLiteral("Template nested too deeply"));
+    const ContextPrivate *d = c->d_func();
     // Text is written here, without a virtual call: in a loop's body it is
     // every other node.
-    for (const Node *node : *this) {
+    const auto renderNode = [stream, c](const Node *node, const RenderBudget *budget) {
         try {
+            if (budget)
+                budget->checkTime();
             if (node->m_isPlainText)
                 static_cast<const TextNode *>(node)->TextNode::render(stream, c);
             else
@@ -210,7 +210,21 @@ void NodeList::render(OutputStream *stream, Context *c) const
                 e.setLocation(node->sourceLocation());
             throw;
         }
+    };
+    // Tags render their bodies through here, so each level of nesting (of
+    // tags, included templates, blocks) passes this check. In a render
+    // with a budget each node is also a step after which it may stop.
+    if (Q_UNLIKELY(d->needsChecks())) {
+        const RenderBudget *budget = d->budget;
+        if (!budget || budget->nestedTooDeeply())
+            throw Exception(SyntaxError, QStringLiteral("Template nested too deeply"));
+        budget->checkTime();
+        for (const Node *node : *this)
+            renderNode(node, budget);
+        return;
     }
+    for (const Node *node : *this)
+        renderNode(node, nullptr);
 }
 
 // TextNode and VariableNode --------------------------------------------------

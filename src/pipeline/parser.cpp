@@ -11,6 +11,8 @@
 #include <torvo/textnode.h>
 #include <torvo/variablenode.h>
 
+#include "engine/engine_p.h"
+
 #include <QtCore/qscopeguard.h>
 #include <QtCore/qset.h>
 #include <QtCore/qvarlengtharray.h>
@@ -103,6 +105,7 @@ public:
     [[nodiscard]] QString templateName() const;
     [[nodiscard]] SourceLocation locationOf(const Token &token) const;
     void openLibrary(TagLibraryInterface *library);
+    void checkLibraryAllowed(Engine *engine, const QString &name) const;
 
     NodeList parse(QObject *parent, StopTags stopAt);
     void extendNodeList(PendingNodes &list, Node *node, const Token &token) const;
@@ -140,6 +143,15 @@ Engine *ParserPrivate::engine() const
     Q_Q(const Parser);
     auto *t = qobject_cast<TemplateImpl *>(q->parent());
     return t ? t->engine() : nullptr;
+}
+
+// A template under a sandbox policy opens the libraries it allows only.
+void ParserPrivate::checkLibraryAllowed(Engine *engine, const QString &name) const
+{
+    Q_Q(const Parser);
+    const auto *t = qobject_cast<const TemplateImpl *>(q->parent());
+    if (t && t->hasSandboxPolicy())
+        EnginePrivate::get(engine)->checkLibraryAllowed(name, t->sandboxPolicy());
 }
 
 QString ParserPrivate::templateName() const
@@ -335,8 +347,10 @@ Parser::Parser(const QString &templateText, const QList<Token> &tokenList, QObje
     Engine *engine = d->engine();
     if (!engine)
         return;
-    engine->loadDefaultLibraries();
     const QStringList libraries = engine->defaultLibraries();
+    for (const QString &name : libraries)
+        d->checkLibraryAllowed(engine, name);
+    engine->loadDefaultLibraries();
     for (const QString &name : libraries) {
         if (TagLibraryInterface *library = engine->loadLibrary(name))
             d->openLibrary(library);
@@ -420,6 +434,7 @@ void Parser::loadLib(const QString &name)
     Engine *engine = d->engine();
     if (!engine)
         throw Exception(SyntaxError, QStringLiteral("Plugin library '%1' not found.").arg(name));
+    d->checkLibraryAllowed(engine, name);
     if (TagLibraryInterface *library = engine->loadLibrary(name))
         d->openLibrary(library);
 }

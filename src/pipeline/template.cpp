@@ -4,10 +4,12 @@
 #include <torvo/outputstream.h>
 #include <torvo/parser.h>
 #include <torvo/rendercontext.h>
+#include <torvo/sandboxpolicy.h>
 #include <torvo/template.h>
 #include <torvo/tokenizer.h>
 
 #include "render/context_p.h"
+#include "render/sandbox_p.h"
 #include "values/errorstate_p.h"
 #include "values/outputlimit_p.h"
 #include "values/stackfloor_p.h"
@@ -18,6 +20,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcTorvo, "vx.torvo")
@@ -44,6 +47,8 @@ public:
         , strictVariables(engine && engine->strictVariables())
         , engine(const_cast<Engine *>(engine))
     {
+        if (engine && engine->hasSandboxPolicy())
+            sandboxPolicy = engine->sandboxPolicy();
     }
 
     [[nodiscard]] Trimming trimming() const
@@ -91,6 +96,7 @@ public:
     }
 
     NodeList compile(const QString &templateString, QStringList *dependencies);
+    void renderNodes(OutputStream *stream, Context *c, ContextPrivate *context) const;
 
     Q_DECLARE_PUBLIC(TemplateImpl)
     TemplateImpl *const q_ptr;
@@ -101,6 +107,8 @@ public:
     const bool trimBlocks;
     const bool strictVariables;
     QPointer<Engine> engine;
+    // The engine's policy when the template was made, if it had one.
+    std::optional<SandboxPolicy> sandboxPolicy;
 
     // What renders write, each on its own thread: the outcome of the last
     // compile or render, guarded; whether it is an error, kept true exactly
@@ -192,20 +200,36 @@ OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
     renderContext->push();
     // The level is popped whatever leaves the render.
     const auto popLevel = qScopeGuard([renderContext] { renderContext->pop(); });
-    const quintptr outerFloor = std::exchange(context->stackFloor, stackFloor());
+    // A render nested in one with a budget leaves the floor as it is, above
+    // every frame (see ContextPrivate::needsChecks()); the thread's floor
+    // is the same for every render on the thread.
+    const quintptr outerFloor =
+            std::exchange(context->stackFloor, qMax(context->stackFloor, stackFloor()));
     const auto restoreFloor = qScopeGuard([context, outerFloor] { context->stackFloor = outerFloor; });
     const OutputLimitScope limit(stream, d->engine ? d->engine->outputLimit() : 0);
+    if (Q_UNLIKELY(d->sandboxPolicy)) {
+        const SandboxScope sandbox(context, SandboxPolicyPrivate::get(*d->sandboxPolicy));
+        d->renderNodes(stream, c, context);
+    } else {
+        d->renderNodes(stream, c, context);
+    }
+    return stream;
+}
+
+// The render's outcome goes to the context and the template.
+Q_ALWAYS_INLINE void TemplateImplPrivate::renderNodes(OutputStream *stream, Context *c,
+                                                      ContextPrivate *context) const
+{
     try {
-        d->nodeList.render(stream, c);
+        nodeList.render(stream, c);
     } catch (const Exception &e) {
-        const ErrorState failure = d->fail(e);
+        const ErrorState failure = fail(e);
         context->setRenderErrorState(failure);
-        d->record(failure);
-        return stream;
+        record(failure);
+        return;
     }
     context->setRenderErrorState(noError);
-    d->record(noError);
-    return stream;
+    record(noError);
 }
 
 NodeList TemplateImpl::nodeList() const
@@ -221,6 +245,16 @@ void TemplateImpl::setNodeList(const NodeList &list)
 bool TemplateImpl::strictVariables() const
 {
     return d_func()->strictVariables;
+}
+
+bool TemplateImpl::hasSandboxPolicy() const
+{
+    return d_func()->sandboxPolicy.has_value();
+}
+
+SandboxPolicy TemplateImpl::sandboxPolicy() const
+{
+    return d_func()->sandboxPolicy.value_or(SandboxPolicy());
 }
 
 QStringList TemplateImpl::templateDependencies() const

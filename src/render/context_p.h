@@ -269,6 +269,8 @@ private:
 
 } // namespace ContextParts
 
+class RenderBudget;
+
 class ContextPrivate
 {
 public:
@@ -294,7 +296,13 @@ public:
         return nullptr;
     }
 
-    [[nodiscard]] bool nestedTooDeeply() const
+    /*
+     * Whether a node list must look closer before it renders: when the
+     * render is nested too deeply, and in every render with a budget,
+     * whose floor is set above every frame so that this one comparison
+     * is all that a render without one pays for the budget's checks.
+     */
+    [[nodiscard]] bool needsChecks() const
     {
         return stackFloor ? currentFrameAddress() < stackFloor : stackNearlyExhausted();
     }
@@ -345,8 +353,11 @@ public:
     ContextParts::NamePool names;
     // While a template renders, the lowest stack address its nodes may
     // reach (0 outside a render): checking the nesting of a render is then
-    // one comparison.
+    // one comparison. A render with a budget keeps the floor in the budget
+    // and sets this one above every frame (see needsChecks()).
     quintptr stackFloor = 0;
+    // The budget of a sandboxed render in progress, else null.
+    RenderBudget *budget = nullptr;
 };
 
 } // namespace Torvo

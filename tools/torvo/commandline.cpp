@@ -2,6 +2,7 @@
 #include "commandline.h"
 
 #include "renderextras.h"
+#include "sandboxoptions.h"
 #include "toolerror.h"
 
 #include <QtCore/qcommandlineparser.h>
@@ -223,6 +224,8 @@ CommandLine parseRender(const QStringList &arguments)
             {context, define, autoescape, noAutoescape, locale, catalog, output, maxOutput});
     const RenderExtraOptionSet extraOptions;
     extraOptions.addTo(parser);
+    const SandboxOptionSet sandboxOptions;
+    sandboxOptions.addTo(parser);
     const EngineOptionSet engineOptions;
     engineOptions.addTo(parser);
     parser.addPositionalArgument(QStringLiteral("TEMPLATE"),
@@ -270,6 +273,11 @@ CommandLine parseRender(const QStringList &arguments)
     options.outputPath = parser.value(output);
     if (parser.isSet(maxOutput))
         options.maxOutput = outputSize(parser.value(maxOutput));
+    try {
+        sandboxOptions.read(parser, &options);
+    } catch (const ToolError &error) {
+        throw usageError(error.message, renderCommand);
+    }
 
     if (options.templatePath == standardStreamName() && options.contextPath == standardStreamName())
         throw usageError(QStringLiteral("the template and the context cannot both come from "

@@ -11,6 +11,7 @@
 #include <QtCore/qstring.h>
 #include <QtCore/qstringlist.h>
 
+#include <chrono>
 #include <utility>
 
 namespace TorvoTool {
@@ -21,6 +22,14 @@ inline QString standardStreamName()
     return QStringLiteral("-");
 }
 
+/// What one render may spend: render --sandbox, --time-limit, --max-iterations.
+struct RenderLimits
+{
+    bool sandbox = false; ///< the standard libraries and i18n only
+    std::chrono::milliseconds timeLimit{0}; ///< 0 for none
+    qint64 iterations = 0; ///< loop passes in all; 0 for none
+};
+
 /// How the engine finds templates and tag libraries; common to both commands.
 struct EngineOptions
 {
@@ -30,6 +39,7 @@ struct EngineOptions
     bool smartTrim = false;
     bool trimBlocks = false;
     bool strictVariables = false; ///< render --strict
+    RenderLimits limits;
 };
 
 struct RenderOptions

@@ -14,6 +14,7 @@
 #include <torvo/exception.h>
 #include <torvo/filesystemtemplateloader.h>
 #include <torvo/qtlocalizer.h>
+#include <torvo/sandboxpolicy.h>
 #include <torvo/template.h>
 
 #include <QtCore/qcoreapplication.h>
@@ -147,12 +148,34 @@ public:
         // addPluginPath puts a path in front: add the last one first.
         for (auto it = options.pluginDirs.crbegin(); it != options.pluginDirs.crend(); ++it)
             m_engine.addPluginPath(*it);
-        enableScriptLibraries(m_engine);
+        applyLimits(options.limits);
+        if (!options.limits.sandbox)
+            enableScriptLibraries(m_engine);
         m_loader->setTheme(options.theme);
         m_engine.addTemplateLoader(m_loader);
     }
 
     void setOutputLimit(qsizetype characters) { m_engine.setOutputLimit(characters); }
+
+    /*
+     * A sandbox opens the standard libraries and i18n (under its names)
+     * only; the budgets hold with or without one. The tool's values are
+     * plain data, which a policy leaves as they are.
+     */
+    void applyLimits(const RenderLimits &limits)
+    {
+        if (!limits.sandbox && limits.timeLimit.count() == 0 && limits.iterations == 0)
+            return;
+        Torvo::SandboxPolicy policy;
+        if (limits.sandbox)
+            policy.setAllowedLibraries({QStringLiteral("torvo_defaulttags"),
+                                        QStringLiteral("torvo_loadertags"),
+                                        QStringLiteral("torvo_defaultfilters"),
+                                        QStringLiteral("torvo_i18ntags")});
+        policy.setTimeLimit(limits.timeLimit);
+        policy.setIterationLimit(limits.iterations);
+        m_engine.setSandboxPolicy(policy);
+    }
 
     /*
      * Reads and compiles a template file ("-" for standard input). Others
