@@ -1483,7 +1483,7 @@ void tst_Tool::checkDirectory()
     QCOMPARE(run.status, 1);
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(run.err, QByteArray(
-            "torvo: site/_base.html:2:2: Template site/_base.html cannot include gone.html: "
+            "torvo: site/_base.html:2:2: Template _base.html cannot include gone.html: "
             "Template not found, gone.html\n"
             "    2 |  {% include 'gone.html' %}\n"
             "      |  ^~~~~~~~~~~~~~~~~~~~~~~~~\n"
