@@ -6,11 +6,13 @@
 #include "contextfile.h"
 #include "diagnostic.h"
 #include "outputfile.h"
+#include "serve.h"
 #include "templatereferences.h"
 #include "tree.h"
 
 #include <torvo/context.h>
 #include <torvo/engine.h>
+#include <torvo/cachingloaderdecorator.h>
 #include <torvo/exception.h>
 #include <torvo/filesystemtemplateloader.h>
 #include <torvo/qtlocalizer.h>
@@ -81,17 +83,15 @@ void writeOutput(const QString &path, const QString &text)
         writeOutputFile(path, data);
 }
 
-/// The variables of a render: the context file's, the environment, then
-/// the definitions.
+/// The variables of a render: the context files' (a later one's override
+/// an earlier one's), the environment, then the definitions.
 QVariantHash variables(const RenderOptions &options)
 {
     QVariantHash variables;
-    if (!options.contextPath.isEmpty())
-        variables = readContextFile(displayName(options.contextPath),
-                                    readInput(options.contextPath),
-                                    options.contextPath == standardStreamName()
-                                            ? ContextFormat::Detected
-                                            : ContextFormat::ByName);
+    for (const QString &path : options.contextPaths)
+        variables.insert(readContextFile(displayName(path), readInput(path),
+                                         path == standardStreamName() ? ContextFormat::Detected
+                                                                      : ContextFormat::ByName));
     if (options.environment)
         variables.insert(QStringLiteral("env"), environmentVariables());
     for (const auto &[name, value] : options.definitions)
@@ -137,8 +137,13 @@ void enableScriptLibraries(Torvo::Engine &engine)
 class ToolEngine
 {
 public:
+    /// Whether the templates that others extend and include are kept once
+    /// compiled, until forgetTemplates().
+    enum Caching { Uncached, Cached };
+
     explicit ToolEngine(const EngineOptions &options,
-                        const QSharedPointer<Torvo::AbstractLocalizer> &localizer = {})
+                        const QSharedPointer<Torvo::AbstractLocalizer> &localizer = {},
+                        Caching caching = Uncached)
         : m_options(options)
         , m_loader(QSharedPointer<Torvo::FileSystemTemplateLoader>::create(localizer))
     {
@@ -152,7 +157,19 @@ public:
         if (!options.limits.sandbox)
             enableScriptLibraries(m_engine);
         m_loader->setTheme(options.theme);
-        m_engine.addTemplateLoader(m_loader);
+        if (caching == Cached) {
+            m_cache = QSharedPointer<Torvo::CachingLoaderDecorator>::create(m_loader);
+            m_engine.addTemplateLoader(m_cache);
+        } else {
+            m_engine.addTemplateLoader(m_loader);
+        }
+    }
+
+    /// Drops the templates kept, so that changed files are compiled afresh.
+    void forgetTemplates()
+    {
+        if (m_cache)
+            m_cache->clear();
     }
 
     void setOutputLimit(qsizetype characters) { m_engine.setOutputLimit(characters); }
@@ -195,12 +212,6 @@ public:
         if (path != standardStreamName())
             compiled->setOrigin(QFileInfo(path).canonicalFilePath());
         return compiled;
-    }
-
-    /// Writes the error of a template the way a compiler reports one.
-    void printTemplateError(const Torvo::TemplateImpl &failed) const
-    {
-        writeError(diagnosticReport(diagnosticOf(failed)));
     }
 
     /// The error of a template, with the files it names.
@@ -267,6 +278,7 @@ private:
     EngineOptions m_options;
     Torvo::Engine m_engine;
     QSharedPointer<Torvo::FileSystemTemplateLoader> m_loader;
+    QSharedPointer<Torvo::CachingLoaderDecorator> m_cache; ///< null when Uncached
     QString m_rootPath;
     QString m_rootName;
     QString m_rootText;
@@ -280,31 +292,44 @@ QSharedPointer<Torvo::AbstractLocalizer> localizerOf(const RenderOptions &option
     return localizerWithCatalogs(options.locale, options.catalogs);
 }
 
-/*
- * Compiles and renders one template file (see ToolEngine::compile for
- * searchDir); prints the error and gives nothing when either fails.
- */
-std::optional<QString> renderFile(ToolEngine &engine, const QString &path,
-                                  const QString &searchDir, const RenderOptions &options,
-                                  const QVariantHash &variables,
-                                  const QSharedPointer<Torvo::AbstractLocalizer> &localizer)
+/// What one render of a template file gave: its output, or its error.
+struct RenderOutcome
+{
+    std::optional<QString> output; ///< none when it failed
+    Diagnostic diagnostic;
+};
+
+/// Compiles and renders one template file (see ToolEngine::compile for
+/// searchDir).
+RenderOutcome renderTemplate(ToolEngine &engine, const QString &path, const QString &searchDir,
+                             const RenderOptions &options, const QVariantHash &variables,
+                             const QSharedPointer<Torvo::AbstractLocalizer> &localizer)
 {
     const Torvo::Template compiled = engine.compile(path, searchDir);
-    if (compiled->error() != Torvo::NoError) {
-        engine.printTemplateError(*compiled);
-        return std::nullopt;
-    }
+    if (compiled->error() != Torvo::NoError)
+        return {std::nullopt, engine.diagnosticOf(*compiled)};
 
     Torvo::Context context(variables);
     context.setAutoEscape(autoescapes(options.autoescape, path));
     if (localizer)
         context.setLocalizer(localizer);
     const QString output = compiled->render(&context);
-    if (compiled->error() != Torvo::NoError) {
-        engine.printTemplateError(*compiled);
-        return std::nullopt;
-    }
-    return output;
+    if (compiled->error() != Torvo::NoError)
+        return {std::nullopt, engine.diagnosticOf(*compiled)};
+    return {output, {}};
+}
+
+/// renderTemplate(), with the error printed.
+std::optional<QString> renderFile(ToolEngine &engine, const QString &path,
+                                  const QString &searchDir, const RenderOptions &options,
+                                  const QVariantHash &variables,
+                                  const QSharedPointer<Torvo::AbstractLocalizer> &localizer)
+{
+    const RenderOutcome outcome =
+            renderTemplate(engine, path, searchDir, options, variables, localizer);
+    if (!outcome.output)
+        writeError(diagnosticReport(outcome.diagnostic));
+    return outcome.output;
 }
 
 ExitStatus render(const RenderOptions &options)
@@ -497,6 +522,72 @@ ExitStatus check(const CheckOptions &options)
     return checker.finish();
 }
 
+/*
+ * torvo serve: renders the templates below the directory for each request
+ * with one engine, whose cache of extended and included templates, like
+ * the variables of the context files, is dropped when a watched file
+ * changes. Runs until SIGINT or SIGTERM.
+ */
+class Previewer
+{
+public:
+    explicit Previewer(const ServeOptions &options)
+        : m_options(options)
+        , m_localizer(localizerOf(options.render))
+        , m_engine(options.render.engine, m_localizer, ToolEngine::Cached)
+        , m_server(options, [this](const QString &path, const QString &) { return render(path); })
+    {
+        m_engine.setOutputLimit(options.render.maxOutput);
+        QObject::connect(&m_server, &PreviewServer::filesChanged, [this] {
+            m_engine.forgetTemplates();
+            m_variables.reset();
+        });
+    }
+
+    ExitStatus run()
+    {
+        quitOnInterrupt();
+        const QString url = m_server.start();
+        if (!m_server.boundAddress().isLoopback())
+            printError(QStringLiteral("warning: listening on %1, which other machines may reach: "
+                                      "they can read every file below %2")
+                               .arg(m_server.boundAddress().toString(), m_options.rootDir));
+        m_server.watch(QStringList{m_options.rootDir} + m_options.render.engine.templateDirs
+                       + m_options.render.contextPaths);
+        writeStandardOutput(QStringLiteral("Serving %1 at %2 (Ctrl-C to stop)\n")
+                                    .arg(m_options.rootDir, url)
+                                    .toUtf8());
+        return QCoreApplication::exec() == 0 ? Success : UsageFailed;
+    }
+
+private:
+    PreviewPage render(const QString &path)
+    {
+        PreviewPage page;
+        try {
+            if (!m_variables)
+                m_variables = variables(m_options.render);
+            page.contextNames = m_variables->keys();
+            page.contextNames.sort();
+            RenderOutcome outcome = renderTemplate(m_engine, path, m_options.rootDir,
+                                                   m_options.render, *m_variables, m_localizer);
+            page.failed = !outcome.output;
+            page.output = outcome.output.value_or(QString());
+            page.diagnostic = outcome.diagnostic;
+        } catch (const ToolError &error) {
+            page.failed = true;
+            page.diagnostic.message = error.message;
+        }
+        return page;
+    }
+
+    ServeOptions m_options;
+    QSharedPointer<Torvo::AbstractLocalizer> m_localizer;
+    ToolEngine m_engine;
+    PreviewServer m_server;
+    std::optional<QVariantHash> m_variables; ///< read on the first render after a change
+};
+
 } // namespace
 
 ExitStatus run(const QStringList &arguments)
@@ -514,6 +605,8 @@ ExitStatus run(const QStringList &arguments)
             return check(commandLine.check);
         case CommandLine::Extract:
             return extract(commandLine.extract, printError, writeOutput);
+        case CommandLine::Serve:
+            return Previewer(commandLine.serve).run();
         }
     } catch (const ToolError &error) {
         printError(error.message);

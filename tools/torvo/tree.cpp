@@ -7,6 +7,7 @@
 #include <QtCore/qdiriterator.h>
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qregularexpression.h>
+#include <QtCore/qstringconverter.h>
 
 #include <algorithm>
 
@@ -154,6 +155,27 @@ QList<TreeEntry> treeEntries(const QString &dir, Partials partials, const QStrin
     std::sort(entries.begin(), entries.end(),
               [](const TreeEntry &a, const TreeEntry &b) { return a.path < b.path; });
     return entries;
+}
+
+bool isTreeEntry(const QString &relativePath, Partials partials, const QStringList &excludes)
+{
+    return !(partials == Partials::Excluded && isPartial(relativePath))
+            && !isExcluded(relativePath, excludePatterns(excludes));
+}
+
+bool matchesGlob(const QString &relativePath, const QStringList &globs)
+{
+    return isExcluded(relativePath, excludePatterns(globs));
+}
+
+bool isTemplateText(const QByteArray &data)
+{
+    if (data.contains('\0'))
+        return false;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(data);
+    Q_UNUSED(text)
+    return !decoder.hasError();
 }
 
 } // namespace TorvoTool
