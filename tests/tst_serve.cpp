@@ -154,6 +154,8 @@ private Q_SLOTS:
     void errorPageOfAnInclude();
     void liveReload();
     void timeLimit();
+    void contextFileError();
+    void boundElsewhere();
     void portInUse();
     void interrupted();
 
@@ -446,6 +448,31 @@ void tst_Serve::timeLimit()
     const Response response = get(m_network, server.url(QStringLiteral("/loop.html")));
     QCOMPARE(response.status, 500);
     QVERIFY2(response.body.contains("site/loop.html:1:"), response.body.constData());
+}
+
+void tst_Serve::contextFileError()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("site/index.html")), "{{ a }}");
+    writeFile(dir.filePath(QStringLiteral("bad.json")), "{\"a\": <b>}");
+    Server server({QStringLiteral("site"), QStringLiteral("-c"), QStringLiteral("bad.json")},
+                  dir.path());
+    QVERIFY(server.port() != 0);
+    const Response response = get(m_network, server.url(QStringLiteral("/")));
+    QCOMPARE(response.status, 500);
+    QVERIFY2(response.body.contains("<h2>bad.json:1:"), response.body.constData());
+    QVERIFY(!response.body.contains("<b>"));
+}
+
+// Bound to all addresses, the server warns and answers any host.
+void tst_Serve::boundElsewhere()
+{
+    Server server({QStringLiteral("site"), QStringLiteral("--bind"), QStringLiteral("0.0.0.0")},
+                  m_dir.path());
+    QVERIFY(server.port() != 0);
+    QVERIFY(server.process().readAllStandardError().startsWith(
+            "torvo: warning: listening on 0.0.0.0, which other machines may reach"));
+    QCOMPARE(rawGet(server.port(), "/", "Host: attacker.example\r\n").status, 200);
 }
 
 void tst_Serve::portInUse()

@@ -99,8 +99,12 @@ QString errorPage(const Diagnostic &diagnostic, const QStringList &contextNames,
                            .arg(html(QStringLiteral("Template error: ") + diagnostic.message),
                                 QString::fromLatin1(style), extraHead);
     page += QStringLiteral("<div id=\"summary\">\n<h1>Template error <span>torvo serve</span></h1>"
-                           "\n<h2>%1</h2>\n<p><code>%2</code></p>\n</div>\n")
-                    .arg(html(diagnostic.message), html(positionText(diagnostic.at)));
+                           "\n<h2>%1</h2>\n")
+                    .arg(html(diagnostic.message));
+    // A context file that cannot be read names its place in the message.
+    if (!diagnostic.at.file.isEmpty())
+        page += QStringLiteral("<p><code>%1</code></p>\n").arg(html(positionText(diagnostic.at)));
+    page += QStringLiteral("</div>\n");
     if (!diagnostic.at.file.isEmpty())
         page += excerpt(diagnostic.at, QStringLiteral("In template"));
     for (const TraceStep &step : diagnostic.trace)

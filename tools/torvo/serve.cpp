@@ -12,6 +12,7 @@
 #include <QtCore/qfilesystemwatcher.h>
 #include <QtCore/qmimedatabase.h>
 #include <QtCore/qpointer.h>
+#include <QtCore/qset.h>
 #include <QtCore/qtimer.h>
 #include <QtCore/qurlquery.h>
 #include <QtHttpServer/qhttpserverrequest.h>
@@ -224,7 +225,10 @@ void PreviewServer::watch(const QStringList &paths)
 /// Watches path and, for a directory, what lies below it (links not followed).
 void PreviewServer::watchTree(const QString &path)
 {
-    const QStringList watched = m_watcher->files() + m_watcher->directories();
+    const QStringList files = m_watcher->files();
+    const QStringList directories = m_watcher->directories();
+    QSet<QString> watched(files.cbegin(), files.cend());
+    watched.unite(QSet<QString>(directories.cbegin(), directories.cend()));
     QStringList added;
     const auto add = [&](const QString &entry) {
         if (!watched.contains(entry))
@@ -387,7 +391,9 @@ void PreviewServer::openEventStream(const QHttpServerRequest &request,
     const quint64 since = QUrlQuery(request.url())
                                   .queryItemValue(QStringLiteral("since"))
                                   .toULongLong();
-    if (since < m_generation)
+    // A page of another generation (or of a server run before this one)
+    // is out of date.
+    if (since != m_generation)
         start += "data: " + QByteArray::number(m_generation) + "\n\n";
     responder.writeBody(start);
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -408,7 +414,7 @@ QByteArray PreviewServer::liveReloadScript() const
            "  var generation = " + QByteArray::number(m_generation) + ";\n"
            "  var events = new EventSource('" + eventsPath.toUtf8() + "?since=' + generation);\n"
            "  events.onmessage = function (event) {\n"
-           "    if (Number(event.data) > generation) {\n"
+           "    if (Number(event.data) !== generation) {\n"
            "      events.close();\n"
            "      location.reload();\n"
            "    }\n"
