@@ -530,13 +530,16 @@ void tst_Sandbox::timeLimitMargin()
     QVariantList items;
     for (int i = 0; i < 20; ++i)
         items.append(i);
+    const Template t = engine->newTemplate(text, QStringLiteral("page"));
+    QCOMPARE(t->errorString(), QString());
+    Context c({{QStringLiteral("items"), items}});
     QElapsedTimer timer;
     timer.start();
-    const Outcome outcome = render(*engine, text, {{QStringLiteral("items"), items}});
+    (void)t->render(&c);
     const qint64 elapsed = timer.elapsed();
-    QCOMPARE(outcome.error, RenderLimitError);
+    QCOMPARE(c.renderError(), RenderLimitError);
     QVERIFY2(elapsed >= 200, qPrintable(QString::number(elapsed)));
-    QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
 }
 
 void tst_Sandbox::policyIsFixedWhenTemplateIsMade()

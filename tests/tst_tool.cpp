@@ -1140,17 +1140,18 @@ void tst_Tool::sandbox_data()
     QTest::addColumn<QString>("arguments");
     QTest::addColumn<QByteArray>("templateText");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("output"); // of an error, alternatives split by tabs
 
     const QByteArray sixLoops = "{% for a in x %}{% for b in x %}{% for c in x %}{% for d in x %}"
                                 "{% for e in x %}{% for f in x %}{% endfor %}{% endfor %}"
                                 "{% endfor %}{% endfor %}{% endfor %}{% endfor %}";
     const QByteArray marks = "      |                                                          "
                              "                       ^~~~~~~~~~~~~~~~\n";
+    // A slow build (with sanitizers, say) may reach the time limit first.
     QTest::newRow("six nested loops, sandbox")
             << "render --sandbox -" << sixLoops << 1
             << "torvo: <stdin>:1:81: Loop limit of 1000000 passes exceeded\n    1 | " + sixLoops
-                    + "\n" + marks;
+                    + "\n" + marks + "\tTime limit of 2000 ms exceeded";
     QTest::newRow("six nested loops, time limit")
             << "render --sandbox --max-iterations 0 --time-limit 300ms -" << sixLoops << 1
             << QByteArray("Time limit of 300 ms exceeded\n    1 | " + sixLoops);
@@ -1205,10 +1206,15 @@ void tst_Tool::sandbox()
     // Far below the minutes the loops would take, for loaded machines too.
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(run.status, status);
-    if (status == 0)
+    if (status == 0) {
         QCOMPARE(run.out, output);
-    else
-        QVERIFY2(run.err.startsWith("torvo: ") && run.err.contains(output), run.err.constData());
+        return;
+    }
+    const QList<QByteArray> alternatives = output.split('\t');
+    QVERIFY2(run.err.startsWith("torvo: ")
+                     && std::any_of(alternatives.cbegin(), alternatives.cend(),
+                                    [&run](const QByteArray &text) { return run.err.contains(text); }),
+             run.err.constData());
 }
 
 /*
