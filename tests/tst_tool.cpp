@@ -1465,8 +1465,9 @@ void tst_Tool::check()
 /*
  * check of a directory compiles every file below it, partials too, and
  * what they extend and include by a literal name, looked up from the
- * directory as --tree does; each template is checked once, and an error in
- * an included template comes with the way there.
+ * directory as --tree does (a name beginning with ./ from the template's
+ * own); each template is checked once, and an error in an included
+ * template comes with the way there.
  */
 void tst_Tool::checkDirectory()
 {
@@ -1477,7 +1478,7 @@ void tst_Tool::checkDirectory()
     };
     write("site/page.html", "a\n{% include \"inc/outer.html\" %}");
     write("site/again.html", "{% include 'inc/outer.html' %}{% include 'inc/part.html' %}");
-    write("site/inc/outer.html", "ab {% include \"inc/part.html\" %}");
+    write("site/inc/outer.html", "ab {% include \"./part.html\" %}");
     write("site/inc/part.html", "x\ny\n{{ x|nosuch }}");
     write("site/_unused.html", "{% if %}");
     write("site/post.html", "{% extends '_base.html' %}{% block b %}{{ v }}{% endblock %}");

@@ -382,6 +382,18 @@ ExitStatus renderTree(const RenderOptions &options)
 }
 
 /*
+ * A name as the template named templateName means it: one that begins
+ * with "./" or "../" continues the directory part of templateName.
+ */
+QString relativeTo(const QString &templateName, const QString &name)
+{
+    if (!name.startsWith(QLatin1String("./")) && !name.startsWith(QLatin1String("../")))
+        return name;
+    const qsizetype slash = templateName.lastIndexOf(QLatin1Char('/'));
+    return QDir::cleanPath(slash < 0 ? name : templateName.left(slash + 1) + name);
+}
+
+/*
  * torvo check: compiles each template once, following what it extends and
  * includes by a literal name, and reports every error, either at once in
  * the human form or at the end as one JSON array.
@@ -446,7 +458,8 @@ private:
         const QStringList dependencies = compiled.templateDependencies();
         const QList<TemplateReference> references =
                 literalReferences(file.text, m_engine.trimming());
-        for (const TemplateReference &reference : references) {
+        for (TemplateReference reference : references) {
+            reference.name = relativeTo(compiled.objectName(), reference.name);
             if (!dependencies.contains(reference.name))
                 continue;
             const bool includes = reference.kind == TemplateReference::Include;
