@@ -436,8 +436,12 @@ CommandLine parseServe(const QStringList &arguments)
                                   QStringLiteral("Send the text files that GLOB matches as they "
                                                  "are, unrendered (repeatable)."),
                                   QStringLiteral("GLOB"));
+    const QCommandLineOption exclude(QStringLiteral("exclude"),
+                                     QStringLiteral("Never serve the files, or directories, that "
+                                                    "GLOB matches (repeatable)."),
+                                     QStringLiteral("GLOB"));
     const RenderExtraOptionSet extraOptions;
-    parser.addOptions({port, bind, extraOptions.exclude, copy, extraOptions.strict});
+    parser.addOptions({port, bind, exclude, copy, extraOptions.strict});
     const TemplateOptionSet templateOptions;
     templateOptions.addTo(parser);
     const SandboxOptionSet sandboxOptions;
@@ -445,7 +449,10 @@ CommandLine parseServe(const QStringList &arguments)
     const EngineOptionSet engineOptions;
     engineOptions.addTo(parser);
     parser.addPositionalArgument(QStringLiteral("DIR"),
-                                 QStringLiteral("The directory whose files are served."));
+                                 QStringLiteral("The directory whose files are served. A "
+                                                "render stops after 5s and 64M characters "
+                                                "unless --time-limit and --max-output say "
+                                                "otherwise."));
 
     if (!parser.parse(arguments))
         throw usageError(parser.errorText(), serveCommand);
@@ -460,7 +467,7 @@ CommandLine parseServe(const QStringList &arguments)
     if (dirs.size() != 1)
         throw usageError(QStringLiteral("serve takes one DIR"), serveCommand);
     options.rootDir = dirs.constFirst();
-    options.excludes = parser.values(extraOptions.exclude);
+    options.excludes = parser.values(exclude);
     options.copies = parser.values(copy);
     if (parser.isSet(bind))
         options.bindAddress = parser.value(bind);
