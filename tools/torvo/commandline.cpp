@@ -118,12 +118,24 @@ struct EngineOptionSet
     }
 };
 
-/// The usage line of a command in place of QCommandLineParser's own.
-QString commandHelp(const QCommandLineParser &parser, const QString &usage)
+/*
+ * Parses the arguments of command (throwing a usage error for what the
+ * parser refuses); on --help, puts the command's help into commandLine,
+ * with usage in place of QCommandLineParser's own usage line, and returns
+ * true.
+ */
+bool parseArguments(QCommandLineParser &parser, const QStringList &arguments,
+                    const QCommandLineOption &help, const QString &command, const QString &usage,
+                    CommandLine *commandLine)
 {
-    const QString help = parser.helpText();
-    const qsizetype firstLineEnd = help.indexOf(QLatin1Char('\n'));
-    return QLatin1String("Usage: torvo ") + usage + help.mid(firstLineEnd);
+    if (!parser.parse(arguments))
+        throw usageError(parser.errorText(), command);
+    if (!parser.isSet(help))
+        return false;
+    const QString text = parser.helpText();
+    const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
+    commandLine->text = QLatin1String("Usage: torvo ") + usage + text.mid(firstLineEnd);
+    return true;
 }
 
 Definition definition(const QString &argument, const QString &command)
@@ -271,15 +283,12 @@ CommandLine parseRender(const QStringList &arguments)
     parser.addPositionalArgument(QStringLiteral("TEMPLATE"),
                                  QStringLiteral("The template file, or - for standard input."));
 
-    if (!parser.parse(arguments))
-        throw usageError(parser.errorText(), renderCommand);
     CommandLine commandLine;
-    if (parser.isSet(help)) {
-        commandLine.text = commandHelp(parser, QStringLiteral("render [options] TEMPLATE\n"
-                                                              "       torvo render [options] "
-                                                              "--tree SRC_DIR --out OUT_DIR"));
+    if (parseArguments(parser, arguments, help, renderCommand,
+                       QStringLiteral("render [options] TEMPLATE\n"
+                                      "       torvo render [options] --tree SRC_DIR --out OUT_DIR"),
+                       &commandLine))
         return commandLine;
-    }
 
     const QStringList templates = parser.positionalArguments();
     RenderOptions &options = commandLine.render;
@@ -337,14 +346,10 @@ CommandLine parseCheck(const QStringList &arguments)
                                                 "compile, and directories whose files, partials "
                                                 "included, are compiled."));
 
-    if (!parser.parse(arguments))
-        throw usageError(parser.errorText(), checkCommand);
     CommandLine commandLine;
-    if (parser.isSet(help)) {
-        commandLine.text =
-                commandHelp(parser, QStringLiteral("check [options] TEMPLATE_OR_DIR..."));
+    if (parseArguments(parser, arguments, help, checkCommand,
+                       QStringLiteral("check [options] TEMPLATE_OR_DIR..."), &commandLine))
         return commandLine;
-    }
 
     CheckOptions &options = commandLine.check;
     options.engine = engineOptions.read(parser);
@@ -386,14 +391,10 @@ CommandLine parseExtract(const QStringList &arguments)
     parser.addPositionalArgument(QStringLiteral("TEMPLATE_OR_DIR..."),
                                  QStringLiteral("Template files, and directories to search."));
 
-    if (!parser.parse(arguments))
-        throw usageError(parser.errorText(), extractCommand);
     CommandLine commandLine;
-    if (parser.isSet(help)) {
-        commandLine.text =
-                commandHelp(parser, QStringLiteral("extract [options] TEMPLATE_OR_DIR..."));
+    if (parseArguments(parser, arguments, help, extractCommand,
+                       QStringLiteral("extract [options] TEMPLATE_OR_DIR..."), &commandLine))
         return commandLine;
-    }
     ExtractOptions &options = commandLine.extract;
     options.paths = parser.positionalArguments();
     if (options.paths.isEmpty())
@@ -454,13 +455,10 @@ CommandLine parseServe(const QStringList &arguments)
                                                 "unless --time-limit and --max-output say "
                                                 "otherwise."));
 
-    if (!parser.parse(arguments))
-        throw usageError(parser.errorText(), serveCommand);
     CommandLine commandLine;
-    if (parser.isSet(help)) {
-        commandLine.text = commandHelp(parser, QStringLiteral("serve [options] DIR"));
+    if (parseArguments(parser, arguments, help, serveCommand,
+                       QStringLiteral("serve [options] DIR"), &commandLine))
         return commandLine;
-    }
 
     ServeOptions &options = commandLine.serve;
     const QStringList dirs = parser.positionalArguments();
