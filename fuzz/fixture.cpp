@@ -2,7 +2,9 @@
 #include "fixture.h"
 
 #include <torvo/engine.h>
+#include <torvo/exception.h>
 #include <torvo/inmemorytemplateloader.h>
+#include <torvo/qtlocalizer.h>
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdatetime.h>
@@ -18,7 +20,14 @@ void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) { }
 std::unique_ptr<Torvo::Engine> makeEngine(bool smartTrim)
 {
     auto engine = std::make_unique<Torvo::Engine>();
-    engine->setPluginPaths({QStringLiteral(TORVO_FUZZ_PLUGIN_PATH)});
+    engine->setPluginPaths(
+            {QStringLiteral(TORVO_FUZZ_DATA_DIR), QStringLiteral(TORVO_FUZZ_PLUGIN_PATH)});
+    // Script libraries are found once the scriptable-tags plugin is loaded;
+    // without it (a build without Qt's QML) fuzzjs stays unknown.
+    try {
+        engine->loadLibrary(QStringLiteral("torvo_scriptabletags"));
+    } catch (const Torvo::Exception &) {
+    }
     engine->setSmartTrimEnabled(smartTrim);
     auto loader = QSharedPointer<Torvo::InMemoryTemplateLoader>::create();
     loader->setTemplate(QStringLiteral("base.html"),
@@ -49,6 +58,20 @@ Torvo::Engine *engine(bool smartTrim)
     static const std::unique_ptr<Torvo::Engine> plain = makeEngine(false);
     static const std::unique_ptr<Torvo::Engine> trimming = makeEngine(true);
     return smartTrim ? trimming.get() : plain.get();
+}
+
+const char *const catalogTexts[5] = {"Hello", "Open", "%1 of %2", "%n file(s)",
+                                     "%n item(s) in %1"};
+const char *const catalogContexts[3] = {"", "menu", "cart"};
+
+QSharedPointer<Torvo::AbstractLocalizer> localizer()
+{
+    static const QSharedPointer<Torvo::AbstractLocalizer> german = [] {
+        auto localizer = QSharedPointer<Torvo::QtLocalizer>::create(QLocale(QStringLiteral("de_DE")));
+        localizer->loadCatalog(QStringLiteral(TORVO_FUZZ_DATA_DIR), QStringLiteral("fuzz"));
+        return localizer;
+    }();
+    return german;
 }
 
 QVariantHash variables()

@@ -3,10 +3,11 @@
 #define TORVO_FUZZ_FIXTURE_H
 
 // What the fuzz targets share: a quiet Qt, an engine that finds the plugins
-// of the build tree, and a fixed context of the kinds of values templates
-// meet.
+// of the build tree and a small script library, a German localizer with a
+// small catalog, and a fixed context of the kinds of values templates meet.
 
 #include <QtCore/qbytearray.h>
+#include <QtCore/qsharedpointer.h>
 #include <QtCore/qstring.h>
 #include <QtCore/qvariant.h>
 
@@ -14,6 +15,7 @@
 #include <cstdint>
 
 namespace Torvo {
+class AbstractLocalizer;
 class Engine;
 }
 
@@ -29,10 +31,23 @@ void initialize();
 /*
  * An engine with the standard libraries and an in-memory loader holding
  * "base.html" (a parent with blocks) and "partial.html" (a template to
- * include), so that extends and include are reached. One engine for each
- * smart-trim setting.
+ * include), so that extends and include are reached. Templates may load
+ * the i18n library and the script library fuzzjs (filters shout, bold,
+ * kind, keys; tags greet and repeat). One engine for each smart-trim
+ * setting.
  */
 Torvo::Engine *engine(bool smartTrim);
+
+/*
+ * A QtLocalizer for de_DE with the catalog "fuzz" (Hello, Open in the
+ * context menu, "%1 of %2", "%n file(s)", "%n item(s) in %1" in the context
+ * cart).
+ */
+QSharedPointer<Torvo::AbstractLocalizer> localizer();
+
+/// The translation texts of that catalog, and the contexts it uses.
+extern const char *const catalogTexts[5];
+extern const char *const catalogContexts[3];
 
 /// Nested hashes and lists, strings with markup, numbers, dates.
 QVariantHash variables();

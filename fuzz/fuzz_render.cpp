@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Compiles and renders arbitrary template text with the standard libraries.
-// The first byte chooses auto-escaping (bit 0) and smart trim (bit 1); the
-// rest is the template.
+// Compiles and renders arbitrary template text with the standard libraries,
+// the i18n library and a script library at hand. The first byte chooses
+// auto-escaping (bit 0), smart trim (bit 1) and the German localizer with
+// its catalog (bit 2); the rest is the template.
 
 #include "fixture.h"
 
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const bool autoescape = data[0] & 1;
     const bool smartTrim = data[0] & 2;
+    const bool localized = data[0] & 4;
     Torvo::Engine *engine = TorvoFuzz::engine(smartTrim);
     engine->setOutputLimit(TorvoFuzz::OutputLimit);
 
@@ -28,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             = engine->newTemplate(TorvoFuzz::text(data + 1, size - 1), QStringLiteral("fuzz"));
     Torvo::Context context(TorvoFuzz::variables());
     context.setAutoEscape(autoescape);
+    if (localized)
+        context.setLocalizer(TorvoFuzz::localizer());
     const QString output = t->render(&context);
     return output.size() > TorvoFuzz::OutputLimit ? -1 : 0;
 }

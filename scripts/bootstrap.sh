@@ -114,7 +114,10 @@ run_fuzzer() {
     local work="$build_dir/fuzz/$target" dict=()
     mkdir -p "$work/corpus" "$work/artifacts" "$work/logs"
     rm -f "$work"/logs/*.log
-    [ "$target" = fuzz_jsoncontext ] || dict=(-dict=fuzz/torvo.dict)
+    case "$target" in
+    fuzz_render | fuzz_filterexpression | fuzz_smartsplit) dict=(-dict=fuzz/torvo.dict) ;;
+    fuzz_yamlcontext) dict=(-dict=fuzz/yaml.dict) ;;
+    esac
     local i pids=()
     for ((i = 0; i < jobs; i++)); do
         "$build_dir/bin/$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
@@ -187,7 +190,8 @@ fuzz)
     configure_and_build -DCMAKE_CXX_COMPILER=clang++ -DTORVO_FUZZ=ON
     # The targets run side by side, so the job takes FUZZ_SECONDS in all.
     pids=()
-    for target in fuzz_render fuzz_filterexpression fuzz_smartsplit fuzz_jsoncontext; do
+    for target in fuzz_render fuzz_filterexpression fuzz_smartsplit fuzz_jsoncontext \
+        fuzz_yamlcontext fuzz_catalog; do
         run_fuzzer "$target" "${FUZZ_SECONDS:-60}" &
         pids+=($!)
     done

@@ -10,7 +10,9 @@ differs from Torvo's. Needs Debian's python3-django (Django 3.2):
     /usr/bin/python3 scripts/compare_with_django.py /tmp/cases.jsonl
 
 Rows with a "compile" outcome are only compiled, in both, and compare whether
-the filter's argument is accepted (errors by their message).
+the filter's argument is accepted (errors by their message). Rows with a
+"locale" were rendered with a localizer for that locale (none when empty),
+and are rendered by Django with that language active, auto-escaping on.
 
 Torvo's escaping writes an apostrophe as &#39; where Django writes &#x27;;
 Django's outputs are compared with that replaced. Booleans and None print in
@@ -33,6 +35,7 @@ settings.configure(
 django.setup()
 
 from django.template import Context, Template, TemplateSyntaxError  # noqa: E402
+from django.utils import translation  # noqa: E402
 from django.utils.safestring import mark_safe  # noqa: E402
 
 
@@ -55,6 +58,12 @@ KNOWN = {
     'date-iso-string': 'ISO 8601 strings are dates (an extension)',
     'date-iso-date-string': 'ISO 8601 strings are dates (an extension)',
     'timesince-iso-string': 'ISO 8601 strings are dates (an extension)',
+    'German names': 'the names of days and months are QLocale\'s (Django\'s catalogs differ '
+    'in abbreviations)',
+    'German a.m. and p.m.': 'a.m. and p.m. are QLocale\'s words',
+    'German noon': 'the default time format is Django\'s English one, not the locale\'s',
+    'Russian month alone and after a day': 'the names of months are QLocale\'s (Django '
+    'capitalizes the standalone form)',
 }
 # Django's filters that take auto-escaping as a keyword argument accept a
 # template argument in its place when they compile, and fail when they render.
@@ -122,11 +131,11 @@ def compile_outcome(expression):
 
 def comparable(output):
     """An error as the message alone: without Torvo's place decoration
-    (", line N, template", once for each tag it passed) and without the
-    forms that the scripts give errors."""
+    (", line N, template") and without the forms that the scripts give
+    errors."""
     torvo = re.match(r'(?:(?:compile|render) )?error: (.*)$', output, re.S)
     if torvo:
-        return 'error: ' + re.sub(r'(, line \d+, \w*)+$', '', torvo.group(1))
+        return 'error: ' + re.sub(r', line \d+, \w*$', '', torvo.group(1))
     django = re.match(r'<TemplateSyntaxError: (.*)>$', output, re.S)
     if django:
         return 'error: ' + django.group(1)
@@ -144,6 +153,27 @@ def compare_compile(row):
         return 0
     print('%s: {{ %s }}' % (row['name'], row['expression']))
     print('  django: %r\n  torvo : %r' % (django, row['compile']))
+    return 1
+
+
+def django_language(locale):
+    """Django's name for a Qt locale name: de_DE is de-de."""
+    return locale.replace('_', '-').lower()
+
+
+def compare_localized(row, context):
+    """A row rendered for a locale: the number of differences it makes."""
+    language = django_language(row['locale']) or settings.LANGUAGE_CODE
+    with translation.override(language):
+        django = render(row['expression'], context, True)
+    if django == row['output']:
+        return 0
+    known = KNOWN.get(row['name'])
+    if known:
+        print('%s: known difference: %s' % (row['name'], known))
+        return 0
+    print('%s (%s): {{ %s }}' % (row['name'], row['locale'], row['expression']))
+    print('  django: %r\n  torvo : %r' % (django, row['output']))
     return 1
 
 
@@ -167,6 +197,10 @@ def main():
         if 'compile' in row:
             if not emit:
                 differences += compare_compile(row)
+            continue
+        if 'locale' in row:
+            if not emit:
+                differences += compare_localized(row, context)
             continue
         on = render(row['expression'], context, True)
         off = render(row['expression'], context, False)

@@ -1052,7 +1052,8 @@ void tst_DefaultFilters::timesinceNow()
 /*
  * Names of months and days, and a.m. and p.m., come from the locale of the
  * context's localizer (Qt's names); English locales and none keep Django's
- * English.
+ * English. So do the decimal point and the thousands separator of
+ * floatformat.
  */
 void tst_DefaultFilters::localizedNames_data()
 {
@@ -1071,6 +1072,11 @@ void tst_DefaultFilters::localizedNames_data()
                                             << "Thu, 21 Dec 2000 16:01:07 +0000";
     QTest::newRow("English locale") << "en_US" << "noon|date:\"N j, P a\"" << "Oct. 7, noon p.m.";
     QTest::newRow("no locale") << "" << "d|date:\"F\"" << "January";
+    QTest::newRow("German floatformat grouping")
+            << "de_DE" << "big|floatformat:\"2g\"" << "12.345.678.901,00";
+    QTest::newRow("German decimal point") << "de_DE" << "pi|floatformat:3" << "34,232";
+    QTest::newRow("English floatformat grouping")
+            << "en_US" << "pi|floatformat:\"g\"" << "34.2";
 }
 
 void tst_DefaultFilters::localizedNames()
@@ -1084,7 +1090,15 @@ void tst_DefaultFilters::localizedNames()
     Context c(m_context);
     if (!locale.isEmpty())
         c.setLocalizer(QSharedPointer<QtLocalizer>::create(QLocale(locale)));
-    QCOMPARE(t->render(&c), output);
+    const QString rendered = t->render(&c);
+    if (m_dump.isOpen()) {
+        const QJsonObject row {{QStringLiteral("name"), QLatin1String(QTest::currentDataTag())},
+                               {QStringLiteral("expression"), expression},
+                               {QStringLiteral("locale"), locale},
+                               {QStringLiteral("output"), rendered}};
+        m_dump.write(QJsonDocument(row).toJson(QJsonDocument::Compact) + '\n');
+    }
+    QCOMPARE(rendered, output);
 }
 
 QTEST_GUILESS_MAIN(tst_DefaultFilters)

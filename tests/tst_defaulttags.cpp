@@ -52,6 +52,8 @@ private slots:
     void randomLorem();
     void factoriesAreNewOnEveryCall();
     void withTheOtherStandardLibraries();
+    void languageSwitchesFormats_data();
+    void languageSwitchesFormats();
     void loopRecordThroughBlockSuper();
 
 private:
@@ -588,6 +590,32 @@ void tst_DefaultTags::allLibraries_data()
     QTest::newRow("null-and-missing")
             << "{{ n|default_if_none:'d' }}|{{ m|default_if_none:'d' }}|{% if n == m %}={% endif %}"
             << QVariantHash() << QVariantHash{{"n", QVariant::fromValue(nullptr)}} << "d||=";
+    // The tags that test or compare values read a missing name as None, so
+    // that default_if_none replaces it there; output, with and cycle do not.
+    QTest::newRow("missing-is-none-in-if")
+            << "{% if x|default_if_none:y %}yes{% endif %}|{% if x|default_if_none:'' %}{% else %}no{% endif %}|{% if x|yesno:'a,b,c' == 'c' %}maybe{% endif %}"
+            << QVariantHash() << QVariantHash{{"y", 1}} << "yes|no|maybe";
+    QTest::newRow("missing-is-none-in-elif")
+            << "{% if a %}A{% elif x|default_if_none:'d' == 'd' %}B{% endif %}"
+            << QVariantHash() << QVariantHash{} << "B";
+    QTest::newRow("missing-is-none-in-firstof")
+            << "{% firstof x|default_if_none:'d' %}"
+            << QVariantHash() << QVariantHash{} << "d";
+    QTest::newRow("missing-is-none-in-ifequal")
+            << "{% ifequal x|default_if_none:'d' 'd' %}E{% endifequal %}{% ifnotequal 'd' x|default_if_none:'d' %}N{% endifnotequal %}"
+            << QVariantHash() << QVariantHash{} << "E";
+    QTest::newRow("missing-is-none-in-for")
+            << "{% for c in x|default_if_none:'ab' %}{{ c }}{% endfor %}"
+            << QVariantHash() << QVariantHash{} << "ab";
+    QTest::newRow("missing-is-none-in-ifchanged")
+            << "{% for i in l %}{% ifchanged x|default_if_none:i %}{{ i }}{% endifchanged %}{% endfor %}"
+            << QVariantHash() << QVariantHash{{"l", QVariantList{1, 1, 2}}} << "12";
+    QTest::newRow("missing-is-none-in-regroup")
+            << "{% regroup l by k|default_if_none:'z' as g %}{% for x in g %}{{ x.grouper }}{% endfor %}"
+            << QVariantHash() << QVariantHash{{"l", QVariantList{QVariant(QVariantMap{{"a", 1}})}}} << "z";
+    QTest::newRow("missing-stays-empty-in-output-and-with")
+            << "[{{ x|default_if_none:'d' }}|{% with y=x|default_if_none:'w' %}{{ y }}{% endwith %}|{% cycle x|default_if_none:'c' 'e' %}]"
+            << QVariantHash() << QVariantHash{} << "[||]";
     QTest::newRow("cycle-in-include-starts-afresh")
             << "{% for x in l %}{% include 'c' %}{% endfor %}"
             << QVariantHash{{"c", "{% cycle 'a' 'b' %}"}} << values << "aaa";
@@ -737,10 +765,6 @@ void tst_DefaultTags::differences_data()
     // TypeError: what cannot be iterated has no items, as a missing value.
     QTest::newRow("for-over-number") << "{% for x in n %}{{ x }}{% empty %}none{% endfor %}"
                                      << QVariantHash{{"n", 5}} << "none";
-    // "yes": in conditions Django hands filters None for a missing value;
-    // here filters see an empty string for it wherever they are.
-    QTest::newRow("missing-through-filters-in-if")
-            << "{% if m|default_if_none:'x' %}yes{% else %}no{% endif %}" << QVariantHash() << "no";
 }
 
 void tst_DefaultTags::differences()
@@ -792,12 +816,12 @@ void tst_DefaultTags::compileErrors_data()
     QTest::newRow("elif-malformed") << "{% if a %}{% elif or %}{% endif %}" << SyntaxError
                                     << "Not expecting 'or' in this position in if tag., line 0, page";
     QTest::newRow("if-endif-arguments") << "\n{% if a %}x{% endif b %}" << SyntaxError
-                                        << "Malformed template tag at line 1: \"endif b\", line 1, page";
+                                        << "Malformed template tag at line 1: \"endif b\"";
     QTest::newRow("if-else-arguments") << "{% if a %}x{% else b %}y{% endif %}" << SyntaxError
-                                       << "Malformed template tag at line 0: \"else b\", line 0, page";
+                                       << "Malformed template tag at line 0: \"else b\"";
     QTest::newRow("if-else-twice") << "{% if a %}x{% else %}y{% else %}z{% endif %}"
                                    << InvalidBlockTagError
-                                   << "Invalid block tag on line 0: 'else', expected 'endif', line 0, page";
+                                   << "Invalid block tag on line 0: 'else', expected 'endif'";
     QTest::newRow("if-unclosed")
             << "{% if a %}x" << UnclosedBlockTagError
             << "Unclosed tag in template page. Expected one of: (elif else endif), line 0, page";
@@ -805,7 +829,7 @@ void tst_DefaultTags::compileErrors_data()
                                        << "Unknown filter: nosuch, line 0, page";
     QTest::newRow("if-error-in-body") << "{% if a %}\n{% for %}{% endif %}" << SyntaxError
                                       << "'for' statements should have at least four words: for, "
-                                         "line 1, page, line 0, page";
+                                         "line 1, page";
     QTest::newRow("for-three-words") << "{% for x y %}{% endfor %}" << SyntaxError
                                      << "'for' statements should have at least four words: for x y, "
                                         "line 0, page";
@@ -995,6 +1019,21 @@ void tst_DefaultTags::outputLimit_data()
     QTest::newRow("center") << "{{ s|center:2000000000 }}" << false;
     QTest::newRow("center-in-with") << "{% with c=s|center:2000000000 %}{% endwith %}" << false;
     QTest::newRow("escaped") << "{% for i in l %}{{ lt }}{% endfor %}" << false;
+    // Values count as output would, also when they are never written.
+    QTest::newRow("value-doubled") << "{% with a=s|add:s %}{% with a=a|add:a %}{% endwith %}"
+                                      "{% endwith %}"
+                                   << false;
+    QTest::newRow("value-exactly") << "{% with a=s|ljust:1000 %}{% endwith %}" << true;
+    QTest::newRow("list-grown") << "{% with a=l|add:l|add:l|add:l|add:l|add:l|add:l|add:l|add:l"
+                                   "|add:l|add:l %}{% endwith %}"
+                                << false;
+    QTest::newRow("list-exactly") << "{% with a=l|add:l|add:l|add:l|add:l|add:l|add:l|add:l"
+                                     "|add:l|add:l %}{% endwith %}"
+                                  << true;
+    QTest::newRow("join") << "{% with j=l|join:s %}{% endwith %}" << false;
+    QTest::newRow("make_list") << "{% with m=long|make_list %}{% endwith %}" << false;
+    QTest::newRow("copied-long-value") << "{% with a=long|upper %}{% endwith %}" << false;
+    QTest::newRow("length-of-long-value") << "{{ long|length }}" << true;
 }
 
 void tst_DefaultTags::outputLimit()
@@ -1012,7 +1051,8 @@ void tst_DefaultTags::outputLimit()
     const QVariantList list(100, 1);
     Context c({{QStringLiteral("s"), QString(300, QLatin1Char('s'))},
                {QStringLiteral("l"), list},
-               {QStringLiteral("lt"), QString(100, QLatin1Char('<'))}});
+               {QStringLiteral("lt"), QString(100, QLatin1Char('<'))},
+               {QStringLiteral("long"), QString(2000, QLatin1Char('x'))}});
     if (!fits)
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("Output limit of 1000 characters")));
@@ -1234,6 +1274,39 @@ void tst_DefaultTags::withTheOtherStandardLibraries()
     Context c(QVariantHash{{QStringLiteral("items"), QVariantList{"a", "<b>"}}});
     QCOMPARE(t->render(&c),
              QStringLiteral("<ul><li class=\"odd\">A</li><li class=\"even\">&lt;B&gt;!</li></ul>"));
+}
+
+/*
+ * With a localizer that can switch (a QtLocalizer, here for Qt's C locale),
+ * {% language %} gives its body the language's names and numbers, as
+ * Django's English default does outside it.
+ */
+void tst_DefaultTags::languageSwitchesFormats_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QVariantHash>("values");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("language-switches-month-names")
+            << "{% load i18n %}{{ d|date:'F' }}|{% language 'de' %}{{ d|date:'F' }}{% endlanguage %}|{{ d|date:'F' }}"
+            << QVariantHash{{"d", QDate(2020, 5, 3)}} << "May|Mai|May";
+    QTest::newRow("language-switches-floatformat")
+            << "{% load i18n %}{{ f|floatformat:'2g' }}|{% language 'de' %}{{ f|floatformat:'2g' }}{% endlanguage %}"
+            << QVariantHash{{"f", 100000.0}} << "100,000.00|100.000,00";
+}
+
+void tst_DefaultTags::languageSwitchesFormats()
+{
+    QFETCH(QString, content);
+    QFETCH(QVariantHash, values);
+    QFETCH(QString, output);
+
+    Context c(values);
+    c.setLocalizer(QSharedPointer<QtLocalizer>::create(QLocale::c()));
+    const QString rendered
+            = outcome(m_standard.newTemplate(content, QStringLiteral("page")), &c);
+    dump(content, values, true, rendered);
+    QCOMPARE(rendered, output);
 }
 
 // block.super renders the parent's block where it is asked for: a loop

@@ -312,8 +312,9 @@ void tst_Engine::refusedNames()
 
 /*
  * Once the scriptable-tags library is loaded, a script file in a plugin
- * path is a library of its own, rebuilt on every load into the same
- * container; without it, script files are ignored.
+ * path is a library of its own: one container, which hands out tags and
+ * filters built anew from the file, a set of their own for each caller.
+ * Without the scriptable-tags library, script files are ignored.
  */
 void tst_Engine::scriptLibraries()
 {
@@ -339,7 +340,14 @@ void tst_Engine::scriptLibraries()
     writeFile(dir.filePath(QStringLiteral("vx6/torvo/lib.qs")), "tag bye Bye\n");
     QCOMPARE(engine.loadLibrary(QStringLiteral("lib")), library);
     QCOMPARE(takeTags(library), QStringList{"bye"});
-    QCOMPARE(library->nodeFactories(QStringLiteral("ignored")).keys(), QStringList{"bye"});
+
+    const auto first = library->nodeFactories(QStringLiteral("ignored"));
+    const auto second = library->nodeFactories(QString());
+    QCOMPARE(first.keys(), QStringList{"bye"});
+    QCOMPARE(second.keys(), QStringList{"bye"});
+    QVERIFY(first.value(QStringLiteral("bye")) != second.value(QStringLiteral("bye")));
+    qDeleteAll(first);
+    qDeleteAll(second);
 }
 
 void tst_Engine::scriptThroughLoader()

@@ -66,6 +66,7 @@ private slots:
     void grammar();
     void errors_data();
     void errors();
+    void withoutParser();
     void resolve_data();
     void resolve();
     void contextDuringCallOnly();
@@ -208,6 +209,22 @@ void tst_FilterExpression::errors()
     } catch (const Exception &e) {
         QCOMPARE(e.message(), message);
         QCOMPARE(int(e.errorCode()), code);
+    }
+}
+
+// Without a parser no library is open: a subject alone works, a filter is
+// unknown.
+void tst_FilterExpression::withoutParser()
+{
+    Context c(QVariantHash{{QStringLiteral("a"), 5}});
+    QCOMPARE(FilterExpression(QStringLiteral("a"), nullptr).resolve(&c), QVariant(5));
+    try {
+        FilterExpression(QStringLiteral("a|upper"), nullptr);
+        QFAIL("no exception");
+    } catch (const Exception &e) {
+        QCOMPARE(int(e.errorCode()), int(UnknownFilterError));
+        QCOMPARE(e.description(), QStringLiteral("Unknown filter: upper (an expression built "
+                                                 "without a parser has no filters)"));
     }
 }
 

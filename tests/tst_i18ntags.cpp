@@ -12,6 +12,7 @@
 
 #include <QtTest/QtTest>
 
+#include <limits>
 #include <thread>
 
 using namespace Torvo;
@@ -263,6 +264,23 @@ void tst_I18nTags::blockTranslate_data()
             << QString(fileForms).replace(QStringLiteral("files|length"), QStringLiteral("2.0"))
             << QVariantHash {} << "2 files"
             << "2 Dateien";
+    // A count beyond an int is written as it is; only the form is chosen
+    // by the count clamped.
+    const QString countForms
+            = QString(fileForms).replace(QStringLiteral("files|length"), QStringLiteral("c"));
+    QTest::newRow("count past int")
+            << countForms << QVariantHash {{"c", qlonglong(1) << 31}} << "2147483648 files"
+            << "2147483648 Dateien";
+    QTest::newRow("largest count")
+            << countForms << QVariantHash {{"c", std::numeric_limits<qlonglong>::max()}}
+            << "9223372036854775807 files"
+            << "9223372036854775807 Dateien";
+    // Qt's translators give a negative count the first form.
+    QTest::newRow("count below int")
+            << countForms << QVariantHash {{"c", -(qlonglong(1) << 31) - 1}} << "-2147483649 files"
+            << "-2147483649 Datei";
+    QTest::newRow("huge count") << countForms << QVariantHash {{"c", 1e300}} << "1e+300 files"
+                                << "1e+300 Dateien";
     // The singular form need not show the count; the other variables keep
     // their numbers in both forms.
     QTest::newRow("count only in plural, 1")

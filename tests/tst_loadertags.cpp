@@ -596,18 +596,16 @@ void tst_LoaderTags::compileErrors_data()
     QTest::newRow("duplicate block")
             << "{% block x %}{% endblock %}\n{% block x %}{% endblock %}" << int(SyntaxError)
             << "'block' tag with name 'x' appears more than once, line 1, page";
-    // Decorated once for the inner block tag, once for the outer one.
     QTest::newRow("duplicate nested block")
             << "{% block x %}\n{% block x %}{% endblock %}{% endblock %}" << int(SyntaxError)
-            << "'block' tag with name 'x' appears more than once, line 1, page, line 0, page";
+            << "'block' tag with name 'x' appears more than once, line 1, page";
     QTest::newRow("duplicate block after extends")
             << "{% extends \"base\" %}{% block x %}{% endblock %}{% block x %}{% endblock %}"
             << int(SyntaxError)
-            << "'block' tag with name 'x' appears more than once, line 0, page, line 0, page";
+            << "'block' tag with name 'x' appears more than once, line 0, page";
     QTest::newRow("endblock with another name")
             << "{% block x %}{% endblock y %}" << int(InvalidBlockTagError)
-            << "Invalid block tag on line 0: 'endblock', expected 'endblock', 'endblock x', "
-               "line 0, page";
+            << "Invalid block tag on line 0: 'endblock', expected 'endblock', 'endblock x'";
     QTest::newRow("block without name")
             << "{% block %}{% endblock %}" << int(SyntaxError)
             << "'block' tag takes only one argument, line 0, page";
@@ -628,7 +626,7 @@ void tst_LoaderTags::compileErrors_data()
             << "Node appeared twice in template: ExtendsNode, line 0, page";
     QTest::newRow("extends twice with a block between")
             << "{% extends \"a\" %}{% block x %}{% endblock %}{% extends \"b\" %}"
-            << int(SyntaxError) << "Node appeared twice in template: ExtendsNode, line 0, page";
+            << int(SyntaxError) << "Node appeared twice in template: ExtendsNode";
     QTest::newRow("extends after a variable")
             << "{{ v }}{% extends \"a\" %}" << int(SyntaxError)
             << "Node appeared twice in template: ExtendsNode";

@@ -110,17 +110,21 @@ void tst_Parser::errors_data()
                                            "forget to register or load this tag?";
     QTest::newRow("unknown tag in a body")
             << "{% cond %}\n{% foo %}{% endcond %}" << false << int(InvalidBlockTagError)
-            << "Invalid block tag on line 1: 'foo', expected 'else', 'endcond', line 0, page";
+            << "Invalid block tag on line 1: 'foo', expected 'else', 'endcond'";
     QTest::newRow("unclosed body") << "\n{% wrap %}\nx" << false << int(UnclosedBlockTagError)
                                    << "Unclosed tag in template page. Expected one of: "
                                       "(endwrap), line 1, page";
     QTest::newRow("unclosed two-way body") << "{% cond %}x" << false << int(UnclosedBlockTagError)
                                            << "Unclosed tag in template page. Expected one of: "
                                               "(else endcond), line 0, page";
-    QTest::newRow("decorated once per enclosing tag")
+    // The place is named once, where the error arose, not again by each
+    // enclosing tag it passes on its way out.
+    QTest::newRow("placed once inside blocks")
             << "{% wrap %}\n{% wrap %}\n{{ a|nosuch }}{% endwrap %}{% endwrap %}" << false
-            << int(UnknownFilterError) << "Unknown filter: nosuch, line 2, page, line 1, page, "
-                                          "line 0, page";
+            << int(UnknownFilterError) << "Unknown filter: nosuch, line 2, page";
+    QTest::newRow("tag error placed once inside blocks")
+            << "{% wrap %}\n{% wrap %}\n{% throw x %}{% endwrap %}{% endwrap %}" << false
+            << int(SyntaxError) << "bad tag: throw x, line 2, page";
     QTest::newRow("unknown filter") << "\n\n{{ a|nosuch }}" << false << int(UnknownFilterError)
                                     << "Unknown filter: nosuch, line 2, page";
     QTest::newRow("expression syntax") << "{{ a b }}" << false << int(SyntaxError)

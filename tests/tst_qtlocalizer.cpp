@@ -62,6 +62,21 @@ public:
 };
 
 // An engine that compiles plain templates without loading any library.
+QByteArray fileContent(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A section of a compiled catalog: its tag, a 32-bit length, the bytes.
+QByteArray section(uchar tag, const QByteArray &content)
+{
+    QByteArray bytes(1, char(tag));
+    const quint32 length = qToBigEndian(quint32(content.size()));
+    bytes.append(reinterpret_cast<const char *>(&length), 4);
+    return bytes + content;
+}
+
 std::unique_ptr<Torvo::Engine> engineWithoutLibraries()
 {
     auto engine = std::make_unique<Torvo::Engine>();
@@ -104,6 +119,9 @@ private slots:
     void installedTranslatorsStayTheCallers();
     void templateRendering();
     void themeCatalogs();
+    void corruptedCatalogs_data();
+    void corruptedCatalogs();
+    void randomlyCorruptedCatalogs();
 };
 
 // Without a current locale the localizer formats in the default locale;
@@ -303,6 +321,15 @@ void tst_QtLocalizer::warningCategory()
     QtLocalizer localizer(german);
     localizer.popLocale();
     QCOMPARE(localizer.localizeNumber(1234), QStringLiteral("1,234"));
+    // A catalog skipped for a fault is reported in the same category.
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("de_DE"))));
+    QFile broken(dir.filePath(QStringLiteral("de_DE/broken.qm")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("not a catalog");
+    broken.close();
+    localizer.pushLocale(QStringLiteral("de_DE"));
+    localizer.loadCatalog(dir.path(), QStringLiteral("broken"));
     QLoggingCategory::setFilterRules(QString());
 }
 
@@ -779,6 +806,157 @@ void tst_QtLocalizer::themeCatalogs()
     // The loader takes its catalogs with it.
     loader.reset();
     QCOMPARE(translated("Only in b"), QStringLiteral("Only in b"));
+}
+
+/*
+ * Catalogs whose lengths or offsets would make QTranslator read outside
+ * the file are refused before it sees them: loadCatalogFile() says why,
+ * and loadCatalog() skips them with a warning. The faults are made in a
+ * copy of a real catalog, or appended to it as a later section, which
+ * QTranslator takes in place of the earlier one of the same kind.
+ */
+void tst_QtLocalizer::corruptedCatalogs_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("fault");
+
+    const QByteArray sound = fileContent(catalogsDir + QStringLiteral("/de_DE/older.qm"));
+    QVERIFY(sound.size() > 100);
+    const QString notACatalog = QStringLiteral("not a translation catalog (.qm file)");
+    const QString messageOutside = QStringLiteral("a message runs past the end of its section");
+    const QString contextsOutside =
+            QStringLiteral("the context table runs past the end of its section");
+    // A hash entry pointing at offset 0 of the messages, and messages.
+    const QByteArray firstEntry = section(0x42, QByteArray("\0\0\0\0\0\0\0\0", 8));
+    const auto messages = [&](const QByteArray &records) {
+        return sound + section(0x69, records) + firstEntry;
+    };
+    QByteArray dependency;
+    {
+        QDataStream stream(&dependency, QIODevice::WriteOnly);
+        stream << QStringLiteral("other");
+    }
+
+    QTest::newRow("empty") << QByteArray() << notACatalog;
+    QTest::newRow("magic cut short") << sound.left(10) << notACatalog;
+    QTest::newRow("cut inside a section")
+            << sound.chopped(1) << QStringLiteral("a section runs past the end of the file");
+    QTest::newRow("hash table ends inside an entry")
+            << sound + section(0x42, QByteArray(12, '\0'))
+            << QStringLiteral("the hash table ends inside an entry");
+    QTest::newRow("hash entry past the messages")
+            << sound + section(0x42, QByteArray("\0\0\0\0\x7f\xff\xff\xff", 8))
+            << QStringLiteral("the hash table points past the messages");
+    QTest::newRow("source text longer than the messages")
+            << messages(QByteArray("\x06\0\0\0\x50" "a", 6)) << messageOutside;
+    QTest::newRow("translation with a negative length")
+            << messages(QByteArray("\x03\xff\xff\xff\xfe\x01", 6)) << messageOutside;
+    QTest::newRow("length cut short") << messages(QByteArray("\x07\0\0", 3)) << messageOutside;
+    QTest::newRow("empty comment at the end")
+            << messages(QByteArray("\x08\0\0\0\0", 5)) << messageOutside;
+    QTest::newRow("unknown field")
+            << messages(QByteArray("\x0a\0\0\0\0\x01", 6))
+            << QStringLiteral("a message holds an unknown field (10)");
+    QTest::newRow("context table without buckets")
+            << sound + section(0x2f, QByteArray("\0\0", 2))
+            << QStringLiteral("the context table has no buckets");
+    QTest::newRow("context buckets past the table")
+            << sound + section(0x2f, QByteArray("\0\x09\0\0", 4)) << contextsOutside;
+    QTest::newRow("context chain past the file")
+            << sound + section(0x2f, QByteArray("\0\x01\x7f\xff\0\0\x01" "a", 8))
+            << QStringLiteral("a context chain starts past the end of the file");
+    QTest::newRow("header of a section in the last five bytes")
+            << sound + QByteArray("\x42\0\0\0\x08", 5)
+            << QStringLiteral("a section runs past the end of the file");
+    QTest::newRow("dependencies")
+            << sound + section(0x96, dependency)
+            << QStringLiteral("depends on other catalogs, which are not loaded");
+}
+
+void tst_QtLocalizer::corruptedCatalogs()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, fault);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("de_DE/broken.qm"));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("de_DE"))));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(data), data.size());
+    file.close();
+
+    QString error;
+    QVERIFY(!QtLocalizer::loadCatalogFile(path, &error));
+    QCOMPARE(error, fault);
+
+    QtLocalizer localizer(german);
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("Skipped the catalog %1: %2").arg(path, fault)));
+    localizer.loadCatalog(dir.path(), QStringLiteral("broken"));
+    QCOMPARE(localizer.localizeString(QStringLiteral("Hello"), {}), QStringLiteral("Hello"));
+}
+
+/*
+ * Copies of a real catalog cut short or with a few bytes changed at random
+ * (the same ones in every run): each is refused or translates without
+ * reading outside its data, which the sanitizer builds check. Half of them
+ * start from the catalog with a context table as lrelease -compress writes
+ * it (the last chain without its closing zero, before another section).
+ */
+void tst_QtLocalizer::randomlyCorruptedCatalogs()
+{
+    const QByteArray plain = fileContent(catalogsDir + QStringLiteral("/de_DE/older.qm"));
+    QVERIFY(!plain.isEmpty());
+    const QByteArray withContexts = plain
+            + section(0x2f, QByteArray("\0\x01\0\x01\0\0\x0bZD_FILENAME", 18))
+            + section(0x88, QByteArray("\x01\x01", 2));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("catalog.qm"));
+    const auto writeCatalog = [&path](const QByteArray &data) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                && file.write(data) == data.size();
+    };
+    for (const QByteArray &sound : {plain, withContexts}) {
+        QVERIFY(writeCatalog(sound));
+        QString error;
+        const std::unique_ptr<QTranslator> translator = QtLocalizer::loadCatalogFile(path, &error);
+        QVERIFY2(translator, qPrintable(error));
+        QCOMPARE(translator->translate("ZD_FILENAME", "Hello"), QStringLiteral("Hallo"));
+        QCOMPARE(translator->translate("ZD_FILENAME", "%n file(s)", "menu", 2),
+                 QStringLiteral("%n Dateien öffnen"));
+        QCOMPARE(translator->translate("other", "Hello"), QString());
+    }
+
+    QRandomGenerator random(27);
+    int refused = 0;
+    for (int round = 0; round < 400; ++round) {
+        const QByteArray &sound = round % 2 ? withContexts : plain;
+        QByteArray data = sound;
+        if (round % 4 < 2) {
+            data.truncate(random.bounded(int(sound.size())));
+        } else {
+            for (int flips = 1 + random.bounded(4); flips > 0; --flips)
+                data[random.bounded(int(data.size()))] = char(random.bounded(256));
+        }
+        QVERIFY(writeCatalog(data));
+        const std::unique_ptr<QTranslator> translator = QtLocalizer::loadCatalogFile(path);
+        if (!translator) {
+            ++refused;
+            continue;
+        }
+        for (const char *text : {"Hello", "Goodbye", "Open", "%n file(s)", "Größe"}) {
+            for (const char *disambiguation : {"", "menu"}) {
+                for (int count : {-1, 1, 2}) {
+                    const QString translation =
+                            translator->translate("ZD_FILENAME", text, disambiguation, count);
+                    QVERIFY(translation.size() <= sound.size());
+                }
+            }
+        }
+    }
+    QVERIFY(refused > 0);
 }
 
 QTEST_GUILESS_MAIN(tst_QtLocalizer)

@@ -156,7 +156,11 @@ private slots:
     void noFileAccess();
     void hostileScripts_data();
     void hostileScripts();
+    void patterns_data();
+    void patterns();
     void notEnoughStack();
+    void valuesWithinOutputLimit_data();
+    void valuesWithinOutputLimit();
     void threads();
     void enginesEndWithTheirThreadOrLibrary();
 
@@ -327,6 +331,11 @@ Library.addFilter("make", function (input, argument) {
                                     << "{% load lib %}{% with n='nested'|make:'<x>' w='when'|make %}"
                                        "{{ n.deep.0.0 }} {{ w|date:'Y-m-d' }}{% endwith %}"
                                     << values << "&lt;x&gt; 2024-02-03";
+    QTest::newRow("a safe string is its text, whatever its toString does")
+            << QStringLiteral("var s = Library.markSafe('<x>');\n"
+                              "s.toString = function () { throw new Error('no'); };\n"
+                              "Library.addFilter('own', function () { return s; });")
+            << "{% load lib %}{{ 1|own }}" << QVariantHash() << "<x>";
     QTest::newRow("results back into scripts")
             << kinds << "{% load lib %}{{ 'list'|make|kind }} {{ 'nested'|make:2|kind }}" << values
             << "array:number:1,string:a,undefined undefined "
@@ -513,6 +522,18 @@ void tst_ScriptableTags::renderErrors_data()
             << "{{ 1|defineLater }}" << 18
             << "Script filter 'defineLater' failed (%1:13): Error: Library.addFilter works only "
                "while the script loads";
+    QTest::newRow("getter of the result throws")
+            << "{{ 1|badGetter }}" << 18
+            << "Script filter 'badGetter' failed (%1:15): Error: getter";
+    QTest::newRow("getter of a nested result throws")
+            << "{% badNested %}" << 18
+            << "Script tag 'badNested' failed (%1:17): TypeError: nested";
+    QTest::newRow("getter of an array element throws")
+            << "{{ 1|badElement }}" << 18
+            << "Script filter 'badElement' failed (%1:19): Error: element";
+    QTest::newRow("text of the thrown value throws")
+            << "{{ 1|badThrow }}" << 18
+            << "Script filter 'badThrow' failed (%1): Error: thrown";
     QTest::newRow("input nested too deeply")
             << "{{ deep|fails }}" << 18
             << "Script filter 'fails' failed (%1): cannot take a value nested more than 64 levels deep";
@@ -537,6 +558,14 @@ var stolen;
 Library.addBlockTag("steal", "endsteal", function (body) { stolen = body; return body(); });
 Library.addFilter("useStolen", function () { return stolen(); });
 Library.addFilter("defineLater", function () { Library.addFilter("x", function () {}); });
+Library.addFilter("badGetter", function () {
+    return { get a() { throw new Error("getter"); } }; });
+Library.addSimpleTag("badNested", function () {
+    return { ok: [1, { get b() { throw new TypeError("nested"); } }] }; });
+var element = [1, 2];
+Object.defineProperty(element, 1, { get: function () { throw new Error("element"); } });
+Library.addFilter("badElement", function () { return element; });
+Library.addFilter("badThrow", function () { throw { toString: function () { throw new Error("thrown"); } }; });
 )JS"));
     QVariant deep = 1;
     for (int i = 0; i < 70; ++i)
@@ -754,6 +783,85 @@ void tst_ScriptableTags::hostileScripts()
 }
 
 /*
+ * Regular expressions made at run time are refused, with a SyntaxError at
+ * the script's line, when their groups nest deeper than the engine can
+ * compile safely or they are too long, on every way a string becomes a
+ * pattern; otherwise they work as JavaScript's. A row gives the filter's
+ * body and its output, or its error. They run on a thread with little
+ * more stack than a call needs, as hostileScripts do.
+ */
+void tst_ScriptableTags::patterns_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("result");
+
+    const QString nested = QStringLiteral("var p = '('.repeat(50000) + 'a' + ')'.repeat(50000); ");
+    const QString tooDeep = QStringLiteral(
+            "SyntaxError: the pattern nests groups more than 100 levels deep");
+    QTest::newRow("new RegExp") << nested + "return new RegExp(p).test('a');" << tooDeep;
+    QTest::newRow("RegExp called") << nested + "return RegExp(p, 'g').test('a');" << tooDeep;
+    QTest::newRow("constructor of a literal")
+            << nested + "return new (/x/.constructor)(p).test('a');" << tooDeep;
+    QTest::newRow("compile") << nested + "return /x/.compile(p).test('a');" << tooDeep;
+    QTest::newRow("match") << nested + "return 'a'.match(p);" << tooDeep;
+    QTest::newRow("search") << nested + "return 'a'.search(p);" << tooDeep;
+    QTest::newRow("non-capturing groups")
+            << "return new RegExp('(?:'.repeat(50000) + ')'.repeat(50000)).source;" << tooDeep;
+    QTest::newRow("lookaheads")
+            << "return new RegExp('(?='.repeat(50000) + ')'.repeat(50000)).source;" << tooDeep;
+    QTest::newRow("pattern of an object")
+            << nested + "return new RegExp({ toString: function () { return p; } }).source;"
+            << tooDeep;
+    QTest::newRow("one level too many")
+            << "return new RegExp('('.repeat(101) + ')'.repeat(101)).source;" << tooDeep;
+    QTest::newRow("too long") << "return new RegExp('a'.repeat(65537)).source;"
+                              << "SyntaxError: the pattern is longer than 65536 characters";
+
+    QTest::newRow("deepest allowed")
+            << "return new RegExp('('.repeat(100) + 'a' + ')'.repeat(100)).exec('a').length;"
+            << "101";
+    QTest::newRow("longest allowed") << "return new RegExp('a'.repeat(65536)).source.length;"
+                                     << "65536";
+    QTest::newRow("escaped parentheses and classes are characters")
+            << "return new RegExp('\\\\('.repeat(200) + '[(((]'.repeat(200)).test('('.repeat(400));"
+            << "true";
+    QTest::newRow("split and replace take a string as it is")
+            << nested + "return 'a(b'.split('(').join('-') + 'a'.split(p).length + 'a'.replace(p, 'b');"
+            << "a-b1a";
+    QTest::newRow("patterns work")
+            << "return [new RegExp('a(b)c', 'g').exec('xabcx')[1], RegExp('a+').source,"
+               " new RegExp(/x/g).flags, new RegExp(/x/g, 'i').flags,"
+               " /x/.constructor === RegExp, new RegExp('a') instanceof RegExp,"
+               " 'a.b'.match('\\\\.').index, 'abc'.search('c'), 'a1b2'.replace(/\\d/g, ''),"
+               " new RegExp().test('')].join(' ');"
+            << "b a+ g i true true 1 2 ab true";
+    QTest::newRow("objects that match for themselves")
+            << "var o = {}; o[Symbol.match] = function (s) { return 'match:' + s; };"
+               " o[Symbol.search] = function (s) { return 'search:' + s; };"
+               " return 'abc'.match(o) + ' ' + 'abc'.search(o);"
+            << "match:abc search:abc";
+    QTest::newRow("subclass") << "class R extends RegExp {} var r = new R('a', 'g');"
+                                 " return [r instanceof R, r instanceof RegExp, r.flags].join(' ');"
+                              << "true true g";
+}
+
+void tst_ScriptableTags::patterns()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, result);
+
+    writeScript(QStringLiteral("patterns"),
+                QStringLiteral("Library.addFilter('f', function () { %1 });").arg(body));
+    constexpr size_t stack = (4 + 1) * 1024 * 1024;
+    Rendered rendered;
+    runWithStack(stack, [&] { rendered = render(QStringLiteral("{% load patterns %}{{ 1|f }}")); });
+    const QString error = QStringLiteral("Script filter 'f' failed (%1:1): %2")
+                                  .arg(scriptPath(QStringLiteral("patterns")), result);
+    QCOMPARE(rendered.error.isEmpty() ? rendered.output : rendered.error,
+             result.startsWith(QLatin1String("SyntaxError")) ? error : result);
+}
+
+/*
  * A thread with too little stack left for the engine gets an error, both
  * when it loads a library and when it renders a template that uses one
  * (which runs the script in that thread first).
@@ -782,6 +890,43 @@ void tst_ScriptableTags::notEnoughStack()
     const QString fresh = error.arg(scriptPath(QStringLiteral("fresh")));
     QVERIFY2(loaded.error.startsWith(fresh), qPrintable(loaded.error));
     QCOMPARE(loaded.location, (SourceLocation{QStringLiteral("t"), 1, 1}));
+}
+
+/*
+ * What a script returns is held to the output limit as other values are,
+ * also when it is never written: a sparse array or an object is counted by
+ * its elements before it is converted.
+ */
+void tst_ScriptableTags::valuesWithinOutputLimit_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("fits");
+
+    QTest::newRow("text") << "return 'x'.repeat(1001);" << false;
+    QTest::newRow("text at the limit") << "return 'x'.repeat(1000);" << true;
+    QTest::newRow("text object") << "return new String('x'.repeat(1001));" << false;
+    QTest::newRow("sparse array") << "var a = []; a.length = 4000000000; return a;" << false;
+    QTest::newRow("text in an array") << "return [1, 'x'.repeat(1001)];" << false;
+    QTest::newRow("object") << "var o = {}; for (var i = 0; i < 1001; ++i) o['k' + i] = i; "
+                               "return o;"
+                            << false;
+}
+
+void tst_ScriptableTags::valuesWithinOutputLimit()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, fits);
+
+    writeScript(QStringLiteral("large"),
+                QStringLiteral("Library.addFilter('f', function () { %1 });").arg(body));
+    m_engine->setOutputLimit(1000);
+    const auto unlimit = qScopeGuard([this] { m_engine->setOutputLimit(0); });
+    QLoggingCategory::setFilterRules(QStringLiteral("vx.torvo.warning=false"));
+    const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    const Rendered rendered
+            = render(QStringLiteral("{% load large %}{% with v=1|f %}{% endwith %}"));
+    QCOMPARE(rendered.error,
+             fits ? QString() : QStringLiteral("Output limit of 1000 characters exceeded"));
 }
 
 /*

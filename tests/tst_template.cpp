@@ -36,6 +36,8 @@ private slots:
     void errorLocation_data();
     void errorLocation();
     void errorOfTheWholeTemplate();
+    void allocationFailure_data();
+    void allocationFailure();
     void renderStateIsPerRender();
     void outlivesEngine();
     void smartTrimIsFixedAtCreation();
@@ -253,6 +255,45 @@ void tst_Template::errorOfTheWholeTemplate()
     const Template missing = m_engine.loadByName(QStringLiteral("nowhere"));
     QCOMPARE(describe(missing->errorTrace()), QStringLiteral("nowhere:0:0"));
     QCOMPARE(missing->errorDescription(), QStringLiteral("Template not found, nowhere"));
+}
+
+/*
+ * An allocation that fails while rendering (Qt throws std::bad_alloc) stops
+ * the render with an error placed at the construct that asked for it; what
+ * was written before stays, and nothing reaches the caller.
+ */
+void tst_Template::allocationFailure_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("trace");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("tag") << "ab\n{% hoard %}"
+                         << "page:2:1"
+                         << "ab\npartial";
+    QTest::newRow("filter") << "ab {{ x|hoard }}"
+                            << "page:1:4"
+                            << "ab ";
+    QTest::newRow("in a body") << "{% wrap %}\n {% hoard %}{% endwrap %}"
+                               << "page:2:2"
+                               << "[\n partial";
+}
+
+void tst_Template::allocationFailure()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, trace);
+    QFETCH(QString, output);
+
+    QLoggingCategory::setFilterRules(QStringLiteral("vx.torvo.warning=false"));
+    const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    const Template t = m_engine.newTemplate(text, QStringLiteral("page"));
+    Context c;
+    QCOMPARE(t->render(&c), output);
+    QCOMPARE(t->error(), OutputLimitError);
+    QCOMPARE(describe(t->errorTrace()), trace);
+    QCOMPARE(t->errorDescription(),
+             QStringLiteral("Ran out of memory: a text or value was too large to build"));
 }
 
 // Node data lasts for one render; external media are cleared when a render starts.

@@ -4,13 +4,17 @@
 #include <torvo/cachingloaderdecorator.h>
 #include <torvo/context.h>
 #include <torvo/engine.h>
+#include <torvo/filesystemtemplateloader.h>
 #include <torvo/inmemorytemplateloader.h>
 #include <torvo/qtlocalizer.h>
 #include <torvo/sandboxpolicy.h>
 #include <torvo/template.h>
 
+#include <QtCore/qsavefile.h>
+#include <QtCore/qtemporarydir.h>
 #include <QtTest/QtTest>
 
+#include <atomic>
 #include <memory>
 #include <set>
 #include <thread>
@@ -157,6 +161,7 @@ class tst_Threads : public QObject
 private slots:
     void rendersConcurrently_data();
     void rendersConcurrently();
+    void scriptLibraryLoadsConcurrently();
 };
 
 void tst_Threads::rendersConcurrently_data()
@@ -227,6 +232,110 @@ void tst_Threads::rendersConcurrently()
     QVERIFY2(sample.endsWith(sandboxed ? QStringLiteral("Torvo shop")
                                        : QStringLiteral("Torvo shops3cr3t")),
              qPrintable(sample));
+}
+
+namespace {
+
+void writeFile(const QString &path, const QString &text)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    // Written aside and renamed into place: a thread reading the file sees
+    // the old text or the new one, never a part.
+    QSaveFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    QVERIFY(file.commit());
+}
+
+} // namespace
+
+/*
+ * Eight threads compile templates that load one JavaScript library through
+ * one engine: templates made from text, and a template file behind a
+ * caching loader that reloads it, which the threads keep rewriting (in two
+ * versions of different sizes that render alike), so that it is compiled
+ * again and again while other threads compile and render. Every template
+ * gets tags and filters of its own and renders what one thread alone gets.
+ */
+void tst_Threads::scriptLibraryLoadsConcurrently()
+{
+#ifndef TORVO_HAVE_SCRIPTABLETAGS
+    QSKIP("The scriptable-tags plugin is not built.");
+#else
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("vx6/torvo/shared.qs")), QStringLiteral(R"JS(
+Library.addFilter("within", function (input, name) {
+    return Library.markSafe("<" + name + ">" + Library.escape(input) + "</" + name + ">");
+});
+Library.addSimpleTag("sum", function (a, b) { return a + b; });
+Library.addBlockTag("times", "endtimes", function (body, count) {
+    var out = ""; while (count-- > 0) out += body(); return Library.markSafe(out);
+});
+)JS"));
+    const QString text = QStringLiteral("{% load shared %}{{ n|within:'b' }} {% sum n n %} "
+                                        "{% times 2 %}{{ n|within:'i' }};{% endtimes %}");
+    const QString pagePath = dir.filePath(QStringLiteral("templates/page.html"));
+    const auto writePage = [&](int version) {
+        writeFile(pagePath, QStringLiteral("{# version %1 #}").arg(version).repeated(version % 2 + 1)
+                                    + text);
+    };
+    writePage(0);
+
+    Engine engine;
+    engine.setPluginPaths({dir.path(), QStringLiteral(TORVO_PLUGIN_PATH)});
+    engine.addDefaultLibrary(QStringLiteral("torvo_scriptabletags"));
+    auto files = QSharedPointer<FileSystemTemplateLoader>::create();
+    files->setTemplateDirs({dir.filePath(QStringLiteral("templates"))});
+    auto cache = QSharedPointer<CachingLoaderDecorator>::create(files);
+    cache->setReloadChanged(true);
+    cache->setReloadInterval(0);
+    engine.addTemplateLoader(cache);
+
+    const auto render = [](const Template &t, int n) {
+        Context c(QVariantHash{{QStringLiteral("n"), n}});
+        const QString output = t->render(&c);
+        return t->error() != NoError ? t->errorString()
+                : c.renderError() != NoError ? c.renderErrorString() : output;
+    };
+    const auto expected = [](int n) {
+        return QStringLiteral("<b>%1</b> %2 <i>%1</i>;<i>%1</i>;").arg(n).arg(2 * n);
+    };
+
+    constexpr int rounds = 40;
+    std::atomic<int> version{0};
+    QList<QStringList> failures(threadCount);
+    // Every page a thread got, kept so that no two share an address.
+    QList<QList<Template>> pages(threadCount);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < rounds; ++i) {
+                const int n = t * rounds + i;
+                const QString compiled = render(engine.newTemplate(text, QStringLiteral("t")), n);
+                if (compiled != expected(n))
+                    failures[t].append(compiled);
+                if (i % 4 == t % 4)
+                    writePage(++version);
+                pages[t].append(engine.loadByName(QStringLiteral("page.html")));
+                const QString loaded = render(pages[t].constLast(), n);
+                if (loaded != expected(n))
+                    failures[t].append(loaded);
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const QStringList &failed : std::as_const(failures))
+        QCOMPARE(failed, QStringList());
+    // The page was compiled again while the threads ran.
+    std::set<const TemplateImpl *> compiled;
+    for (const QList<Template> &got : std::as_const(pages)) {
+        for (const Template &page : got)
+            compiled.insert(page.data());
+    }
+    QVERIFY2(compiled.size() > 1, "the page was never reloaded");
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_Threads)

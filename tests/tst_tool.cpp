@@ -13,7 +13,18 @@
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/QtTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+// The sanitizers reserve more address space than a small limit allows.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TORVO_TEST_SANITIZED
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TORVO_TEST_SANITIZED
+#endif
+#endif
 
 namespace {
 
@@ -55,6 +66,7 @@ private slots:
     void tree();
     void treeErrors_data();
     void treeErrors();
+    void treeOutputFiles();
     void templateDirs_data();
     void templateDirs();
     void inheritance_data();
@@ -62,6 +74,8 @@ private slots:
     void locale_data();
     void locale();
     void tsCatalog();
+    void languageTag_data();
+    void languageTag();
     void output();
     void outputToSpecialFiles();
     void failedRenderWritesNoFile_data();
@@ -78,6 +92,7 @@ private slots:
     void templateErrors_data();
     void templateErrors();
     void errorWithoutLocation();
+    void outOfMemory();
     void jsonErrors_data();
     void jsonErrors();
     void check();
@@ -355,6 +370,16 @@ void tst_Tool::yamlContext_data()
                                                  "mapping of names to values\n");
     QTest::newRow("json by default") << QStringLiteral("context.txt") << QByteArray("user: x")
                                      << 2 << QByteArray("torvo: context.txt:1:1: illegal value\n");
+    // 10 KB of text, repeated 100,000 times by aliases: refused unbuilt.
+    QByteArray repeated = "a: &a \"" + QByteArray(10000, 'x') + "\"\nb: &b [*a";
+    repeated += QByteArray(", *a").repeated(99) + "]\nc: [*b" + QByteArray(", *b").repeated(999)
+            + "]\n";
+    QTest::newRow("text repeated by aliases")
+            << QStringLiteral("big.yaml") << repeated << 2
+            << QByteArray("torvo: big.yaml:1:4: the values expand to more than 256 MiB of text\n");
+    QTest::newRow("nested too deep")
+            << QStringLiteral("deep.yaml") << "a: " + QByteArray(600, '[') + QByteArray(600, ']')
+            << 2 << QByteArray("torvo: deep.yaml:1:1204: values nested too deep\n");
 }
 
 void tst_Tool::yamlContext()
@@ -521,6 +546,9 @@ void tst_Tool::treeErrors_data()
     QTest::newRow("link leading nowhere")
             << QStringLiteral("out")
             << QByteArray("torvo: src/dangling.html: a link that leads nowhere\n");
+    QTest::newRow("link loop")
+            << QStringLiteral("out")
+            << QByteArray("torvo: src/loop.html: a link that leads round in a loop\n");
     QTest::newRow("link in the output")
             << QStringLiteral("out")
             << QByteArray("torvo: src/sub/page.html: its output out/sub/page.html would be "
@@ -549,6 +577,8 @@ void tst_Tool::treeErrors()
     if (tag == "link leading nowhere")
         QVERIFY(QFile::link(QStringLiteral("nosuch.html"),
                             site.filePath(QStringLiteral("src/dangling.html"))));
+    if (tag == "link loop")
+        QVERIFY(QFile::link(QStringLiteral("loop.html"), site.filePath(QStringLiteral("src/loop.html"))));
     if (tag == "link in the output") {
         QVERIFY(QDir(dir).mkpath(QStringLiteral("out")));
         QVERIFY(QDir(dir).mkpath(QStringLiteral("elsewhere")));
@@ -567,6 +597,57 @@ void tst_Tool::treeErrors()
 
 // Extended and included templates come from the template's own directory,
 // then from the -I directories in order, within the --theme subdirectory.
+/*
+ * Each output of a tree is a regular file: a FIFO there is an error for
+ * that file (never opened, so nothing blocks), and so is a file without
+ * write permission, even for root. A file replaced keeps its owner and
+ * mode. The other files are written, and the tree exits with the worst
+ * status of its files.
+ */
+void tst_Tool::treeOutputFiles()
+{
+    QTemporaryDir site;
+    QVERIFY(site.isValid());
+    for (const char *name : {"fifo", "owned", "readonly", "new"})
+        writeFile(site.filePath(QStringLiteral("src/%1.html").arg(QLatin1String(name))), name);
+    writeFile(site.filePath(QStringLiteral("src/bad.html")), "{{ x|nosuch }}");
+    const QString out = site.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    QCOMPARE(::mkfifo(QFile::encodeName(out + QStringLiteral("/fifo.html")).constData(), 0600), 0);
+    const QByteArray owned = QFile::encodeName(out + QStringLiteral("/owned.html"));
+    writeFile(QFile::decodeName(owned), "old");
+    QCOMPARE(::chmod(owned.constData(), 0640), 0);
+    // Root can give the file to someone else, as the user it belonged to.
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 65534 : ::geteuid();
+    const gid_t group = root ? 65534 : ::getegid();
+    QCOMPARE(::chown(owned.constData(), owner, group), 0);
+    const QString readOnly = out + QStringLiteral("/readonly.html");
+    writeFile(readOnly, "old");
+    QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    const Run run = runTool({QStringLiteral("render"), QStringLiteral("--tree"),
+                             QStringLiteral("src"), QStringLiteral("--out"), QStringLiteral("out")},
+                            {}, site.path());
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray("torvo: src/bad.html:1:1: Unknown filter: nosuch\n"
+                                 "    1 | {{ x|nosuch }}\n"
+                                 "      | ^~~~~~~~~~~~~~\n"
+                                 "torvo: out/fifo.html: not a regular file\n"
+                                 "torvo: out/readonly.html: Permission denied\n"));
+    QCOMPARE(run.status, 2);
+    QCOMPARE(readFile(out + QStringLiteral("/new.html")), QByteArray("new"));
+    QCOMPARE(readFile(QFile::decodeName(owned)), QByteArray("owned"));
+    struct stat status;
+    QCOMPARE(::stat(owned.constData(), &status), 0);
+    QCOMPARE(status.st_uid, owner);
+    QCOMPARE(status.st_gid, group);
+    QCOMPARE(status.st_mode & 07777, mode_t(0640));
+    QCOMPARE(readFile(readOnly), QByteArray("old"));
+    QCOMPARE(::lstat(QFile::encodeName(out + QStringLiteral("/fifo.html")).constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
+}
+
 void tst_Tool::templateDirs_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -753,6 +834,43 @@ void tst_Tool::locale()
                                      QStringLiteral("-")}
                                  + options,
                          "{{ _(1234.5) }} {{ _(1234567) }} {{ s }} {% include \"page.html\" %}");
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, output);
+}
+
+// {% language %} switches the names, numbers and catalogs inside it, also
+// without --locale; outside it the output is as the options say.
+void tst_Tool::languageTag_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("output");
+
+    QTest::newRow("no locale") << QStringList()
+                               << QByteArray("May 1,234.50 Hello, New\n|Mai 1.234,50 Hallo (neu), "
+                                             "Neu\n|May 1,234.50");
+    QTest::newRow("de_DE") << QStringList{QStringLiteral("--locale"), QStringLiteral("de_DE")}
+                           << QByteArray("Mai 1.234,50 Hallo (neu), Neu\n|Mai 1.234,50 Hallo "
+                                         "(neu), Neu\n|Mai 1.234,50");
+}
+
+void tst_Tool::languageTag()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, output);
+
+    const QString themes = QStringLiteral(TORVO_TEST_TRANSLATIONS "/themes/a");
+    const QString part = QStringLiteral("{{ d|date:'F' }} {{ n|floatformat:'2g' }}");
+    const Run run = tool(QStringList{QStringLiteral("render"), QStringLiteral("-D"),
+                                     QStringLiteral("d=2020-05-03"), QStringLiteral("-D"),
+                                     QStringLiteral("n:=1234.5"), QStringLiteral("-I"), themes,
+                                     QStringLiteral("--theme"), QStringLiteral("new"),
+                                     QStringLiteral("-")}
+                                 + options,
+                         QStringLiteral("{% load i18n %}%1 {% include 'page.html' %}|{% language "
+                                        "'de_DE' %}%1 {% include 'page.html' %}{% endlanguage %}|%1")
+                                 .arg(part)
+                                 .toUtf8());
     QVERIFY(run.finished);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out, output);
@@ -1087,6 +1205,9 @@ void tst_Tool::exitStatus_data()
     QTest::newRow("missing context")
             << args("render -c nosuch.json ok.txt") << 2
             << QByteArray("torvo: nosuch.json: No such file or directory\n");
+    QTest::newRow("endless context device")
+            << args("render -c /dev/zero ok.txt") << 2
+            << QByteArray("torvo: /dev/zero: larger than 256 MiB\n");
     QTest::newRow("unwritable output")
             << args("render -o nosuchdir/out.txt ok.txt") << 2
             << QByteArray("torvo: nosuchdir/out.txt: No such file or directory\n");
@@ -1098,6 +1219,9 @@ void tst_Tool::exitStatus_data()
     QTest::newRow("not a catalog")
             << args("render --locale de_DE --catalog bad.txt ok.txt") << 2
             << QByteArray("torvo: bad.txt: not a translation catalog (.qm file)\n");
+    QTest::newRow("corrupted catalog")
+            << args("render --locale de_DE --catalog broken.qm ok.txt") << 2
+            << QByteArray("torvo: broken.qm: a section runs past the end of the file\n");
     QTest::newRow("compile error") << args("render bad.txt") << 1
                                    << QByteArray("torvo: bad.txt:2:1: Unknown filter: nosuch\n"
                                                  "    2 | {{ x|nosuch }}\n"
@@ -1139,6 +1263,10 @@ void tst_Tool::exitStatus()
     writeFile(path(QStringLiteral("fails.txt")), "a {% include \"nosuch.txt\" %}");
     writeFile(path(QStringLiteral("strict.txt")), "{% with user='Ada' %}\n{{ user.name }}{% endwith %}");
     QVERIFY(QDir().mkpath(path(QStringLiteral("subdir"))));
+    // A real catalog cut short.
+    QFile catalog(QStringLiteral(TORVO_TEST_TRANSLATIONS "/catalogs/de_DE/older.qm"));
+    QVERIFY(catalog.open(QIODevice::ReadOnly));
+    writeFile(path(QStringLiteral("broken.qm")), catalog.readAll().chopped(1));
     const Run run = tool(arguments);
     QVERIFY(run.finished);
     QCOMPARE(run.err, error);
@@ -1376,6 +1504,46 @@ void tst_Tool::templateErrors()
     // From standard input the file is <stdin>.
     const Run run = tool({QStringLiteral("render"), QStringLiteral("-")}, templateText);
     QCOMPARE(run.err, QByteArray("torvo: ") + QByteArray(error).replace("errors.txt", "<stdin>"));
+}
+
+/*
+ * Without an output limit, a value that memory cannot hold fails the render
+ * like any other error, at the tag that built it: exit status 1 and a
+ * message that says so, in a process whose address space is small. The
+ * process does not abort.
+ */
+void tst_Tool::outOfMemory()
+{
+#ifdef TORVO_TEST_SANITIZED
+    QSKIP("The sanitizers need more address space than this test leaves.");
+#else
+    constexpr int depth = 50;
+    QByteArray text = "{% with a='abcdefghij' %}";
+    for (int i = 0; i < depth; ++i)
+        text += "{% with a=a|add:a %}";
+    text += "{{ a|length }}";
+    for (int i = 0; i <= depth; ++i)
+        text += "{% endwith %}";
+    writeFile(path(QStringLiteral("huge.html")), text);
+
+    QProcess process;
+    process.setWorkingDirectory(m_dir.path());
+    process.setChildProcessModifier([] {
+        const rlim_t size = rlim_t(1) << 30;
+        const rlimit limit {size, size};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    process.start(QStringLiteral(TORVO_TOOL_PATH),
+                  {QStringLiteral("render"), QStringLiteral("huge.html")});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray error = process.readAllStandardError();
+    QVERIFY2(error.startsWith("torvo: huge.html:1:"), error.constData());
+    QVERIFY2(error.contains(": Ran out of memory: a text or value was too large to build\n"),
+             error.constData());
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+#endif
 }
 
 // An error whose place in the template is not known names the file only.

@@ -19,6 +19,8 @@ private slots:
     void nesting();
     void errors_data();
     void errors();
+    void textSize_data();
+    void textSize();
 };
 
 // Plain scalars by YAML's core schema; quoted ones are strings.
@@ -113,6 +115,25 @@ void tst_YamlContext::errors_data()
                           .arg(i)
                           .arg(i - 1)
                           .toUtf8();
+    QTest::newRow("nested too deep for the parser")
+            << "a: " + QByteArray(600, '[') + QByteArray(600, ']') << 1 << 1204
+            << QStringLiteral("values nested too deep");
+    // Each alias nests the one before ten levels deeper.
+    QByteArray deepAliases = "a0: &a0 x\n";
+    for (int i = 1; i <= 60; ++i)
+        deepAliases += QStringLiteral("a%1: &a%1 %2*a%3%4\n")
+                               .arg(QString::number(i), QString(10, QLatin1Char('[')),
+                                    QString::number(i - 1), QString(10, QLatin1Char(']')))
+                               .toUtf8();
+    QTest::newRow("nested too deep through aliases")
+            << deepAliases << -1 << -1 << QStringLiteral("values nested more than 500 deep");
+    // 10 KB of text, repeated 100,000 times: refused before it is built.
+    QByteArray repeated = "a: &a \"" + QByteArray(10000, 'x') + "\"\nb: &b [*a";
+    repeated += QByteArray(", *a").repeated(99) + "]\nc: [*b" + QByteArray(", *b").repeated(999)
+            + "]\n";
+    QTest::newRow("text repeated by aliases")
+            << repeated << 1 << 4
+            << QStringLiteral("the values expand to more than 256 MiB of text");
     QTest::newRow("aliases expanding") << laughs << -1 << -1
                                        << QStringLiteral("more than 1000000 values; aliases "
                                                          "expand too far");
@@ -130,6 +151,38 @@ void tst_YamlContext::errors()
     QVERIFY(!parseYamlContext(yaml, &variables, &error));
     QCOMPARE(error.message, message);
     if (line > 0) {
+        QCOMPARE(error.line, line);
+        QCOMPARE(error.column, column);
+    }
+}
+
+// The text of keys and values counts, each time an alias repeats it.
+void tst_YamlContext::textSize_data()
+{
+    QTest::addColumn<QByteArray>("yaml");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+
+    // Ten bytes of text: the key "a" and the value "123456789".
+    QTest::newRow("at the bound") << QByteArray("a: 123456789\n") << 0 << 0;
+    QTest::newRow("one byte over") << QByteArray("a: \"1234567890\"\n") << 1 << 4;
+    QTest::newRow("keys") << QByteArray("a: 1\nbcdefghijk: 2\n") << 2 << 1;
+    QTest::newRow("an alias repeats") << QByteArray("a: &x 12345\nb: *x\n") << 1 << 4;
+    QTest::newRow("nested values") << QByteArray("a: [12, {b: 345, c: [6789]}]\n") << 1 << 22;
+}
+
+void tst_YamlContext::textSize()
+{
+    QFETCH(QByteArray, yaml);
+    QFETCH(int, line);
+    QFETCH(int, column);
+
+    QVariantHash variables;
+    JsonError error;
+    const bool parsed = parseYamlContext(yaml, &variables, &error, 10);
+    QCOMPARE(parsed, line == 0);
+    if (!parsed) {
+        QCOMPARE(error.message, QStringLiteral("the values expand to more than 10 bytes of text"));
         QCOMPARE(error.line, line);
         QCOMPARE(error.column, column);
     }

@@ -120,8 +120,13 @@ public:
      * a render that would write more stops with the error OutputLimitError
      * ("Output limit of N characters exceeded"), keeping what was written
      * before. Tags that capture their bodies are held to the same limit,
-     * and large single pieces of text are checked before they are built.
-     * 0, the default, means no limit.
+     * and so is every value that a filter, a tag or a script builds, written
+     * or not: none may be longer than the limit (a list counts its
+     * elements), and large ones are checked before they are built (see
+     * Filter::checkOutputSize). 0, the default, means no limit.
+     *
+     * With a limit or without, an allocation that fails while rendering
+     * stops the render with the same error, saying that memory ran out.
      */
     void setOutputLimit(qsizetype characters);
     [[nodiscard]] qsizetype outputLimit() const;

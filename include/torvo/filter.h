@@ -76,12 +76,18 @@ public:
     [[nodiscard]] SafeString conditionalEscape(const SafeString &input) const;
 
     /*
-     * Throws the render's output-limit Exception when a result of size
-     * characters is more than the stream of the call may still take; does
-     * nothing outside a call or without a limit. For filters that are
-     * about to build a large result, so that they stop before allocating.
+     * The check of every value that a filter, a tag or a script builds
+     * while rendering: throws the render's output-limit Exception
+     * (OutputLimitError) when a value of size characters would be longer
+     * than the output limit of the render in progress on this thread, and
+     * does nothing outside a limited render. Call it with the size a value
+     * will have before building it, wherever that size is not bounded by
+     * the size of the input (padding to a width, joining, repeating,
+     * concatenating): the render then stops before the allocation. A list
+     * counts its elements. A string or list that a filter returns longer
+     * than the limit stops the render too, once built.
      */
-    void checkOutputSize(qsizetype size) const;
+    static void checkOutputSize(qsizetype size);
 
 private:
     Q_DISABLE_COPY(Filter)
@@ -97,7 +103,6 @@ private:
 
     friend class FilterExpressionPrivate;
     friend class ParserPrivate;
-    friend class ScriptableLibraryContainer;
 
     std::unique_ptr<FilterPrivate> d_ptr;
 };

@@ -57,6 +57,16 @@ public:
     void setStrict(bool strict);
     [[nodiscard]] bool isStrict() const;
 
+    /*
+     * Whether a subject the context lacks reaches the filters as None (a
+     * null value) rather than as nothing. Tags that test or compare values
+     * read their expressions so ({% if x|default_if_none:y %} is true
+     * when x is missing), while {{ x|default_if_none:y }} writes nothing,
+     * as Django does. Without filters the value stays invalid.
+     */
+    void setMissingAsNone(bool none);
+    [[nodiscard]] bool missingAsNone() const;
+
     /// Evaluates the chain and writes the final text, unescaped, to stream.
     QVariant resolve(OutputStream *stream, Context *c) const;
     /// Evaluates the chain without writing anything.

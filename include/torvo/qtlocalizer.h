@@ -65,6 +65,20 @@ public:
      */
     void installTranslator(QTranslator *translator, const QString &localeName);
 
+    /*
+     * A translator for the compiled translation catalog (.qm file) at
+     * filePath. The file is read and checked before QTranslator sees it
+     * (QTranslator trusts the lengths and offsets inside a catalog): its
+     * sections, the hash table, the message records it points to and the
+     * context table must lie within the file, and it must not depend on
+     * other catalogs. Gives nullptr, with the reason in *errorString when
+     * given, for a file that is missing, not a regular file, unreadable,
+     * larger than 256 MiB or fails the check. loadCatalog() loads its
+     * files through this and logs a warning for a file it skips.
+     */
+    [[nodiscard]] static std::unique_ptr<QTranslator> loadCatalogFile(const QString &filePath,
+                                                                      QString *errorString = nullptr);
+
     [[nodiscard]] QString currentLocale() const override;
     void pushLocale(const QString &localeName) override;
     void popLocale() override;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "dateformat.h"
-
-#include <torvo/abstractlocalizer.h>
-#include <torvo/context.h>
+#include "localeof.h"
 
 #include <QtCore/qtimezone.h>
 
@@ -103,8 +101,8 @@ DateNames::DateNames(const QLocale &locale)
 
 DateNames DateNames::of(const Context *c)
 {
-    const QString name = c ? c->localizer()->currentLocale() : QString();
-    return name.isEmpty() ? DateNames() : DateNames(QLocale(name));
+    const std::optional<QLocale> locale = localeOf(c);
+    return locale ? DateNames(*locale) : DateNames();
 }
 
 QString DateNames::month(int month) const

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "translation.h"
+#include "tagsyntax.h"
 
 #include <torvo/exception.h>
 #include <torvo/util.h>
@@ -11,11 +12,6 @@
 namespace Torvo::PluginSupport {
 
 namespace {
-
-[[noreturn]] void throwSyntaxError(const QString &message)
-{
-    throw Exception(SyntaxError, message);
-}
 
 // QString::arg numbers markers up to 99.
 constexpr int maxMarkerNumber = 99;

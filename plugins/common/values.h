@@ -28,6 +28,15 @@
 
 namespace Torvo::PluginSupport {
 
+/*
+ * How a value holds a number: in a signed integer type (bool and the char
+ * types included, as Python counts bool), an unsigned one, a floating-point
+ * one, or not at all. The one list of Qt's arithmetic types for the
+ * plugins.
+ */
+enum class NumberKind { NotANumber, Signed, Unsigned, Floating };
+[[nodiscard]] NumberKind numberKind(const QVariant &value);
+
 /// A QString or a SafeString.
 [[nodiscard]] bool isString(const QVariant &value);
 /// A number of any Qt arithmetic type; bool counts, as in Python.

@@ -417,20 +417,14 @@ QString json(const QVariant &value)
         return QStringLiteral("null");
     if (isString(value))
         return jsonString(plainText(value));
-    switch (value.typeId()) {
-    case QMetaType::Bool:
+    if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return value.toString();
-    case QMetaType::Double:
-    case QMetaType::Float: {
+    switch (PluginSupport::numberKind(value)) {
+    case PluginSupport::NumberKind::Signed:
+        return QString::number(value.toLongLong());
+    case PluginSupport::NumberKind::Unsigned:
+        return QString::number(value.toULongLong());
+    case PluginSupport::NumberKind::Floating: {
         const double d = value.toDouble();
         if (std::isnan(d))
             return QStringLiteral("NaN");
@@ -438,6 +432,10 @@ QString json(const QVariant &value)
             return d < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
         return doubleRepr(d);
     }
+    case PluginSupport::NumberKind::NotANumber:
+        break;
+    }
+    switch (value.typeId()) {
     case QMetaType::QDate:
         return jsonString(value.toDate().toString(Qt::ISODate));
     case QMetaType::QTime: {

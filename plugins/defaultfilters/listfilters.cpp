@@ -139,8 +139,10 @@ QVariant join(const Filter &filter, const QVariant &input, const QVariant &argum
     const std::optional<QVariantList> list = elements(input);
     if (!list)
         return input;
+    const QString separator = filter.conditionalEscape(text(argument)).nested();
     QStringList parts;
     parts.reserve(list->size());
+    qsizetype size = 0;
     for (const QVariant &item : *list) {
         if (autoescape)
             parts.append(filter.conditionalEscape(text(item)).nested());
@@ -148,8 +150,11 @@ QVariant join(const Filter &filter, const QVariant &input, const QVariant &argum
             parts.append(plainText(item));
         else
             return input;
+        // The joined size, checked as it grows: the separator repeats.
+        size += parts.constLast().size() + (parts.size() > 1 ? separator.size() : 0);
+        Filter::checkOutputSize(size);
     }
-    return safeResult(parts.join(filter.conditionalEscape(text(argument)).nested()));
+    return safeResult(parts.join(separator));
 }
 
 namespace {
@@ -170,7 +175,7 @@ std::optional<qsizetype> lengthOf(const QVariant &value)
 
 QVariant length(const Filter &, const QVariant &input, const QVariant &, bool)
 {
-    return int(lengthOf(input).value_or(0));
+    return qlonglong(lengthOf(input).value_or(0));
 }
 
 QVariant lengthIs(const Filter &, const QVariant &input, const QVariant &argument, bool)
@@ -295,7 +300,7 @@ void writeListItems(const Filter &filter, const QVariantList &list, int tabs, bo
             output += QLatin1Char('\n') + indent + QLatin1String("</ul>\n") + indent;
         }
         output += QLatin1String("</li>");
-        filter.checkOutputSize(output.size());
+        Filter::checkOutputSize(output.size());
     }
 }
 

@@ -4,6 +4,8 @@
 #include "filters_p.h"
 #include "values_p.h"
 
+#include <localeof.h>
+
 #include <torvo/util.h>
 
 #include <cmath>
@@ -33,10 +35,18 @@ QVariant add(const Filter &, const QVariant &input, const QVariant &argument, bo
     qlonglong sum = 0;
     if (left && right && !__builtin_add_overflow(*left, *right, &sum))
         return integerResult(sum);
-    if (isString(input) && isString(argument))
-        return QVariant::fromValue(text(input) + text(argument));
-    if (isSequence(input) && isSequence(argument))
-        return toList(input) + toList(argument);
+    if (isString(input) && isString(argument)) {
+        const SafeString left = text(input);
+        const SafeString right = text(argument);
+        Filter::checkOutputSize(left.nested().size() + right.nested().size());
+        return QVariant::fromValue(left + right);
+    }
+    if (isSequence(input) && isSequence(argument)) {
+        const QVariantList left = toList(input);
+        const QVariantList right = toList(argument);
+        Filter::checkOutputSize(left.size() + right.size());
+        return left + right;
+    }
     const std::optional<double> x = toFloat(input);
     const std::optional<double> y = toFloat(argument);
     if (x && y && !isString(input) && !isString(argument))
@@ -143,16 +153,11 @@ Decimal decimalFromText(const QString &number)
 // everything else through its double value.
 std::optional<Decimal> decimalFrom(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return decimalFromText(value.toString());
+    switch (PluginSupport::numberKind(value)) {
+    case PluginSupport::NumberKind::Signed:
+        return decimalFromText(QString::number(value.toLongLong()));
+    case PluginSupport::NumberKind::Unsigned:
+        return decimalFromText(QString::number(value.toULongLong()));
     default:
         break;
     }
@@ -194,12 +199,12 @@ QString roundedDigits(const Decimal &d, int places)
     return digits;
 }
 
-// Thousands separated by commas.
-QString grouped(const QString &digits)
+// Thousands separated by separator.
+QString grouped(const QString &digits, const QString &separator)
 {
     QString result = digits;
     for (qsizetype i = result.size() - 3; i > 0; i -= 3)
-        result.insert(i, QLatin1Char(','));
+        result.insert(i, separator);
     return result;
 }
 
@@ -210,14 +215,16 @@ QString grouped(const QString &digits)
  *
  *   (none) or -N   N decimals (1 by default), none at all for a whole number
  *   N              exactly N decimals
- *   ...g           the same, with thousands separated by commas
+ *   ...g           the same, with thousands separated
  *
+ * The decimal point and the thousands separator are those of the locale
+ * that the context's localizer has current; a point and commas without one.
  * The number is read from its shortest decimal text, so 2.675 rounds to
  * 2.68. A value that is not a number gives an empty string; a precision
  * that is not an integer, a number with more than 200 digits, infinity and
  * NaN leave the input as it is.
  */
-QVariant floatformat(const Filter &, const QVariant &input, const QVariant &argument, bool)
+QVariant floatformat(const Filter &filter, const QVariant &input, const QVariant &argument, bool)
 {
     bool grouping = false;
     QVariant precision = argument.isValid() ? argument : QVariant(-1);
@@ -247,12 +254,13 @@ QVariant floatformat(const Filter &, const QVariant &input, const QVariant &argu
     QString digits = roundedDigits(*decimal, decimals);
     if (digits.size() <= decimals)
         digits.prepend(QString(decimals + 1 - digits.size(), QLatin1Char('0')));
+    const std::optional<QLocale> locale = PluginSupport::localeOf(filter.context());
     QString integerPart = digits.left(digits.size() - decimals);
     if (grouping)
-        integerPart = grouped(integerPart);
+        integerPart = grouped(integerPart, locale ? locale->groupSeparator() : QStringLiteral(","));
     QString result = integerPart;
     if (decimals > 0)
-        result += QLatin1Char('.') + digits.right(decimals);
+        result += (locale ? locale->decimalPoint() : QStringLiteral(".")) + digits.right(decimals);
     if (decimal->negative && !isZero(digits))
         result.prepend(QLatin1Char('-'));
     return QVariant::fromValue(SafeString(result, SafeString::IsSafe));

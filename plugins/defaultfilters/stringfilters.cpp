@@ -42,7 +42,7 @@ QString centered(const QString &text, qsizetype margin, qsizetype width)
  * limit before it is allocated.
  */
 template<typename Pad>
-QVariant justify(const Filter &filter, const QVariant &input, const QVariant &argument, Pad pad)
+QVariant justify(const QVariant &input, const QVariant &argument, Pad pad)
 {
     const std::optional<qlonglong> width = toInteger(argument);
     if (!width || *width > PluginSupport::MaxTextSize)
@@ -51,7 +51,7 @@ QVariant justify(const Filter &filter, const QVariant &input, const QVariant &ar
     const qsizetype margin = qsizetype(*width) - characterCount(text);
     if (margin <= 0)
         return text;
-    filter.checkOutputSize(text.size() + margin);
+    Filter::checkOutputSize(text.size() + margin);
     return pad(text, margin, qsizetype(*width));
 }
 
@@ -75,21 +75,21 @@ QVariant capfirst(const Filter &, const QVariant &input, const QVariant &, bool)
     return value.left(first).toUpper() + value.mid(first);
 }
 
-QVariant center(const Filter &filter, const QVariant &input, const QVariant &argument, bool)
+QVariant center(const Filter &, const QVariant &input, const QVariant &argument, bool)
 {
-    return justify(filter, input, argument, centered);
+    return justify(input, argument, centered);
 }
 
-QVariant ljust(const Filter &filter, const QVariant &input, const QVariant &argument, bool)
+QVariant ljust(const Filter &, const QVariant &input, const QVariant &argument, bool)
 {
-    return justify(filter, input, argument, [](const QString &text, qsizetype margin, qsizetype) {
+    return justify(input, argument, [](const QString &text, qsizetype margin, qsizetype) {
         return text + QString(margin, QLatin1Char(' '));
     });
 }
 
-QVariant rjust(const Filter &filter, const QVariant &input, const QVariant &argument, bool)
+QVariant rjust(const Filter &, const QVariant &input, const QVariant &argument, bool)
 {
-    return justify(filter, input, argument, [](const QString &text, qsizetype margin, qsizetype) {
+    return justify(input, argument, [](const QString &text, qsizetype margin, qsizetype) {
         return QString(margin, QLatin1Char(' ')) + text;
     });
 }
@@ -208,8 +208,10 @@ QVariant upper(const Filter &, const QVariant &input, const QVariant &, bool)
 // A list of the characters of the string form, as plain strings.
 QVariant makeList(const Filter &, const QVariant &input, const QVariant &, bool)
 {
+    const QString text = plainText(input);
+    Filter::checkOutputSize(text.size());
     QVariantList list;
-    for (const QString &c : characters(plainText(input)))
+    for (const QString &c : characters(text))
         list.append(c);
     return list;
 }
@@ -349,7 +351,7 @@ QVariant urlencode(const Filter &, const QVariant &input, const QVariant &argume
 
 QVariant wordcount(const Filter &, const QVariant &input, const QVariant &, bool)
 {
-    return int(splitWords(plainText(input)).size());
+    return qlonglong(splitWords(plainText(input)).size());
 }
 
 namespace {

@@ -204,7 +204,8 @@ public:
             Word word;
             word.op = findOperator(text);
             if (!word.op)
-                word.operand = std::make_unique<OperandCondition>(Argument(text, parser));
+                word.operand = std::make_unique<OperandCondition>(
+                        argument(text, parser, Missing::None));
             word.text = text;
             m_words.push_back(std::move(word));
         }

@@ -151,8 +151,9 @@ public:
             throwSyntaxError(QStringLiteral("'%1' takes two arguments").arg(words.first()));
         const QString endTag = QStringLiteral("end") + words.first();
 
-        auto node = std::make_unique<IfEqualNode>(Argument(words.at(1), p),
-                                                  Argument(words.at(2), p), m_negate);
+        auto node = std::make_unique<IfEqualNode>(argument(words.at(1), p, Missing::None),
+                                                  argument(words.at(2), p, Missing::None),
+                                                  m_negate);
         const NodeList ifTrue = p->parse(node.get(), {QStringLiteral("else"), endTag});
         NodeList ifFalse;
         if (p->takeNextToken().content == QLatin1String("else")) {
@@ -261,7 +262,7 @@ public:
     {
         static const QString endTag = QStringLiteral("endifchanged");
         auto node = std::make_unique<IfChangedNode>(
-                argumentList(argumentWords(smartSplit(tagContent)), p));
+                argumentList(argumentWords(smartSplit(tagContent)), p, Missing::None));
         const NodeList ifChanged = p->parse(node.get(), {QStringLiteral("else"), endTag});
         NodeList ifUnchanged;
         if (p->takeNextToken().content == QLatin1String("else")) {

@@ -7,17 +7,11 @@
 #include "writtentext.h"
 
 #include <torvo/abstractnodefactory.h>
-#include <torvo/exception.h>
 #include <torvo/node.h>
 #include <torvo/outputstream.h>
 #include <torvo/taglibraryinterface.h>
 
 namespace Torvo::DefaultTags {
-
-void throwSyntaxError(const QString &message)
-{
-    throw Exception(SyntaxError, message);
-}
 
 Argument::Argument(const QString &text, Parser *parser)
     : m_expression(text, parser)
@@ -43,12 +37,19 @@ QVariant Argument::resolve(Context *c) const
     return value;
 }
 
-QList<Argument> argumentList(const QStringList &texts, Parser *parser)
+Argument argument(const QString &text, Parser *parser, Missing missing)
+{
+    Argument a(text, parser);
+    a.setMissingAsNone(missing == Missing::None);
+    return a;
+}
+
+QList<Argument> argumentList(const QStringList &texts, Parser *parser, Missing missing)
 {
     QList<Argument> arguments;
     arguments.reserve(texts.size());
     for (const QString &text : texts)
-        arguments.append(Argument(text, parser));
+        arguments.append(argument(text, parser, missing));
     return arguments;
 }
 

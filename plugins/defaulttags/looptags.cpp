@@ -4,6 +4,8 @@
 #include "tags_p.h"
 #include "values_p.h"
 
+#include <compilestate.h>
+
 #include <torvo/abstractnodefactory.h>
 #include <torvo/exception.h>
 #include <torvo/node.h>
@@ -241,7 +243,7 @@ public:
                                          .arg(tagContent));
         }
 
-        Argument values(words.at(inIndex + 1), p);
+        Argument values = argument(words.at(inIndex + 1), p, Missing::None);
         values.setStrict(p->strictVariables());
         auto node = std::make_unique<ForNode>(loopVariables, values, reversed);
         const QString endTag = QStringLiteral("endfor");
@@ -379,8 +381,7 @@ private:
 
 /*
  * The cycles of the template being compiled, for {% cycle name %} and
- * resetcycle. It lives as a child of the parser, so it lasts exactly one
- * compile and serves every factory of that compile.
+ * resetcycle: a state of the compile (PluginSupport::compileState).
  */
 class CycleRegistry : public QObject
 {
@@ -388,11 +389,7 @@ class CycleRegistry : public QObject
 public:
     using QObject::QObject;
 
-    static CycleRegistry *of(Parser *p)
-    {
-        auto *registry = p->findChild<CycleRegistry *>(QString(), Qt::FindDirectChildrenOnly);
-        return registry ? registry : new CycleRegistry(p);
-    }
+    static CycleRegistry *of(Parser *p) { return PluginSupport::compileState<CycleRegistry>(p); }
 
     QHash<QString, QPointer<CycleNode>> named;
     QPointer<CycleNode> last;
@@ -525,14 +522,15 @@ public:
         const QStringList words = smartSplit(tagContent);
         if (words.size() != 6)
             throwSyntaxError(QStringLiteral("'regroup' tag takes five arguments"));
-        const Argument values(words.at(1), p);
+        const Argument values = argument(words.at(1), p, Missing::None);
         if (words.at(2) != QLatin1String("by"))
             throwSyntaxError(QStringLiteral("second argument to 'regroup' tag must be 'by'"));
         if (words.at(4) != QLatin1String("as"))
             throwSyntaxError(QStringLiteral("next-to-last argument to 'regroup' tag must be 'as'"));
         const QString &name = words.at(5);
-        return new RegroupNode(values, FilterExpression(name + QLatin1Char('.') + words.at(3), p),
-                               name);
+        FilterExpression key(name + QLatin1Char('.') + words.at(3), p);
+        key.setMissingAsNone(true);
+        return new RegroupNode(values, key, name);
     }
 };
 

@@ -18,14 +18,6 @@ namespace Torvo::DefaultTags {
 
 namespace {
 
-// Parses the body of a tag up to its end tag and drops the end tag.
-NodeList parseBody(Parser *p, Node *node, const QString &endTag)
-{
-    NodeList body = p->parse(node, endTag);
-    p->removeNextToken();
-    return body;
-}
-
 using Assignment = std::pair<QString, Argument>;
 
 /*

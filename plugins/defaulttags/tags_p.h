@@ -2,6 +2,7 @@
 #ifndef TORVO_DEFAULTTAGS_TAGS_P_H
 #define TORVO_DEFAULTTAGS_TAGS_P_H
 
+#include "tagsyntax.h"
 #include "writtentext.h"
 
 #include <torvo/context.h>
@@ -38,9 +39,8 @@ void addScopeTags(FactoryHash &factories);
 /// comment, firstof, load, lorem, now, templatetag, verbatim, widthratio
 void addTextTags(FactoryHash &factories);
 
-/// Throws Exception with SyntaxError: what every tag reports for arguments
-/// it cannot use.
-[[noreturn]] void throwSyntaxError(const QString &message);
+using PluginSupport::parseBody;
+using PluginSupport::throwSyntaxError;
 
 /*
  * A tag argument: a filter expression, where the bare words True, False and
@@ -60,6 +60,9 @@ public:
     /// Makes a missing subject an error (FilterExpression::setStrict); the
     /// bare words True, False and None still mean their values.
     void setStrict(bool strict) { m_expression.setStrict(strict && !m_builtin.isValid()); }
+    /// Lets the filters see a missing subject as None, as the tags that
+    /// test or compare values read it (FilterExpression::setMissingAsNone).
+    void setMissingAsNone(bool none) { m_expression.setMissingAsNone(none); }
 
 private:
     FilterExpression m_expression;
@@ -68,7 +71,12 @@ private:
     std::optional<QVariant> m_constant;
 };
 
-[[nodiscard]] QList<Argument> argumentList(const QStringList &texts, Parser *parser);
+/// What a tag's argument gives for a subject the context lacks.
+enum class Missing { Nothing, None };
+
+[[nodiscard]] Argument argument(const QString &text, Parser *parser, Missing missing);
+[[nodiscard]] QList<Argument> argumentList(const QStringList &texts, Parser *parser,
+                                           Missing missing = Missing::Nothing);
 
 /// Opens a scope of the context for as long as it lives, so that a failing
 /// render leaves the context's scopes as it found them.

@@ -221,7 +221,7 @@ public:
             name = words.takeLast();
             words.removeLast();
         }
-        return new FirstOfNode(argumentList(words, p), name);
+        return new FirstOfNode(argumentList(words, p, Missing::None), name);
     }
 };
 

@@ -104,13 +104,13 @@ QVariant forLoopLookup(const QVariant &object, const QString &property)
         return {};
     const ForLoop &l = *loop;
     if (isProperty(property, u"counter"))
-        return static_cast<int>(l.counter0 + 1);
+        return qlonglong(l.counter0 + 1);
     if (isProperty(property, u"counter0"))
-        return static_cast<int>(l.counter0);
+        return qlonglong(l.counter0);
     if (isProperty(property, u"revcounter"))
-        return static_cast<int>(l.length - l.counter0);
+        return qlonglong(l.length - l.counter0);
     if (isProperty(property, u"revcounter0"))
-        return static_cast<int>(l.length - l.counter0 - 1);
+        return qlonglong(l.length - l.counter0 - 1);
     if (isProperty(property, u"first"))
         return l.counter0 == 0;
     if (isProperty(property, u"last"))

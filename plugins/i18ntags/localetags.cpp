@@ -5,10 +5,11 @@
 
 #include "i18ntags_p.h"
 
+#include <tagsyntax.h>
+
 #include <torvo/abstractlocalizer.h>
 #include <torvo/abstractnodefactory.h>
 #include <torvo/context.h>
-#include <torvo/exception.h>
 #include <torvo/filter.h>
 #include <torvo/node.h>
 #include <torvo/parser.h>
@@ -21,18 +22,8 @@ namespace Torvo::I18nTags {
 
 namespace {
 
-[[noreturn]] void throwSyntaxError(const QString &message)
-{
-    throw Exception(SyntaxError, message);
-}
-
-// Parses the body of a tag up to its end tag and drops the end tag.
-NodeList parseBody(Parser *p, Node *node, const QString &endTag)
-{
-    NodeList body = p->parse(node, endTag);
-    p->removeNextToken();
-    return body;
-}
+using PluginSupport::parseBody;
+using PluginSupport::throwSyntaxError;
 
 /*
  * {% language LOCALE %}...{% endlanguage %}

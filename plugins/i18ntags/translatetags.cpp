@@ -129,14 +129,14 @@ public:
 
 /*
  * Writes a translated text: its own characters as they are, its place
- * markers filled. %n and %Ln stand for the count; %1 to %99 (and %L1 ...)
- * for the values, each written as {{ }} writes it; a marker without a
- * value stays as it is.
+ * markers filled. %n and %Ln stand for the count (when there is one); %1
+ * to %99 (and %L1 ...) for the values; each is written as {{ }} writes it.
+ * A marker without a value stays as it is.
  */
 class MarkerWriter
 {
 public:
-    MarkerWriter(const Node *node, const QVariantList &values, std::optional<int> count)
+    MarkerWriter(const Node *node, const QVariantList &values, const QVariant *count)
         : m_node(node)
         , m_values(values)
         , m_count(count)
@@ -180,7 +180,7 @@ private:
     void writeMarker(OutputStream *stream, QStringView marker, Context *c) const
     {
         if (marker.endsWith(QLatin1Char('n'))) {
-            *stream << QString::number(*m_count);
+            m_node->streamValueInContext(stream, *m_count, c);
             return;
         }
         const int number = marker.mid(marker.at(1) == QLatin1Char('L') ? 2 : 1).toInt();
@@ -189,7 +189,7 @@ private:
 
     const Node *m_node;
     QVariantList m_values;
-    std::optional<int> m_count;
+    const QVariant *m_count;
 };
 
 using CompiledAssignment = std::pair<QString, FilterExpression>;
@@ -242,12 +242,12 @@ public:
         auto popScope = qScopeGuard([c] { c->pop(); });
         for (qsizetype i = 0; i < m_with.size(); ++i)
             c->insert(m_with.at(i).first, withValues.at(i));
-        const std::optional<int> count = countValue(c);
+        const std::optional<QVariant> count = countValue(c);
         const QString text = translation(c, context, count);
         QVariantList values;
         for (const FilterExpression &variable : m_variables)
             values.append(variable.resolve(c));
-        const MarkerWriter writer(this, values, count);
+        const MarkerWriter writer(this, values, count ? &*count : nullptr);
 
         if (m_asName.isEmpty()) {
             writer.write(stream, text, c);
@@ -262,7 +262,7 @@ public:
 
 private:
     // Resolves the count and stores it under its name.
-    [[nodiscard]] std::optional<int> countValue(Context *c) const
+    [[nodiscard]] std::optional<QVariant> countValue(Context *c) const
     {
         if (!m_count)
             return std::nullopt;
@@ -272,20 +272,21 @@ private:
                             QStringLiteral("'%1' argument to '%2' tag must be a number.")
                                     .arg(m_count->first, m_tagName));
         c->insert(m_count->first, value);
-        return int(std::clamp(value.toLongLong(), qlonglong(std::numeric_limits<int>::min()),
-                              qlonglong(std::numeric_limits<int>::max())));
+        return value;
     }
 
     [[nodiscard]] QString translation(Context *c, const QString &context,
-                                      std::optional<int> count) const
+                                      const std::optional<QVariant> &count) const
     {
         const QSharedPointer<AbstractLocalizer> localizer = c->localizer();
         const QString &singular = m_message.singular;
         if (!count)
             return context.isEmpty() ? localizer->localizeString(singular, {})
                                      : localizer->localizeContextString(singular, context, {});
+        // The count goes as it is: the localizer writes it so and chooses
+        // the form by it.
         if (localizer->currentLocale().isNull())
-            return *count == 1 ? singular : m_message.plural;
+            return count->toDouble() == 1 ? singular : m_message.plural;
         return context.isEmpty()
                 ? localizer->localizePluralString(singular, m_message.plural, {*count})
                 : localizer->localizePluralContextString(singular, m_message.plural, context,

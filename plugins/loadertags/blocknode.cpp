@@ -3,6 +3,7 @@
 
 #include "renderstate.h"
 
+#include <compilestate.h>
 #include <writtentext.h>
 
 #include <torvo/context.h>
@@ -13,6 +14,7 @@
 #include <torvo/safestring.h>
 
 #include <QtCore/qscopeguard.h>
+#include <QtCore/qset.h>
 
 #include <algorithm>
 #include <memory>
@@ -151,6 +153,20 @@ void BlockNode::render(OutputStream *stream, Context *c) const
     renderBlock(m_name, this, blocks, stream, c);
 }
 
+namespace {
+
+// The block names of the template being compiled, a state of the compile.
+class BlockNames : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    QSet<QString> seen;
+};
+
+} // namespace
+
 /*
  * {% block name %} ... {% endblock %}, the closing tag optionally repeating
  * the name: «{% endblock name %}».
@@ -161,11 +177,12 @@ Node *BlockNodeFactory::getNode(const QString &tagContent, Parser *p) const
     if (name.isEmpty()
         || std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isSpace(); }))
         throw Exception(SyntaxError, QStringLiteral("'block' tag takes only one argument"));
-    if (m_names.contains(name))
+    QSet<QString> &seen = PluginSupport::compileState<BlockNames>(p)->seen;
+    if (seen.contains(name))
         throw Exception(SyntaxError,
                         QStringLiteral("'block' tag with name '%1' appears more than once")
                                 .arg(name));
-    m_names.insert(name);
+    seen.insert(name);
 
     auto node = std::make_unique<BlockNode>(name);
     node->setNodeList(p->parse(node.get(), QStringLiteral("endblock")));
@@ -175,3 +192,5 @@ Node *BlockNodeFactory::getNode(const QString &tagContent, Parser *p) const
         p->invalidBlockTag(end, QStringLiteral("endblock"), acceptable);
     return node.release();
 }
+
+#include "blocknode.moc"

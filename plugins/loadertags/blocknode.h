@@ -5,8 +5,6 @@
 #include <torvo/abstractnodefactory.h>
 #include <torvo/node.h>
 
-#include <QtCore/qset.h>
-
 /*
  * {% block name %}...{% endblock %} or {% endblock name %}: a part of a
  * template that templates extending it may replace. Inside the block,
@@ -32,18 +30,15 @@ private:
 };
 
 /*
- * Builds block nodes. A block name may appear once in a template; the
- * factory remembers the names it has seen, which works because a tag
- * library hands out new factories for every template compile.
+ * Builds block nodes. A block name may appear once in a template; the names
+ * seen so far belong to the compile, so they are kept beside the parser,
+ * not in the factory.
  */
 class BlockNodeFactory : public Torvo::AbstractNodeFactory
 {
     Q_OBJECT
 public:
     [[nodiscard]] Torvo::Node *getNode(const QString &tagContent, Torvo::Parser *p) const override;
-
-private:
-    mutable QSet<QString> m_names;
 };
 
 /// Lets templates look up block.super and block.name; called once when the library loads.

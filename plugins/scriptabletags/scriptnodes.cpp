@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "scriptnodes.h"
 
+#include <writtentext.h>
+
 #include <torvo/outputstream.h>
 #include <torvo/parser.h>
-
-#include <QtCore/qtextstream.h>
 
 namespace ScriptableTags {
 
@@ -53,15 +53,10 @@ void ScriptTagNode::render(Torvo::OutputStream *stream, Torvo::Context *c) const
 // The body as the stream would write it: values escaped, template text not.
 QString ScriptTagNode::renderBody(const Torvo::OutputStream *stream, Torvo::Context *c) const
 {
-    QString text;
     // A script that renders its body again and again loops as a for tag
     // does, against the same budget.
     c->countLoopPass();
-    QTextStream textStream(&text);
-    const QSharedPointer<Torvo::OutputStream> into = stream->clone(&textStream);
-    m_body.render(into.data(), c);
-    textStream.flush();
-    return text;
+    return Torvo::PluginSupport::renderToString(m_body, stream, c);
 }
 
 ScriptTagFactory::ScriptTagFactory(LibraryPointer library, const Definition &definition)

@@ -25,8 +25,8 @@ namespace {
  * It returns the global Library object, the function through which every
  * call is made (so that a thrown value, which need not be an Error, is
  * told apart from a returned one), the maker of a block tag's body
- * function, and Object.keys. Everything it uses is taken before the script
- * can replace it.
+ * function, and the reader of results (see ScriptValues). Everything it
+ * uses is taken before the script can replace it.
  *
  * A safe string is a String object with a non-enumerable mark: string
  * methods work on it, and joining it with other text gives a plain string,
@@ -72,6 +72,22 @@ const char bootstrapSource[] = R"JS((function (native, mark) {
     function makeBody(frame) {
         return function () { return markSafe(native.renderBody(frame)); };
     }
+    // The reads of a result that may run code of the script (getters, a
+    // String object's own toString), so that what they throw is reported
+    // as the call's error.
+    var keysOf = Object.keys;
+    var stringValueOf = StringObject.prototype.valueOf;
+    var reader = freeze({
+        property: function (object, key) {
+            try { return [true, object[key]]; } catch (error) { return [false, error]; }
+        },
+        keys: function (object) {
+            try { return [true, keysOf(object)]; } catch (error) { return [false, error]; }
+        },
+        string: function (object) {
+            try { return [true, apply(stringValueOf, object, [])]; } catch (error) { return [false, error]; }
+        }
+    });
 
     // The engine's join and toLocaleString of arrays recurse natively into
     // nested arrays, where the depth limit of calls of script functions
@@ -79,8 +95,7 @@ const char bootstrapSource[] = R"JS((function (native, mark) {
     // each level of nesting is such a call again (toString calls join).
     var arrayPrototype = Array.prototype;
     function wrapArrayMethod(name, wrap) {
-        defineProperty(arrayPrototype, name,
-                       { value: wrap(arrayPrototype[name]), writable: true, configurable: true });
+        wrapMethod(arrayPrototype, name, wrap);
     }
     wrapArrayMethod("join", function (original) {
         return function join(separator) { return apply(original, this, arguments); };
@@ -88,7 +103,84 @@ const char bootstrapSource[] = R"JS((function (native, mark) {
     wrapArrayMethod("toLocaleString", function (original) {
         return function toLocaleString() { return apply(original, this, arguments); };
     });
-    return [library, invoke, makeBody, Object.keys];
+
+    // The engine compiles a pattern recursively, one level for each group,
+    // and a pattern nested deeply enough overflows the stack. Every pattern
+    // made from a string at run time is checked first (see
+    // LibraryApi::patternProblem): by RegExp, RegExp.prototype.compile, and
+    // the string methods that make a pattern of a string argument (split,
+    // replace and replaceAll take a string as it is). A regular expression
+    // object passes as it is: its pattern was checked when it was made, or
+    // is a literal of the script's own text.
+    var OriginalRegExp = RegExp;
+    var regExpPrototype = OriginalRegExp.prototype;
+    var construct = Reflect.construct;
+    var SyntaxErrorType = SyntaxError;
+    var getOwnPropertyDescriptor = Object.getOwnPropertyDescriptor;
+    var sourceOf = getOwnPropertyDescriptor(regExpPrototype, "source").get;
+    var flagsOf = getOwnPropertyDescriptor(regExpPrototype, "flags").get;
+    function isRegExp(value) {
+        try { apply(sourceOf, value, []); return true; } catch (error) { return false; }
+    }
+    function checkedPattern(pattern) {
+        var problem = native.patternProblem(pattern);
+        if (problem)
+            throw new SyntaxErrorType(problem);
+        return pattern;
+    }
+    // A pattern argument's text, checked; undefined is the empty pattern.
+    function patternText(pattern) {
+        if (isRegExp(pattern))
+            return checkedPattern(apply(sourceOf, pattern, []));
+        return checkedPattern(pattern === undefined ? "" : StringObject(pattern));
+    }
+    function patternArguments(pattern, flags) {
+        if (flags === undefined && isRegExp(pattern))
+            flags = apply(flagsOf, pattern, []);
+        return [patternText(pattern), flags];
+    }
+    function CheckedRegExp(pattern, flags) {
+        return construct(OriginalRegExp, patternArguments(pattern, flags),
+                         new.target === undefined ? OriginalRegExp : new.target);
+    }
+    CheckedRegExp.prototype = regExpPrototype;
+    Object.setPrototypeOf(CheckedRegExp, OriginalRegExp);
+    defineProperty(regExpPrototype, "constructor",
+                   { value: CheckedRegExp, writable: true, configurable: true });
+    function wrapMethod(prototype, name, wrap) {
+        if (typeof prototype[name] === "function")
+            defineProperty(prototype, name,
+                           { value: wrap(prototype[name]), writable: true, configurable: true });
+    }
+    wrapMethod(regExpPrototype, "compile", function (original) {
+        return function compile(pattern, flags) {
+            return apply(original, this, patternArguments(pattern, flags));
+        };
+    });
+    // An object with a method for symbol does the work itself, as the
+    // standard says; it is called here, so that the engine does not read
+    // the method a second time.
+    function wrapStringMethod(name, symbol) {
+        wrapMethod(StringObject.prototype, name, function (original) {
+            return function (pattern) {
+                if (isRegExp(pattern))
+                    return apply(original, this, arguments);
+                if (symbol !== undefined && pattern !== undefined && pattern !== null) {
+                    var method = pattern[symbol];
+                    if (method !== undefined && method !== null)
+                        return apply(method, pattern, [this]);
+                }
+                var args = [patternText(pattern)];
+                for (var i = 1; i < arguments.length; ++i)
+                    args[i] = arguments[i];
+                return apply(original, this, args);
+            };
+        });
+    }
+    wrapStringMethod("match", Symbol.match);
+    wrapStringMethod("matchAll", Symbol.matchAll);
+    wrapStringMethod("search", Symbol.search);
+    return [library, invoke, makeBody, reader, CheckedRegExp];
 }))JS";
 
 const QString bootstrapName = QStringLiteral("torvo:bootstrap");
@@ -128,6 +220,37 @@ void checkStack(const QString &subject, const QString &path)
                       QStringLiteral("needs %1 KiB of free stack, and the thread has %2 KiB left")
                               .arg(stackNeeded / 1024)
                               .arg(left / 1024));
+}
+
+/*
+ * Limits of a pattern made at run time. The engine compiles each level of
+ * groups with a recursive call, at a few hundred bytes of stack each, and
+ * takes time and memory for the length.
+ */
+constexpr int maxPatternDepth = 100;
+constexpr qsizetype maxPatternLength = 65536;
+
+// How deeply the groups of a pattern nest; "\(" and "(" in a class are
+// characters, not groups.
+int groupDepth(const QString &pattern)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inClass = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == u'\\')
+            ++i;
+        else if (inClass)
+            inClass = c != u']';
+        else if (c == u'[')
+            inClass = true;
+        else if (c == u'(')
+            deepest = std::max(deepest, ++depth);
+        else if (c == u')' && depth > 0)
+            --depth;
+    }
+    return deepest;
 }
 
 // Filter names follow the template grammar; tag names are single words.
@@ -208,6 +331,18 @@ public:
         return m_runtime->renderBody(quint64(frame));
     }
 
+    // Why a regular expression may not be made of pattern, or nothing.
+    Q_INVOKABLE QString patternProblem(const QString &pattern) const
+    {
+        if (groupDepth(pattern) > maxPatternDepth)
+            return QStringLiteral("the pattern nests groups more than %1 levels deep")
+                    .arg(maxPatternDepth);
+        if (pattern.size() > maxPatternLength)
+            return QStringLiteral("the pattern is longer than %1 characters")
+                    .arg(maxPatternLength);
+        return {};
+    }
+
 private:
     QJSEngine *engine() const { return m_runtime->m_engine.get(); }
 
@@ -269,6 +404,7 @@ ScriptRuntime::ScriptRuntime(const QString &path, const QString &source)
     m_invoke = parts.property(1);
     m_makeBody = parts.property(2);
     m_values = std::make_unique<ScriptValues>(m_engine.get(), parts.property(3));
+    global.setProperty(QStringLiteral("RegExp"), parts.property(4));
     load(source);
     ++runtimeCount;
 }
@@ -450,25 +586,30 @@ QVariant ScriptRuntime::call(const Callee &callee, const QVariantList &arguments
     bool failed = false;
     QString why;
     QString line;
+    std::exception_ptr tooLarge;
     try {
         const QJSValue outcome = m_invoke.call({function, scriptArguments(arguments, frame)});
-        if (outcome.property(0).toBool()) {
-            try {
-                value = m_values->fromScript(outcome.property(1));
-            } catch (const UnusableValue &unusable) {
-                failed = true;
-                why = QStringLiteral("returned %1, which templates cannot use").arg(unusable.what);
-            }
-        } else {
+        // What the function threw, and what a getter of its result throws.
+        if (!outcome.property(0).toBool())
+            throw ScriptThrew{outcome.property(1)};
+        try {
+            value = m_values->fromScript(outcome.property(1));
+        } catch (const UnusableValue &unusable) {
             failed = true;
-            const QJSValue error = outcome.property(1);
-            why = error.toString();
-            line = scriptLine(error);
+            why = QStringLiteral("returned %1, which templates cannot use").arg(unusable.what);
         }
     } catch (const UnusableValue &unusable) {
         failed = true;
         why = QStringLiteral("cannot take %1").arg(unusable.what);
+    } catch (const ScriptThrew &thrown) {
+        failed = true;
+        why = thrown.error.toString();
+        line = scriptLine(thrown.error);
     } catch (const ConversionInterrupted &) {
+    } catch (...) {
+        // A value past the output limit, or one that memory could not
+        // hold: rethrown once the watch is done.
+        tooLarge = std::current_exception();
     }
 
     if (watch.finish()) {
@@ -483,6 +624,8 @@ QVariant ScriptRuntime::call(const Callee &callee, const QVariantList &arguments
         throw failure(subject, m_path, QStringLiteral("interrupted"));
     if (frame.bodyError)
         std::rethrow_exception(frame.bodyError);
+    if (tooLarge)
+        std::rethrow_exception(tooLarge);
     if (failed)
         throw failure(subject, location(line), why);
     return value;

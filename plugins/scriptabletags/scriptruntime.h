@@ -60,8 +60,11 @@ struct Callee
  * no module loading. Promise is removed, because its reactions would run
  * later from the thread's event loop, outside any call and its time limit;
  * Proxy too, and two array methods are wrapped: through them a script
- * could make the engine overflow the stack. Each entry into the engine
- * needs a stack of a fixed size left in the calling thread.
+ * could make the engine overflow the stack. So is RegExp, with the string
+ * methods that make patterns of strings: a pattern made at run time is
+ * refused when its groups nest too deeply or it is too long. Each entry
+ * into the engine needs a stack of a fixed size left in the calling
+ * thread.
  *
  * Every entry into the engine (the script's top level, each call) runs
  * under a CallWatch. Errors become Torvo::Exception with the script's file

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "scriptvalues.h"
 
+#include <values.h>
+
+#include <torvo/filter.h>
 #include <torvo/metatype.h>
 #include <torvo/safestring.h>
 #include <torvo/util.h>
@@ -34,35 +37,31 @@ QVariant numberFromScript(double number)
     return number;
 }
 
-bool isNumber(QMetaType type)
+// A number of any arithmetic type (bool is told apart before), or an enum.
+bool isNumber(const QVariant &value)
 {
-    switch (type.id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return (type.flags() & QMetaType::IsEnumeration) != 0;
-    }
+    return Torvo::PluginSupport::numberKind(value)
+            != Torvo::PluginSupport::NumberKind::NotANumber
+            || value.metaType().flags().testFlag(QMetaType::IsEnumeration);
+}
+
+// Text from the engine, held to the render's output limit as every value
+// built while rendering is.
+QString checkedText(const QString &text)
+{
+    Torvo::Filter::checkOutputSize(text.size());
+    return text;
 }
 
 } // namespace
 
 const QString ScriptValues::safeMark = QStringLiteral("__torvoSafe");
 
-ScriptValues::ScriptValues(QJSEngine *engine, const QJSValue &objectKeys)
+ScriptValues::ScriptValues(QJSEngine *engine, const QJSValue &reader)
     : m_engine(engine)
-    , m_objectKeys(objectKeys)
+    , m_readProperty(reader.property(QStringLiteral("property")))
+    , m_readKeys(reader.property(QStringLiteral("keys")))
+    , m_readString(reader.property(QStringLiteral("string")))
     , m_stringPrototype(engine->globalObject().property(QStringLiteral("String")).property(
               QStringLiteral("prototype")))
 {
@@ -74,6 +73,16 @@ void ScriptValues::checkDepth(int depth) const
         throw UnusableValue{QStringLiteral("a value nested more than %1 levels deep").arg(maxDepth)};
     if (m_engine->isInterrupted())
         throw ConversionInterrupted{};
+}
+
+QJSValue ScriptValues::read(const QJSValue &function, const QJSValueList &arguments) const
+{
+    const QJSValue outcome = function.call(arguments);
+    if (m_engine->isInterrupted())
+        throw ConversionInterrupted{};
+    if (!outcome.property(0).toBool())
+        throw ScriptThrew{outcome.property(1)};
+    return outcome.property(1);
 }
 
 QJSValue ScriptValues::toScript(const QVariant &value) const
@@ -93,7 +102,7 @@ QJSValue ScriptValues::toScript(const QVariant &value, int depth) const
         return QJSValue(value.toString());
     if (type.id() == QMetaType::Bool)
         return QJSValue(value.toBool());
-    if (isNumber(type))
+    if (isNumber(value))
         return QJSValue(value.toDouble());
     if (type.id() == QMetaType::QDateTime)
         return m_engine->toScriptValue(value.toDateTime());
@@ -177,7 +186,7 @@ QVariant ScriptValues::fromScript(const QJSValue &value, int depth) const
     if (value.isNumber())
         return numberFromScript(value.toNumber());
     if (value.isString())
-        return value.toString();
+        return checkedText(value.toString());
     if (value.isDate())
         return value.toDateTime();
     if (value.isCallable())
@@ -188,9 +197,11 @@ QVariant ScriptValues::fromScript(const QJSValue &value, int depth) const
         throw UnusableValue{QStringLiteral("a regular expression")};
     if (value.isArray()) {
         const quint32 length = value.property(QStringLiteral("length")).toUInt();
+        // A sparse array is short in the engine, not once converted.
+        Torvo::Filter::checkOutputSize(length);
         QVariantList list;
         for (quint32 i = 0; i < length; ++i)
-            list.append(fromScript(value.property(i), depth + 1));
+            list.append(fromScript(read(m_readProperty, {value, QJSValue(i)}), depth + 1));
         return list;
     }
     if (value.isObject())
@@ -201,18 +212,19 @@ QVariant ScriptValues::fromScript(const QJSValue &value, int depth) const
 QVariant ScriptValues::objectFromScript(const QJSValue &value, int depth) const
 {
     if (value.prototype().strictlyEquals(m_stringPrototype)) {
-        const QString text = value.toString();
+        const QString text = checkedText(read(m_readString, {value}).toString());
         if (value.hasOwnProperty(safeMark))
             return QVariant::fromValue(Torvo::markSafe(Torvo::SafeString(text)));
         return text;
     }
-    const QJSValue keys = m_objectKeys.call({value});
+    const QJSValue keys = read(m_readKeys, {value});
     const quint32 count = keys.property(QStringLiteral("length")).toUInt();
+    Torvo::Filter::checkOutputSize(count);
     QVariantHash hash;
     for (quint32 i = 0; i < count; ++i) {
         checkDepth(depth);
         const QString key = keys.property(i).toString();
-        hash.insert(key, fromScript(value.property(key), depth + 1));
+        hash.insert(key, fromScript(read(m_readProperty, {value, QJSValue(key)}), depth + 1));
     }
     return hash;
 }

@@ -23,6 +23,12 @@ struct ConversionInterrupted
 {
 };
 
+/// Code of the script run while its value was read (a getter) threw error.
+struct ScriptThrew
+{
+    QJSValue error;
+};
+
 /*
  * The conversions between the values of templates and those of scripts,
  * for one engine.
@@ -42,7 +48,8 @@ struct ConversionInterrupted
  * a QVariantHash of their own enumerable properties. Functions, symbols,
  * errors and regular expressions are refused with UnusableValue, as is
  * anything nested deeper than 64 levels (such as an object that contains
- * itself).
+ * itself). Reading a value runs the script's getters: what they throw ends
+ * the conversion with ScriptThrew.
  */
 class ScriptValues
 {
@@ -50,12 +57,16 @@ public:
     /// The property that marks a String object as safe.
     static const QString safeMark;
 
-    /// objectKeys is the engine's Object.keys, kept from before any script ran.
-    ScriptValues(QJSEngine *engine, const QJSValue &objectKeys);
+    /*
+     * reader has the functions property(object, key), keys(object) and
+     * string(stringObject), made before any script ran, each of which
+     * returns [true, result] or [false, what was thrown].
+     */
+    ScriptValues(QJSEngine *engine, const QJSValue &reader);
 
     [[nodiscard]] QJSValue toScript(const QVariant &value) const;
-    /// Throws UnusableValue, or ConversionInterrupted when the engine is
-    /// interrupted meanwhile (getters and proxies run script code).
+    /// Throws UnusableValue, ScriptThrew, or ConversionInterrupted when the
+    /// engine is interrupted meanwhile (getters run script code).
     [[nodiscard]] QVariant fromScript(const QJSValue &value) const;
 
 private:
@@ -65,9 +76,13 @@ private:
     [[nodiscard]] QVariant fromScript(const QJSValue &value, int depth) const;
     [[nodiscard]] QVariant objectFromScript(const QJSValue &value, int depth) const;
     void checkDepth(int depth) const;
+    /// What a function of the reader returns, or ScriptThrew.
+    [[nodiscard]] QJSValue read(const QJSValue &function, const QJSValueList &arguments) const;
 
     QJSEngine *m_engine;
-    QJSValue m_objectKeys;
+    QJSValue m_readProperty;
+    QJSValue m_readKeys;
+    QJSValue m_readString;
     QJSValue m_stringPrototype;
     // The QObjects being converted, outermost first.
     mutable QList<const QObject *> m_objectPath;

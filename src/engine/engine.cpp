@@ -143,51 +143,23 @@ PluginHandle createPluginHandle(const QString &filePath)
 
 // ScriptableLibraryContainer -------------------------------------------------
 
-ScriptableLibraryContainer::ScriptableLibraryContainer(
-        const QHash<QString, AbstractNodeFactory *> &factories,
-        const QHash<QString, Filter *> &filters)
-    : m_nodeFactories(factories)
-    , m_filters(filters)
+ScriptableLibraryContainer::ScriptableLibraryContainer(TagLibraryInterface *plugin,
+                                                       const QString &path)
+    : m_plugin(plugin)
+    , m_path(path)
 {
 }
 
-// The objects in the tables belong to whoever took them from the library.
 ScriptableLibraryContainer::~ScriptableLibraryContainer() = default;
 
 QHash<QString, AbstractNodeFactory *> ScriptableLibraryContainer::nodeFactories(const QString &)
 {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    return m_nodeFactories;
+    return m_plugin->nodeFactories(m_path);
 }
 
 QHash<QString, Filter *> ScriptableLibraryContainer::filters(const QString &)
 {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    return m_filters;
-}
-
-void ScriptableLibraryContainer::setNodeFactories(
-        const QHash<QString, AbstractNodeFactory *> &factories)
-{
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    m_nodeFactories = factories;
-}
-
-void ScriptableLibraryContainer::setFilters(const QHash<QString, Filter *> &filters)
-{
-    for (Filter *filter : filters)
-        filter->resetState();
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    m_filters = filters;
-}
-
-void ScriptableLibraryContainer::clear()
-{
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    qDeleteAll(m_nodeFactories);
-    qDeleteAll(m_filters);
-    m_nodeFactories.clear();
-    m_filters.clear();
+    return m_plugin->filters(m_path);
 }
 
 // EnginePrivate --------------------------------------------------------------
@@ -320,9 +292,9 @@ QString EnginePrivate::findScriptLibraryFile(const QString &name) const
 
 /*
  * A script library is built by the scriptable-tags plugin, and only once
- * that plugin is loaded; it is rebuilt from its file on every load. The
- * file is searched and the plugin asked without the lock, which guards
- * only the cache of containers.
+ * that plugin is loaded; the container hands out tags and filters built
+ * anew from the file each time a template opens it. The file is searched
+ * without the lock, which guards only the cache of containers.
  */
 ScriptableLibraryContainer *EnginePrivate::loadScriptLibrary(const QString &name)
 {
@@ -333,16 +305,10 @@ ScriptableLibraryContainer *EnginePrivate::loadScriptLibrary(const QString &name
     if (path.isEmpty())
         return nullptr;
 
-    const auto factories = plugin->nodeFactories(path);
-    const auto filters = plugin->filters(path);
     const std::lock_guard<std::mutex> lock(librariesMutex);
-    ScriptableLibraryContainer *&container = scriptableLibraries[path];
-    if (container) {
-        container->setNodeFactories(factories);
-        container->setFilters(filters);
-    } else {
-        container = new ScriptableLibraryContainer(factories, filters);
-    }
+    ScriptableLibraryContainer *&container = scriptableLibraries[{plugin, path}];
+    if (!container)
+        container = new ScriptableLibraryContainer(plugin, path);
     return container;
 }
 
@@ -419,10 +385,8 @@ void Engine::loadDefaultLibraries()
         if (name == scriptableTagsLibrary || d->cachedLibrary(name)
             || d->applicationLibraries.contains(name))
             continue;
-        if (ScriptableLibraryContainer *container = d->loadScriptLibrary(name)) {
-            container->clear();
+        if (d->loadScriptLibrary(name))
             return;
-        }
         if (d->loadPluginLibrary(name).isUsable())
             return;
     }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 QT_BEGIN_NAMESPACE
 class QPluginLoader;
@@ -29,31 +30,25 @@ struct PluginHandle
 };
 
 /*
- * The tag library built from one script file by the scriptable-tags
- * plugin. The engine refills it each time the library is loaded; both
- * operations ignore their argument and hand out the current tables. A
- * refill on one thread may meet a parser reading the tables on another,
- * so every operation takes the container's lock.
+ * The tag library of one script file, as the scriptable-tags plugin builds
+ * it. It holds no tags or filters of its own: each call asks the plugin
+ * for new ones made from the file, which belong to the caller, as a
+ * plugin's do. So every template that loads the library gets a set of its
+ * own, the file is read again for each, and the container, which never
+ * changes, serves any number of threads at once.
  */
 class ScriptableLibraryContainer : public TagLibraryInterface
 {
 public:
-    ScriptableLibraryContainer(const QHash<QString, AbstractNodeFactory *> &factories,
-                               const QHash<QString, Filter *> &filters);
+    ScriptableLibraryContainer(TagLibraryInterface *plugin, const QString &path);
     ~ScriptableLibraryContainer() override;
 
     QHash<QString, AbstractNodeFactory *> nodeFactories(const QString &name = {}) override;
     QHash<QString, Filter *> filters(const QString &name = {}) override;
 
-    void setNodeFactories(const QHash<QString, AbstractNodeFactory *> &factories);
-    void setFilters(const QHash<QString, Filter *> &filters);
-    /// Deletes every factory and filter held and empties both tables.
-    void clear();
-
 private:
-    std::mutex m_mutex;
-    QHash<QString, AbstractNodeFactory *> m_nodeFactories;
-    QHash<QString, Filter *> m_filters;
+    TagLibraryInterface *const m_plugin;
+    const QString m_path;
 };
 
 class EnginePrivate
@@ -85,7 +80,10 @@ public:
      */
     mutable std::mutex librariesMutex;
     QHash<QString, PluginHandle> libraries;
-    QHash<QString, ScriptableLibraryContainer *> scriptableLibraries;
+    // By plugin and script file: a plugin found again elsewhere after the
+    // plugin paths changed makes containers of its own.
+    QHash<std::pair<TagLibraryInterface *, QString>, ScriptableLibraryContainer *>
+            scriptableLibraries;
 
     // Configuration, set before the engine is used from several threads.
     // Libraries of the application, by name; not owned.

@@ -3,6 +3,7 @@
 #include <torvo/outputstream.h>
 
 #include "filtercallframe_p.h"
+#include "values/outputlimit_p.h"
 
 namespace Torvo {
 
@@ -99,10 +100,9 @@ const OutputStream &Filter::currentStream() const
     return stream ? *stream : plainStream();
 }
 
-void Filter::checkOutputSize(qsizetype size) const
+void Filter::checkOutputSize(qsizetype size)
 {
-    if (const OutputStream *stream = callStream())
-        stream->checkOutputSize(size);
+    checkValueSize(size);
 }
 
 SafeString Filter::escape(const QString &input) const

@@ -11,6 +11,7 @@
 #include "filtercallframe_p.h"
 #include "render/context_p.h"
 #include "render/sandbox_p.h"
+#include "values/outputlimit_p.h"
 
 namespace Torvo {
 
@@ -39,6 +40,7 @@ public:
     QString templateName;
     int lineNumber = -1;
     bool strict = false;
+    bool missingAsNone = false;
 };
 
 // The tokens follow each other without gaps: a subject, filters and their
@@ -62,6 +64,11 @@ void FilterExpressionPrivate::parse(const QString &text, Parser *parser)
                 startsWithDefault = filterName == QLatin1String("default");
             // The name only serves the look-up, which keeps no copy of it.
             const QString name = QString::fromRawData(filterName.data(), filterName.size());
+            if (!parser)
+                throw Exception(UnknownFilterError,
+                                QStringLiteral("Unknown filter: %1 (an expression built without a "
+                                               "parser has no filters)")
+                                        .arg(name));
             filters.append({parser->getFilter(name), Variable()});
         } else if (token.startsWith(u':')) {
             addArgument(token.mid(1).toString(), filterName, pos, text);
@@ -181,6 +188,19 @@ bool FilterExpression::isStrict() const
     return d_ptr->strict;
 }
 
+void FilterExpression::setMissingAsNone(bool none)
+{
+    if (none == d_ptr->missingAsNone)
+        return;
+    d_ptr.detach();
+    d_ptr->missingAsNone = none;
+}
+
+bool FilterExpression::missingAsNone() const
+{
+    return d_ptr->missingAsNone;
+}
+
 namespace {
 
 // A non-empty string argument reaches the filter as a SafeString: safe when
@@ -246,6 +266,8 @@ QVariant FilterExpressionPrivate::evaluate(OutputStream *stream, Context *c, Saf
     if (isText)
         *isText = false;
     QVariant value = resolveSubject(c);
+    if (missingAsNone && !value.isValid() && !filters.isEmpty())
+        value = QVariant::fromValue(nullptr);
     // In a sandbox with a time limit, each filter call is a step after
     // which the render may stop.
     const RenderBudget *budget = c->d_func()->budget;
@@ -260,6 +282,8 @@ QVariant FilterExpressionPrivate::evaluate(OutputStream *stream, Context *c, Saf
         // this thread, also when it throws.
         const Filter::CallFrame frame(filter.data(), stream, c);
         QVariant result = filter->apply(value, argument, c->autoEscape());
+        if (Q_UNLIKELY(t_renderOutputLimit != 0))
+            checkValue(result);
         if (!isSafeString(result)) {
             value = std::move(result);
         } else if (finalText && i == filters.size() - 1) {

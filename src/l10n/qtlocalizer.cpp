@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include <torvo/qtlocalizer.h>
 
+#include "l10n/catalogcheck_p.h"
 #include "l10n/substitution_p.h"
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdatetime.h>
+#include <QtCore/qfile.h>
+#include <QtCore/qfileinfo.h>
 #include <QtCore/qlibraryinfo.h>
 #include <QtCore/qloggingcategory.h>
 #include <QtCore/qmutex.h>
@@ -68,16 +71,69 @@ struct Catalog
     QString name;
 };
 
+// Catalog files larger than this are refused unread.
+constexpr qint64 maxCatalogSize = 256 * 1024 * 1024;
+
+// A translator that reads its catalog from data it keeps for its lifetime.
+class CatalogTranslator : public QTranslator
+{
+public:
+    explicit CatalogTranslator(QByteArray data)
+        : m_data(std::move(data))
+    { }
+
+    bool loadData()
+    {
+        return load(reinterpret_cast<const uchar *>(m_data.constData()), int(m_data.size()));
+    }
+
+private:
+    const QByteArray m_data;
+};
+
 /*
- * Loads the catalog's file for the locale registered under name, with
- * QTranslator's search for a suffix and shorter names, and makes it the
- * first catalog the record asks. A file that does not load is not kept.
+ * The file QTranslator::load(fileName, directory) would read, by its own
+ * search: the name with ".qm", then as it is, then cut at its last '_' or
+ * '.' and tried again; null when none is a readable file.
+ */
+QString catalogFilePath(const QString &fileName, const QString &directory)
+{
+    QString prefix;
+    if (QFileInfo(fileName).isRelative() && !directory.isEmpty())
+        prefix = directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
+    QString name = fileName;
+    for (;;) {
+        for (const QString &candidate : {prefix + name + QStringLiteral(".qm"), prefix + name}) {
+            const QFileInfo info(candidate);
+            if (info.isReadable() && info.isFile())
+                return candidate;
+        }
+        const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('_')),
+                                       name.lastIndexOf(QLatin1Char('.')));
+        if (cut <= 0)
+            return {};
+        name.truncate(cut);
+    }
+}
+
+/*
+ * Loads the catalog's file for the locale registered under name (found as
+ * QTranslator finds it) and makes it the first catalog the record asks. A
+ * file that is missing or fails the checks of loadCatalogFile() is not
+ * kept; one that fails them is reported.
  */
 void loadCatalogInto(LocaleRecord &record, const QString &name, const Catalog &catalog)
 {
-    auto translator = std::make_unique<QTranslator>();
-    if (!loadFile(*translator, name + QLatin1Char('/') + catalog.name, catalog.path))
+    const QString file = catalogFilePath(name + QLatin1Char('/') + catalog.name, catalog.path);
+    if (file.isNull())
         return;
+    QString error;
+    std::unique_ptr<QTranslator> translator = QtLocalizer::loadCatalogFile(file, &error);
+    if (!translator) {
+        qCWarning(lcQtLocalizer, "Skipped the catalog %s: %s", qUtf8Printable(file),
+                  qUtf8Printable(error));
+        return;
+    }
     translator->setObjectName(catalog.name);
     record.catalogTranslators.insert(record.catalogTranslators.begin(), std::move(translator));
 }
@@ -163,7 +219,8 @@ public:
     [[nodiscard]] std::optional<QString> lookUp(const QString &text, const QString &disambiguation,
                                                 int count) const;
     [[nodiscard]] QString translate(const QString &text, const QString &pluralText,
-                                    const QString &disambiguation, int count) const;
+                                    const QString &disambiguation,
+                                    const QVariant &count = QVariant()) const;
     [[nodiscard]] QString translatePlural(const QString &text, const QString &pluralText,
                                           const QString &disambiguation,
                                           const QVariantList &arguments) const;
@@ -242,18 +299,20 @@ std::optional<QString> QtLocalizerPrivate::lookUp(const QString &text,
 
 /*
  * The translation, or the source's own form when nothing translates the
- * text or no locale is current; then the count fills %n and %Ln. Count
- * substitution does nothing for the count -1 of the non-plural operations,
- * so markers in their texts stay for argument substitution.
+ * text or no locale is current. A count, as it was given, chooses the form
+ * (clamped to an int) and fills %n and %Ln; the non-plural operations have
+ * none (-1 for the translators), so markers in their texts stay for
+ * argument substitution, as they do for a negative count.
  */
 QString QtLocalizerPrivate::translate(const QString &text, const QString &pluralText,
-                                      const QString &disambiguation, int count) const
+                                      const QString &disambiguation, const QVariant &count) const
 {
+    const int number = count.isValid() ? Substitution::pluralNumber(count) : -1;
     std::optional<QString> translated;
     if (!localeStack.isEmpty())
-        translated = lookUp(text, disambiguation, count);
-    return Substitution::substituteCount(translated.value_or(sourceForm(text, pluralText, count)),
-                                         count);
+        translated = lookUp(text, disambiguation, number);
+    const QString form = translated.value_or(sourceForm(text, pluralText, number));
+    return count.isValid() ? Substitution::substituteCount(form, count) : form;
 }
 
 /*
@@ -266,10 +325,10 @@ QString QtLocalizerPrivate::translatePlural(const QString &text, const QString &
                                             const QVariantList &arguments) const
 {
     if (arguments.isEmpty())
-        return translate(text, QString(), disambiguation, -1);
-    const int count = arguments.constFirst().toInt();
-    return Substitution::substituteArguments(translate(text, pluralText, disambiguation, count),
-                                             arguments.sliced(1));
+        return translate(text, QString(), disambiguation);
+    return Substitution::substituteArguments(
+            translate(text, pluralText, disambiguation, arguments.constFirst()),
+            arguments.sliced(1));
 }
 
 QtLocalizer::QtLocalizer(const QLocale &locale)
@@ -350,10 +409,44 @@ void QtLocalizer::popLocale()
         d->localeStack.removeLast();
 }
 
+std::unique_ptr<QTranslator> QtLocalizer::loadCatalogFile(const QString &filePath,
+                                                          QString *errorString)
+{
+    const auto fail = [errorString](const QString &reason) {
+        if (errorString)
+            *errorString = reason;
+        return nullptr;
+    };
+    if (!QFileInfo(filePath).isFile())
+        return fail(QFileInfo::exists(filePath) ? QStringLiteral("not a regular file")
+                                                : QStringLiteral("No such file"));
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    const QString tooLarge =
+            QStringLiteral("larger than %1 MiB").arg(maxCatalogSize / (1024 * 1024));
+    if (file.size() > maxCatalogSize)
+        return fail(tooLarge);
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+    if (data.size() > maxCatalogSize) // grown since
+        return fail(tooLarge);
+    QString fault;
+    QByteArray checked = checkedCatalog(data, &fault);
+    if (checked.isNull())
+        return fail(fault);
+    auto translator = std::make_unique<CatalogTranslator>(std::move(checked));
+    if (!translator->loadData())
+        return fail(QStringLiteral("not a translation catalog (.qm file)"));
+    return translator;
+}
+
 /*
  * Every known locale tries the file <locale name>/<catalog> (with
  * QTranslator's search for a suffix and shorter names) under path; only the
- * translators that load are kept. The catalog is remembered until it is
+ * translators that load are kept, and a file that fails the checks of
+ * loadCatalogFile() is skipped with a warning. The catalog is remembered until it is
  * unloaded, and locales registered later load it too.
  */
 void QtLocalizer::loadCatalog(const QString &path, const QString &catalog)
@@ -451,15 +544,14 @@ QString QtLocalizer::localizeDateTime(const QDateTime &dateTime,
 QString QtLocalizer::localizeString(const QString &text, const QVariantList &arguments) const
 {
     Q_D(const QtLocalizer);
-    return Substitution::substituteArguments(d->translate(text, QString(), QString(), -1),
-                                             arguments);
+    return Substitution::substituteArguments(d->translate(text, QString(), QString()), arguments);
 }
 
 QString QtLocalizer::localizeContextString(const QString &text, const QString &context,
                                            const QVariantList &arguments) const
 {
     Q_D(const QtLocalizer);
-    return Substitution::substituteArguments(d->translate(text, QString(), context, -1), arguments);
+    return Substitution::substituteArguments(d->translate(text, QString(), context), arguments);
 }
 
 QString QtLocalizer::localizePluralString(const QString &text, const QString &pluralText,

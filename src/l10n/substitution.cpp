@@ -5,7 +5,10 @@
 
 #include <QtCore/qdatetime.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 
 namespace Torvo::Substitution {
 
@@ -130,10 +133,15 @@ QString substituteArguments(const QString &text, const QVariantList &arguments)
  */
 QString substituteCount(const QString &text, int count)
 {
-    if (count < 0)
+    return substituteCount(text, QVariant(count));
+}
+
+QString substituteCount(const QString &text, const QVariant &count)
+{
+    if (pluralNumber(count) < 0)
         return text;
-    const QString plain = QStringLiteral("%1").arg(count);
-    const QString localized = QStringLiteral("%L1").arg(count);
+    const QString plain = argumentText(count, false);
+    const QString localized = argumentText(count, true);
     const qsizetype size = text.size();
     QString result;
     result.reserve(size);
@@ -155,6 +163,27 @@ QString substituteCount(const QString &text, int count)
         ++i;
     }
     return result;
+}
+
+int pluralNumber(const QVariant &count)
+{
+    constexpr int lowest = std::numeric_limits<int>::min();
+    constexpr int highest = std::numeric_limits<int>::max();
+    switch (count.typeId()) {
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+    case QMetaType::UInt:
+        return int(std::min(count.toULongLong(), qulonglong(highest)));
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = count.toDouble();
+        if (std::isnan(number))
+            return 0;
+        return int(qRound64(std::clamp(number, double(lowest), double(highest))));
+    }
+    default:
+        return int(std::clamp(count.toLongLong(), qlonglong(lowest), qlonglong(highest)));
+    }
 }
 
 } // namespace Torvo::Substitution

@@ -23,6 +23,19 @@ QString substituteArguments(const QString &text, const QVariantList &arguments);
 /// the text unchanged for a negative count.
 QString substituteCount(const QString &text, int count);
 
+/// The same for a count as it was given, written as an argument is (so
+/// 1e+300 and 9223372036854775807 stay what they are); the text unchanged
+/// for a count below 0.
+QString substituteCount(const QString &text, const QVariant &count);
+
+/*
+ * The number by which a translation chooses the plural form for a count as
+ * it was given: translators take an int, so the count is clamped to that
+ * range and rounded, as QVariant rounds; NaN and what is not a number
+ * count as 0.
+ */
+int pluralNumber(const QVariant &count);
+
 } // namespace Torvo::Substitution
 
 #endif // TORVO_SUBSTITUTION_P_H

@@ -14,8 +14,10 @@
 
 #include "render/context_p.h"
 #include "render/sandbox_p.h"
+#include "values/outputlimit_p.h"
 #include "values/varianttype_p.h"
 
+#include <new>
 #include <typeinfo>
 
 namespace Torvo {
@@ -209,6 +211,11 @@ void NodeList::render(OutputStream *stream, Context *c) const
             if (e.trace().isEmpty())
                 e.setLocation(node->sourceLocation());
             throw;
+        } catch (const std::bad_alloc &) {
+            // Told at the node whose value could not be built.
+            Exception e = outOfMemoryError();
+            e.setLocation(node->sourceLocation());
+            throw e;
         }
     };
     // Tags render their bodies through here, so each level of nesting (of

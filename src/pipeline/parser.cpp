@@ -71,6 +71,13 @@ private:
     qsizetype m_count;
 };
 
+// Where the name of a tag ends in its content: at the first space.
+qsizetype tagNameLength(QStringView tagContent)
+{
+    const qsizetype space = tagContent.indexOf(QLatin1Char(' '));
+    return space < 0 ? tagContent.size() : space;
+}
+
 /*
  * The first word of a tag's content, for finding its factory and comparing
  * with the tags that end a body: it reads the token's text in place, so it
@@ -78,10 +85,10 @@ private:
  */
 QString tagNameIn(const Token &token)
 {
-    const qsizetype space = token.content.indexOf(QLatin1Char(' '));
-    if (space < 0)
+    const qsizetype length = tagNameLength(token.content);
+    if (length == token.content.size())
         return token.content;
-    return QString::fromRawData(token.content.constData(), space);
+    return QString::fromRawData(token.content.constData(), length);
 }
 
 NodeList toNodeList(const PendingNodes &nodes)
@@ -206,11 +213,14 @@ void ParserPrivate::fail(Error code, const QString &description, const Token &to
 
 /*
  * Adds the token's line and the template to the message of an error that
- * arose while the token was parsed, and locates the error at the token
- * unless a token inside it failed.
+ * arose while the token was parsed, and locates the error at the token.
+ * An error already placed (one from a tag inside the token's body, passing
+ * out through each enclosing tag) keeps its message and place.
  */
 void ParserPrivate::decorate(Exception &e, const Token &token) const
 {
+    if (e.location().line > 0)
+        return;
     const SourceLocation location = locationOf(token);
     e.setMessage(QStringLiteral("%1, line %2, %3")
                          .arg(e.message(), QString::number(token.lineNumber),
@@ -465,7 +475,7 @@ QStringList Parser::templateDependencies() const
 // The first word; left() of a content without a space shares its text.
 QString Parser::tagName(const QString &tagContent)
 {
-    return tagContent.left(tagContent.indexOf(QLatin1Char(' ')));
+    return tagContent.left(tagNameLength(tagContent));
 }
 
 /*

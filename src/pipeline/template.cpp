@@ -21,6 +21,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <new>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcTorvo, "vx.torvo")
@@ -155,10 +156,14 @@ void TemplateImpl::setContent(const QString &templateString)
     if (templateString.isEmpty())
         return;
     try {
-        QStringList dependencies;
-        d->nodeList = d->compile(templateString, &dependencies);
-        d->templateDependencies = dependencies;
-        d->record(noError);
+        try {
+            QStringList dependencies;
+            d->nodeList = d->compile(templateString, &dependencies);
+            d->templateDependencies = dependencies;
+            d->record(noError);
+        } catch (const std::bad_alloc &) {
+            throw outOfMemoryError();
+        }
     } catch (const Exception &e) {
         d->record(d->fail(e));
     }
@@ -221,7 +226,12 @@ Q_ALWAYS_INLINE void TemplateImplPrivate::renderNodes(OutputStream *stream, Cont
                                                       ContextPrivate *context) const
 {
     try {
-        nodeList.render(stream, c);
+        try {
+            nodeList.render(stream, c);
+        } catch (const std::bad_alloc &) {
+            // Nodes place their own; this catches what fails around them.
+            throw outOfMemoryError();
+        }
     } catch (const Exception &e) {
         const ErrorState failure = fail(e);
         context->setRenderErrorState(failure);

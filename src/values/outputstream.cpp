@@ -5,6 +5,7 @@
 
 #include "values/outputlimit_p.h"
 #include "values/threadlocal_p.h"
+#include "values/varianttype_p.h"
 
 #include <QtCore/qalgorithms.h>
 #include <QtCore/qtextstream.h>
@@ -21,13 +22,52 @@
 
 namespace Torvo {
 
-namespace {
-
-// The limit of the render in progress on this thread, for the streams that
-// its tags make; 0 outside a limited render.
 thread_local qsizetype t_renderOutputLimit TORVO_FAST_TLS = 0;
 
+namespace {
+
+// The one error of a render that passes its limit, by a write or a value.
+[[noreturn]] void throwOutputLimitExceeded(qsizetype limit)
+{
+    throw Exception(OutputLimitError,
+                    QStringLiteral("Output limit of %1 characters exceeded").arg(limit));
+}
+
 } // namespace
+
+void checkValueSize(qsizetype size)
+{
+    if (t_renderOutputLimit > 0 && size > t_renderOutputLimit)
+        throwOutputLimitExceeded(t_renderOutputLimit);
+}
+
+void checkValue(const QVariant &value)
+{
+    if (t_renderOutputLimit == 0)
+        return;
+    switch (variantTypeId(value)) {
+    case QMetaType::QString:
+        checkValueSize(static_cast<const QString *>(value.constData())->size());
+        return;
+    case QMetaType::QVariantList:
+        checkValueSize(static_cast<const QVariantList *>(value.constData())->size());
+        return;
+    case QMetaType::QStringList:
+        checkValueSize(static_cast<const QStringList *>(value.constData())->size());
+        return;
+    default:
+        if (value.typeId() == qMetaTypeId<SafeString>())
+            checkValueSize(static_cast<const SafeString *>(value.constData())->nested().size());
+    }
+}
+
+// Whatever was being built is dropped as the std::bad_alloc unwinds; the
+// render stops with an error that says why.
+Exception outOfMemoryError()
+{
+    return Exception(OutputLimitError,
+                     QStringLiteral("Ran out of memory: a text or value was too large to build"));
+}
 
 OutputLimitScope::OutputLimitScope(OutputStream *stream, qsizetype limit)
     : m_stream(stream)
@@ -345,8 +385,7 @@ qsizetype OutputStream::remainingOutput() const
 void OutputStream::checkOutputSize(qsizetype size) const
 {
     if (size > remainingOutput())
-        throw Exception(OutputLimitError,
-                        QStringLiteral("Output limit of %1 characters exceeded").arg(m_outputLimit));
+        throwOutputLimitExceeded(m_outputLimit);
 }
 
 // Counts size more characters written, after checking them against the

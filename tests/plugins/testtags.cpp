@@ -15,6 +15,8 @@
 #include <torvo/template.h>
 #include <torvo/util.h>
 
+#include <limits>
+
 using namespace Torvo;
 
 namespace {
@@ -234,6 +236,33 @@ public:
     Node *getNode(const QString &, Parser *) const override { return new FailNode; }
 };
 
+// A text longer than any that can be allocated: Qt refuses it with
+// std::bad_alloc, as it does an allocation that memory cannot hold.
+QString hoard()
+{
+    return QString(std::numeric_limits<qsizetype>::max(), Qt::Uninitialized);
+}
+
+// {% hoard %} and {{ x|hoard }} build such a text while they render.
+class HoardNode : public Node
+{
+    Q_OBJECT
+public:
+    using Node::Node;
+    void render(OutputStream *stream, Context *) const override
+    {
+        *stream << QStringLiteral("partial");
+        *stream << hoard();
+    }
+};
+
+class HoardFactory : public AbstractNodeFactory
+{
+    Q_OBJECT
+public:
+    Node *getNode(const QString &, Parser *) const override { return new HoardNode; }
+};
+
 // {% skip %}...{% endskip %}: drops its body unparsed.
 class SkipFactory : public AbstractNodeFactory
 {
@@ -376,6 +405,12 @@ public:
     QVariant apply(const QVariant &, const QVariant &, bool) const override { return 5; }
 };
 
+class HoardFilter : public Filter
+{
+public:
+    QVariant apply(const QVariant &, const QVariant &, bool) const override { return hoard(); }
+};
+
 class BoomFilter : public Filter
 {
 public:
@@ -402,6 +437,7 @@ public:
                 {QStringLiteral("null"), new NullFactory},
                 {QStringLiteral("throw"), new ThrowFactory},
                 {QStringLiteral("fail"), new FailFactory},
+                {QStringLiteral("hoard"), new HoardFactory},
                 {QStringLiteral("skip"), new SkipFactory},
                 {QStringLiteral("load"), new LoadFactory},
                 {QStringLiteral("count"), new CountFactory},
@@ -421,7 +457,8 @@ public:
                 {QStringLiteral("escape"), new EscapeFilter},
                 {QStringLiteral("witness"), new WitnessFilter},
                 {QStringLiteral("five"), new FiveFilter},
-                {QStringLiteral("boom"), new BoomFilter}};
+                {QStringLiteral("boom"), new BoomFilter},
+                {QStringLiteral("hoard"), new HoardFilter}};
     }
 };
 

@@ -50,9 +50,9 @@ QString lrelease(const QString &path)
 
 /*
  * A .ts file compiled by lrelease into a temporary .qm file, which goes
- * once the translator has loaded it.
+ * once it is loaded (checked, as every catalog).
  */
-void loadTsFile(QTranslator *translator, const QString &path)
+std::unique_ptr<QTranslator> loadTsFile(const QString &path)
 {
     QTemporaryFile catalog(QDir::tempPath() + QStringLiteral("/torvo-XXXXXX.qm"));
     if (!catalog.open())
@@ -69,8 +69,12 @@ void loadTsFile(QTranslator *translator, const QString &path)
         const QString details = output.isEmpty() ? QString() : QLatin1String(": ") + output;
         throw fileError(path, QStringLiteral("lrelease could not compile it") + details);
     }
-    if (!translator->load(catalog.fileName()))
-        throw fileError(path, QStringLiteral("lrelease made no catalog of it"));
+    QString error;
+    std::unique_ptr<QTranslator> translator =
+            Torvo::QtLocalizer::loadCatalogFile(catalog.fileName(), &error);
+    if (!translator)
+        throw fileError(path, QStringLiteral("lrelease made no catalog of it: ") + error);
+    return translator;
 }
 
 bool isTsFile(const QString &path)
@@ -82,13 +86,16 @@ Translators loadCatalogs(const QStringList &paths)
 {
     Translators translators;
     for (const QString &path : paths) {
-        if (!QFileInfo(path).isFile())
-            throw fileError(path, QStringLiteral("No such file"));
-        auto translator = std::make_unique<QTranslator>();
-        if (isTsFile(path))
-            loadTsFile(translator.get(), path);
-        else if (!translator->load(path))
-            throw fileError(path, QStringLiteral("not a translation catalog (.qm file)"));
+        if (isTsFile(path)) {
+            if (!QFileInfo(path).isFile())
+                throw fileError(path, QStringLiteral("No such file"));
+            translators.push_back(loadTsFile(path));
+            continue;
+        }
+        QString error;
+        std::unique_ptr<QTranslator> translator = Torvo::QtLocalizer::loadCatalogFile(path, &error);
+        if (!translator)
+            throw fileError(path, error);
         translators.push_back(std::move(translator));
     }
     return translators;

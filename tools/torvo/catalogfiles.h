@@ -16,7 +16,8 @@ namespace TorvoTool {
  * the command line installed for it; a later file is asked before an
  * earlier one. The catalogs live as long as the localizer. A .qm file is
  * loaded as it is; a .ts file is compiled by Qt's lrelease first. Throws
- * ToolError for a file that does not load.
+ * ToolError for a file that does not load or fails the checks of
+ * QtLocalizer::loadCatalogFile().
  */
 [[nodiscard]] QSharedPointer<Torvo::QtLocalizer>
 localizerWithCatalogs(const QString &locale, const QStringList &catalogPaths);

@@ -8,6 +8,13 @@
 
 namespace TorvoTool {
 
+/*
+ * The most bytes the tool reads from one file or stream (a template, a
+ * context file, standard input), and the most text, in bytes, that the
+ * values of a YAML context may expand to through its aliases.
+ */
+constexpr qsizetype maxInputBytes = qsizetype(256) * 1024 * 1024;
+
 /// How the format of a context file is known.
 enum class ContextFormat {
     ByName, ///< YAML when the name ends in .yaml or .yml (any case), JSON otherwise

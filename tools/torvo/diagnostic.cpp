@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "diagnostic.h"
 
+#include <torvo/parser.h>
 #include <torvo/sourcelocation.h>
 #include <torvo/template.h>
 
@@ -94,8 +95,9 @@ QString noteVerb(const QString &sourceLine, int column)
     const QStringView tag = QStringView(sourceLine).mid(qMax(column - 1, 0));
     if (!tag.startsWith(QLatin1String("{%")))
         return QStringLiteral("rendered from");
-    const QStringView content = tag.mid(2).trimmed();
-    const QStringView name = content.left(content.indexOf(QLatin1Char(' ')));
+    QStringView content = tag.mid(2);
+    content = content.left(content.indexOf(QLatin1String("%}"))).trimmed();
+    const QString name = Torvo::Parser::tagName(content.toString());
     if (name == QLatin1String("include"))
         return QStringLiteral("included from");
     if (name == QLatin1String("extends"))

@@ -73,7 +73,8 @@ void writeDirectly(const QString &path, const QByteArray &data)
  * Into a new file in the directory of target, which then replaces target
  * by rename: readers see the old content or the whole new one, and a
  * failure leaves target as it was. A file that is replaced keeps its
- * permissions; a new one gets the usual ones (0666 less the umask).
+ * owner, group and permissions (a user who may not give the new file its
+ * owner fails); a new one gets the usual ones (0666 less the umask).
  */
 void writeAtomically(const QString &path, const QString &target, const QByteArray &data,
                      const struct stat *existing)
@@ -95,6 +96,9 @@ void writeAtomically(const QString &path, const QString &target, const QByteArra
         ::unlink(temporary.constData());
         throw fileError(path, systemError(error));
     };
+    // The owner first: changing it may clear the set-ID bits of the mode.
+    if (existing && ::fchown(fd, existing->st_uid, existing->st_gid) != 0)
+        fail(errno);
     if (::fchmod(fd, mode) != 0 || !writeAll(fd, data) || ::fsync(fd) != 0)
         fail(errno);
     if (::close(fd) != 0) {
@@ -109,11 +113,21 @@ void writeAtomically(const QString &path, const QString &target, const QByteArra
     }
 }
 
+// A regular file that is there to be replaced must be writable: by its
+// mode, which root's own access rights do not override, and by the user.
+void checkWritable(const QString &path, const QString &target, const struct stat &status)
+{
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
+        || ::access(QFile::encodeName(target).constData(), W_OK) != 0)
+        throw fileError(path, systemError(EACCES));
+}
+
 } // namespace
 
-void writeOutputFile(const QString &path, const QByteArray &data)
+void writeOutputFile(const QString &path, const QByteArray &data, OutputFiles allowed)
 {
-    if (const int stream = standardStreamOf(path); stream >= 0) {
+    const int stream = allowed == OutputFiles::AnyFile ? standardStreamOf(path) : -1;
+    if (stream >= 0) {
         if (!writeAll(stream, data))
             throw fileError(path, systemError(errno));
         return;
@@ -130,10 +144,14 @@ void writeOutputFile(const QString &path, const QByteArray &data)
     }
     if (S_ISDIR(status.st_mode))
         throw fileError(path, systemError(EISDIR));
-    if (S_ISREG(status.st_mode))
+    if (S_ISREG(status.st_mode)) {
+        checkWritable(path, target, status);
         writeAtomically(path, target, data, &status);
-    else
+    } else if (allowed == OutputFiles::AnyFile) {
         writeDirectly(path, data);
+    } else {
+        throw fileError(path, QStringLiteral("not a regular file"));
+    }
 }
 
 void writeStandardOutput(const QByteArray &data)

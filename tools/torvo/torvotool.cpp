@@ -7,6 +7,7 @@
 #include "diagnostic.h"
 #include "outputfile.h"
 #include "serve.h"
+#include "switchablelocalizer.h"
 #include "templatereferences.h"
 #include "tree.h"
 
@@ -23,6 +24,7 @@
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
+#include <QtCore/qlocale.h>
 #include <QtCore/qset.h>
 
 #include <cstdio>
@@ -52,7 +54,10 @@ QString displayName(const QString &path)
     return path == standardStreamName() ? standardInputName : path;
 }
 
-/// The whole of a file, or of standard input for "-".
+/*
+ * The whole of a file, or of standard input for "-", read in pieces up to
+ * maxInputBytes: a device or a FIFO (such as /dev/zero) may never end.
+ */
 QByteArray readInput(const QString &path)
 {
     QFile file;
@@ -67,9 +72,29 @@ QByteArray readInput(const QString &path)
     }
     if (!opened)
         throw fileError(displayName(path), file.errorString());
-    QByteArray data = file.readAll();
+    constexpr qsizetype pieceSize = 1024 * 1024;
+    QList<QByteArray> pieces;
+    qsizetype size = 0;
+    for (;;) {
+        const QByteArray piece = file.read(std::min(pieceSize, maxInputBytes + 1 - size));
+        if (piece.isEmpty())
+            break;
+        size += piece.size();
+        if (size > maxInputBytes)
+            throw fileError(displayName(path),
+                            QStringLiteral("larger than %1")
+                                    .arg(QLocale::c().formattedDataSize(
+                                            maxInputBytes, 0, QLocale::DataSizeIecFormat)));
+        pieces.append(piece);
+    }
     if (file.error() != QFileDevice::NoError)
         throw fileError(displayName(path), file.errorString());
+    if (pieces.size() == 1)
+        return pieces.constFirst();
+    QByteArray data;
+    data.reserve(size);
+    for (const QByteArray &piece : std::as_const(pieces))
+        data += piece;
     return data;
 }
 
@@ -284,11 +309,14 @@ private:
     QString m_rootText;
 };
 
-/// A QtLocalizer for --locale, with the --catalog files; none without it.
+/*
+ * A QtLocalizer for --locale, with the --catalog files; without it one that
+ * formats without a locale until a {% language %} tag switches it.
+ */
 QSharedPointer<Torvo::AbstractLocalizer> localizerOf(const RenderOptions &options)
 {
     if (options.locale.isEmpty())
-        return {};
+        return QSharedPointer<SwitchableLocalizer>::create();
     return localizerWithCatalogs(options.locale, options.catalogs);
 }
 
@@ -348,9 +376,10 @@ ExitStatus render(const RenderOptions &options)
 
 /*
  * Renders every file of the tree that planTree() picks, each written
- * atomically and only when it rendered; a failing file gets its error line
- * and the others go on. Everything planTree() checks fails before anything
- * is written.
+ * atomically, only when it rendered and only to a regular file (or none
+ * yet); a failing file gets its error line and the others go on, and the
+ * worst status of the files is the tree's. Everything planTree() checks
+ * fails before anything is written.
  */
 ExitStatus renderTree(const RenderOptions &options)
 {
@@ -372,7 +401,7 @@ ExitStatus renderTree(const RenderOptions &options)
             const QString dir = QFileInfo(file.outputPath).path();
             if (!QDir().mkpath(dir))
                 throw fileError(dir, QStringLiteral("Cannot create the directory"));
-            writeOutput(file.outputPath, *output);
+            writeOutputFile(file.outputPath, output->toUtf8(), OutputFiles::RegularOnly);
         } catch (const ToolError &error) {
             printError(error.message);
             status = std::max(status, error.status);

@@ -5,11 +5,15 @@
 
 #include <QtCore/qdir.h>
 #include <QtCore/qdiriterator.h>
+#include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qregularexpression.h>
 #include <QtCore/qstringconverter.h>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace TorvoTool {
 
@@ -94,9 +98,13 @@ void checkDirectories(const TreeOptions &options, const QString &source, const Q
 // A link must lead to something inside the source directory.
 void checkLink(const QFileInfo &link, const QString &source)
 {
-    const QString target = link.canonicalFilePath();
-    if (target.isEmpty())
+    struct stat status;
+    if (::stat(QFile::encodeName(link.absoluteFilePath()).constData(), &status) != 0) {
+        if (errno == ELOOP)
+            throw fileError(link.filePath(), QStringLiteral("a link that leads round in a loop"));
         throw fileError(link.filePath(), QStringLiteral("a link that leads nowhere"));
+    }
+    const QString target = link.canonicalFilePath();
     if (!isInside(target, source))
         throw fileError(link.filePath(),
                         QStringLiteral("a link that leads outside the source directory, to %1")

@@ -33,8 +33,9 @@ struct TreeFile
  * Checks everything before anything is written, and throws ToolError
  * (UsageFailed) when the source directory is missing, the output directory
  * is the source directory or lies inside it, a link in the source tree
- * leads outside it (or nowhere), or an output path would leave the output
- * directory (through a link there) or land in the source directory.
+ * leads outside it (or nowhere, or round in a loop), or an output path
+ * would leave the output directory (through a link there) or land in the
+ * source directory.
  */
 [[nodiscard]] QList<TreeFile> planTree(const TreeOptions &options);
 

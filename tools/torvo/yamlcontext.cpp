@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "yamlcontext.h"
 
+#include <QtCore/qlocale.h>
 #include <QtCore/qregularexpression.h>
 
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
 #include <cmath>
@@ -92,11 +94,19 @@ QVariant scalarValue(const YAML::Node &node)
     return text;
 }
 
-// Turns the nodes of a document into template values, within bounds.
-class Converter
+/*
+ * The size of a document with its aliases expanded, measured before any
+ * value is built: a short file can stand for a huge tree of values, or
+ * repeat a long text many times. Throws at the first node past a bound.
+ */
+class Bounds
 {
 public:
-    QVariant convert(const YAML::Node &node, int depth)
+    explicit Bounds(qsizetype maxBytes)
+        : m_maxBytes(maxBytes)
+    { }
+
+    void check(const YAML::Node &node, int depth)
     {
         if (++m_values > maxValues)
             throw YamlFault{node.Mark(), QStringLiteral("more than %1 values; aliases expand "
@@ -107,18 +117,60 @@ public:
                             QStringLiteral("values nested more than %1 deep").arg(maxDepth)};
         switch (node.Type()) {
         case YAML::NodeType::Scalar:
+            addText(node);
+            break;
+        case YAML::NodeType::Sequence:
+            for (const YAML::Node &element : node)
+                check(element, depth + 1);
+            break;
+        case YAML::NodeType::Map:
+            for (const auto &entry : node) {
+                if (entry.first.IsScalar())
+                    addText(entry.first);
+                check(entry.second, depth + 1);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    void addText(const YAML::Node &scalar)
+    {
+        m_bytes += qsizetype(scalar.Scalar().size());
+        if (m_bytes > m_maxBytes)
+            throw YamlFault{scalar.Mark(),
+                            QStringLiteral("the values expand to more than %1 of text")
+                                    .arg(QLocale::c().formattedDataSize(
+                                            m_maxBytes, 0, QLocale::DataSizeIecFormat))};
+    }
+
+    qsizetype m_maxBytes;
+    qsizetype m_bytes = 0;
+    int m_values = 0;
+};
+
+// Turns the nodes of a document, within its Bounds, into template values.
+class Converter
+{
+public:
+    QVariant convert(const YAML::Node &node)
+    {
+        switch (node.Type()) {
+        case YAML::NodeType::Scalar:
             return scalarValue(node);
         case YAML::NodeType::Sequence: {
             QVariantList list;
             list.reserve(qsizetype(node.size()));
             for (const YAML::Node &element : node)
-                list.append(convert(element, depth + 1));
+                list.append(convert(element));
             return list;
         }
         case YAML::NodeType::Map: {
             QVariantHash hash;
             for (const auto &entry : node)
-                hash.insert(key(entry.first), convert(entry.second, depth + 1));
+                hash.insert(key(entry.first), convert(entry.second));
             return hash;
         }
         case YAML::NodeType::Null:
@@ -136,8 +188,6 @@ private:
             throw YamlFault{node.Mark(), QStringLiteral("a key must be a plain value")};
         return fromStd(node.Scalar());
     }
-
-    int m_values = 0;
 };
 
 /// Line and column (from 1, the column in characters) of a mark.
@@ -163,7 +213,8 @@ JsonError positionOf(const QByteArray &yaml, const YAML::Mark &mark)
 
 } // namespace
 
-bool parseYamlContext(const QByteArray &yaml, QVariantHash *variables, JsonError *error)
+bool parseYamlContext(const QByteArray &yaml, QVariantHash *variables, JsonError *error,
+                      qsizetype maxBytes)
 {
     try {
         const YAML::Node document = YAML::Load(yaml.toStdString());
@@ -175,8 +226,12 @@ bool parseYamlContext(const QByteArray &yaml, QVariantHash *variables, JsonError
             throw YamlFault{document.Mark(),
                             QStringLiteral("the context must be a mapping of names to values")};
         }
-        *variables = Converter().convert(document, 0).toHash();
+        Bounds(maxBytes).check(document, 0);
+        *variables = Converter().convert(document).toHash();
         return true;
+    } catch (const YAML::DeepRecursion &e) { // the parser's own bound, near ours
+        *error = positionOf(yaml, e.mark);
+        error->message = QStringLiteral("values nested too deep");
     } catch (const YAML::Exception &e) {
         *error = positionOf(yaml, e.mark);
         error->message = fromStd(e.msg);

@@ -2,6 +2,7 @@
 #ifndef TORVO_TOOL_YAMLCONTEXT_H
 #define TORVO_TOOL_YAMLCONTEXT_H
 
+#include "contextfile.h"
 #include "jsoncontext.h"
 
 #include <QtCore/qbytearray.h>
@@ -20,11 +21,16 @@ namespace TorvoTool {
  *     3.5, 1e3, .inf, .nan    double
  *     anything else           QString, as do quoted scalars
  *
+ * Aliases repeat what they stand for: the document is refused when its
+ * values, aliases expanded, number more than a million, nest deeper than
+ * 500 levels, or hold more than maxBytes bytes of text (keys included),
+ * before any of them is built.
+ *
  * On failure returns false and fills error with the line and column (from
  * 1, columns in characters) of the fault.
  */
 [[nodiscard]] bool parseYamlContext(const QByteArray &yaml, QVariantHash *variables,
-                                    JsonError *error);
+                                    JsonError *error, qsizetype maxBytes = maxInputBytes);
 
 } // namespace TorvoTool
 
