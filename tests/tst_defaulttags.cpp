@@ -6,6 +6,7 @@
 #include <torvo/context.h>
 #include <torvo/engine.h>
 #include <torvo/inmemorytemplateloader.h>
+#include <torvo/orderedmap.h>
 #include <torvo/outputstream.h>
 #include <torvo/parser.h>
 #include <torvo/qtlocalizer.h>
@@ -35,6 +36,8 @@ private slots:
     void allLibraries();
     void qtValues_data();
     void qtValues();
+    void mappingOrder_data();
+    void mappingOrder();
     void differences_data();
     void differences();
     void compileErrors_data();
@@ -747,6 +750,78 @@ void tst_DefaultTags::qtValues()
     QFETCH(QString, output);
 
     QCOMPARE(renderTemplate(content, values), output);
+}
+
+/*
+ * A mapping is written out in one order by every tag and filter that walks
+ * it: an OrderedMap in its own order (here b, c, a), a hash in the order of
+ * its keys, whatever hash seed the process drew. Django writes a dict in
+ * its insertion order, except pprint, which sorts.
+ */
+void tst_DefaultTags::mappingOrder_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("ordered");
+    QTest::addColumn<QString>("hash");
+
+    QTest::newRow("for") << "{% for k in m %}{{ k }}{% endfor %}" << "bca" << "abc";
+    QTest::newRow("items") << "{% for k, v in m.items %}{{ k }}{{ v }}{% endfor %}" << "b1c2a1"
+                           << "a1b1c2";
+    QTest::newRow("keys-values") << "{{ m.keys|join:'' }} {{ m.values|join:'' }}" << "bca 121"
+                                 << "abc 112";
+    QTest::newRow("join") << "{{ m|join:',' }}" << "b,c,a" << "a,b,c";
+    QTest::newRow("unordered-list") << "{{ m|unordered_list }}"
+                                    << "\t<li>b</li>\n\t<li>c</li>\n\t<li>a</li>"
+                                    << "\t<li>a</li>\n\t<li>b</li>\n\t<li>c</li>";
+    QTest::newRow("json-script")
+            << "{{ m|json_script:'i' }}"
+            << R"(<script id="i" type="application/json">{"b": 1, "c": 2, "a": 1}</script>)"
+            << R"(<script id="i" type="application/json">{"a": 1, "b": 1, "c": 2}</script>)";
+    QTest::newRow("stringformat-r") << "{{ m|stringformat:'r'|safe }}" << "{'b': 1, 'c': 2, 'a': 1}"
+                                    << "{'a': 1, 'b': 1, 'c': 2}";
+    QTest::newRow("pprint-sorts") << "{{ m|pprint|safe }}" << "{'a': 1, 'b': 1, 'c': 2}"
+                                  << "{'a': 1, 'b': 1, 'c': 2}";
+    // Equal keys keep the order of the items.
+    QTest::newRow("dictsort-ties") << "{% for k, v in m.items|dictsort:1 %}{{ k }}{% endfor %}"
+                                   << "bac" << "abc";
+    QTest::newRow("dictsortreversed-ties")
+            << "{% for k, v in m.items|dictsortreversed:1 %}{{ k }}{% endfor %}" << "cba" << "cab";
+    QTest::newRow("lookups-length-truth")
+            << "{{ m.a }}{{ m.c }} {{ m|length }}{% if m %} true{% endif %}"
+               "{% if 'b' in m %} in{% endif %}{% if 'x' not in m %} not-in{% endif %}"
+            << "12 3 true in not-in" << "12 3 true in not-in";
+    QTest::newRow("nested-in-list") << "{{ l|json_script:'j' }}"
+                                    << R"(<script id="j" type="application/json">[{"b": 1, "c": 2, "a": 1}]</script>)"
+                                    << R"(<script id="j" type="application/json">[{"a": 1, "b": 1, "c": 2}]</script>)";
+}
+
+void tst_DefaultTags::mappingOrder()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, ordered);
+    QFETCH(QString, hash);
+
+    const Template t = m_standard.newTemplate(content, QStringLiteral("page"));
+    const auto render = [&t](const QVariant &mapping) {
+        Context c({{QStringLiteral("m"), mapping}, {QStringLiteral("l"), QVariantList{mapping}}});
+        return outcome(t, &c);
+    };
+    const OrderedMap map{{QStringLiteral("b"), 1}, {QStringLiteral("c"), 2}, {QStringLiteral("a"), 1}};
+    QCOMPARE(render(QVariant::fromValue(map)), ordered);
+
+    // The same hash built under several seeds; Qt iterates them differently.
+    bool unsorted = false;
+    for (int seed = 0; seed < 8; ++seed) {
+        if (seed == 0)
+            QHashSeed::setDeterministicGlobalSeed();
+        else
+            QHashSeed::resetRandomGlobalSeed();
+        const QVariantHash h = map.toHash();
+        unsorted = unsorted || h.keys() != QStringList{"a", "b", "c"};
+        QCOMPARE(render(h), hash);
+    }
+    QHashSeed::resetRandomGlobalSeed();
+    QVERIFY2(unsorted, "every hash happened to iterate in key order");
 }
 
 /*

@@ -3,6 +3,9 @@
 
 #include "jsoncontext.h"
 
+#include <torvo/orderedmap.h>
+
+#include <QtCore/qjsonarray.h>
 #include <QtCore/qjsondocument.h>
 #include <QtTest/QtTest>
 
@@ -16,6 +19,10 @@ private slots:
     void values_data();
     void values();
     void nesting();
+    void memberOrder_data();
+    void memberOrder();
+    void sameValuesAsQt_data();
+    void sameValuesAsQt();
 };
 
 // Each JSON value type becomes the QVariant type templates expect.
@@ -58,14 +65,97 @@ void tst_JsonContext::nesting()
     JsonError error;
     QVERIFY(parseJsonContext(R"({"o": {"list": [1, "two", [null], {}]}, "e": []})", &variables,
                              &error));
-    const QVariantHash object = variables.value(QStringLiteral("o")).toHash();
-    QCOMPARE(variables.value(QStringLiteral("o")).typeId(), QMetaType::QVariantHash);
-    const QVariant list = object.value(QStringLiteral("list"));
+    const QVariant object = variables.value(QStringLiteral("o"));
+    QCOMPARE(object.typeId(), qMetaTypeId<Torvo::OrderedMap>());
+    const QVariant list = object.value<Torvo::OrderedMap>().value(QStringLiteral("list"));
     QCOMPARE(list.typeId(), QMetaType::QVariantList);
     QCOMPARE(list.toList(), (QVariantList{1, QStringLiteral("two"),
                                           QVariantList{QVariant::fromValue(nullptr)},
-                                          QVariantHash()}));
+                                          QVariant::fromValue(Torvo::OrderedMap())}));
     QCOMPARE(variables.value(QStringLiteral("e")), QVariant(QVariantList()));
+
+    // After a byte order mark, which Qt's parser passes over.
+    QVERIFY(parseJsonContext("\xef\xbb\xbf{\"o\": {\"b\": 1, \"a\": 2}}", &variables, &error));
+    QCOMPARE(variables.value(QStringLiteral("o")).value<Torvo::OrderedMap>().keys(),
+             (QStringList{"b", "a"}));
+}
+
+// Objects keep their members in the order written; a key given twice keeps
+// its first place and takes the last value, as Python's json module has it.
+void tst_JsonContext::memberOrder_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("lastValue");
+
+    QTest::newRow("as written") << QByteArray(R"({"id": "x", "class": "c", "required": 1})")
+                                << QStringList{"id", "class", "required"} << QStringLiteral("1");
+    QTest::newRow("against the alphabet") << QByteArray(R"({"z": 1, "y": 2, "b": 3, "a": "4"})")
+                                          << QStringList{"z", "y", "b", "a"} << QStringLiteral("4");
+    QTest::newRow("key twice") << QByteArray(R"({"dup": {"nested": [1]}, "a": 2, "dup": "last"})")
+                               << QStringList{"dup", "a"} << QStringLiteral("2");
+    QTest::newRow("escaped keys") << QByteArray(R"({"\u00e9": 1, "a\"b": 2, "\/": 3})")
+                                  << QStringList{QStringLiteral("\u00e9"), "a\"b", "/"}
+                                  << QStringLiteral("3");
+    QTest::newRow("many keys") << QByteArray(R"({"k9": 0, "k8": 0, "k7": 0, "k6": 0, "k5": 0,
+                                                 "k4": 0, "k3": 0, "k2": 0, "k1": 0, "k0": "x"})")
+                               << QStringList{"k9", "k8", "k7", "k6", "k5", "k4", "k3", "k2", "k1",
+                                              "k0"}
+                               << QStringLiteral("x");
+}
+
+void tst_JsonContext::memberOrder()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, lastValue);
+
+    QVariantHash variables;
+    JsonError error;
+    QVERIFY(parseJsonContext(R"({"o": [)" + json + "]}", &variables, &error));
+    const auto object = variables.value(QStringLiteral("o")).toList().first().value<Torvo::OrderedMap>();
+    QCOMPARE(object.keys(), keys);
+    QCOMPARE(object.valueAt(object.size() - 1).toString(), lastValue);
+    if (object.contains(QStringLiteral("dup")))
+        QCOMPARE(object.value(QStringLiteral("dup")), QVariant(QStringLiteral("last")));
+}
+
+// Beside the order of members, a JSON text reads as Qt's parser reads it.
+void tst_JsonContext::sameValuesAsQt_data()
+{
+    QTest::addColumn<QByteArray>("json");
+
+    for (const char *number : {"0", "-0", "-0.0", "1.0", "10.50", "1E2", "2e-3", "0.1",
+                               "2147483647", "-2147483649", "9223372036854775807",
+                               "-9223372036854775808", "9223372036854775808", "1e19",
+                               "123456789012345678901234567890", "4.9e-324", "1.7976931348623157e308"})
+        QTest::newRow(number) << QByteArray(number);
+    QTest::newRow("escapes") << QByteArray(R"("\"\\\/\b\f\n\r\t")");
+    QTest::newRow("surrogate pair") << QByteArray(R"("\ud83d\ude00 \u00e9\u0000x")");
+    QTest::newRow("lone surrogate") << QByteArray(R"("a\ud800b")");
+    QTest::newRow("utf-8") << QByteArray("\"\xc3\xa9t\xc3\xa9 \xf0\x9f\x98\x80\"");
+    QTest::newRow("nested") << QByteArray(R"([[], [1, [2.5, "x"]], true, false, null])");
+}
+
+void tst_JsonContext::sameValuesAsQt()
+{
+    QFETCH(QByteArray, json);
+
+    const QByteArray text = "[" + json + "]";
+    const QVariant qt = QJsonDocument::fromJson(text).array().first().toVariant();
+    const QVariant ours = jsonToVariant(text).toList().first();
+    if (qt.typeId() == QMetaType::LongLong) {
+        // Integers that fit an int come as one.
+        QVERIFY(ours.typeId() == QMetaType::Int || ours.typeId() == QMetaType::LongLong);
+        QCOMPARE(ours.toLongLong(), qt.toLongLong());
+    } else if (qt.typeId() == QMetaType::Double) {
+        QCOMPARE(ours.typeId(), QMetaType::Double);
+        QCOMPARE(ours.toDouble(), qt.toDouble());
+    } else if (qt.typeId() == QMetaType::QVariantList) {
+        QCOMPARE(QJsonDocument::fromVariant(ours).toJson(), QJsonDocument::fromVariant(qt).toJson());
+    } else {
+        QCOMPARE(ours, qt);
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_JsonContext)

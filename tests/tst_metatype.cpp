@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include <torvo/metaenumvariable.h>
 #include <torvo/metatype.h>
+#include <torvo/orderedmap.h>
 #include <torvo/util.h>
 
 #include <QtTest/QtTest>
 
 using Torvo::MetaEnumVariable;
 using Torvo::MetaType;
+using Torvo::OrderedMap;
 using Torvo::SafeString;
 
 class Box : public QObject
@@ -207,6 +209,41 @@ void tst_MetaType::lookup_data()
     const QVariant intHash = QVariant::fromValue(QHash<QString, int>{{QStringLiteral("n"), 4}});
     row("typed hash key") << intHash << "n" << QVariant(4) << none;
     row("typed hash size") << intHash << "size" << QVariant(1LL) << none;
+    // Hashes give their keys in order, whatever the hash seed; an
+    // OrderedMap keeps its own order.
+    const QVariant unsorted = QVariantHash{{QStringLiteral("c"), 3}, {QStringLiteral("a"), 1},
+                                           {QStringLiteral("b"), 2}, {QStringLiteral("d"), 4}};
+    row("hash keys in order") << unsorted << "keys"
+                              << QVariant(QVariantList{QStringLiteral("a"), QStringLiteral("b"),
+                                                       QStringLiteral("c"), QStringLiteral("d")})
+                              << none;
+    row("hash values in order") << unsorted << "values" << QVariant(QVariantList{1, 2, 3, 4})
+                                << none;
+    row("hash items in order") << unsorted << "items.3"
+                               << QVariant(QVariantList{QStringLiteral("d"), 4}) << none;
+    const QVariant typedHash = QVariant::fromValue(
+            QHash<QString, int>{{QStringLiteral("z"), 1}, {QStringLiteral("y"), 2},
+                                {QStringLiteral("x"), 3}, {QStringLiteral("w"), 4}});
+    row("typed hash keys in order") << typedHash << "keys"
+                                    << QVariant(QVariantList{QStringLiteral("w"), QStringLiteral("x"),
+                                                             QStringLiteral("y"), QStringLiteral("z")})
+                                    << none;
+    row("int keys in their order") << QVariant::fromValue(QMap<int, int>{{10, 1}, {9, 2}}) << "keys"
+                                   << QVariant(QVariantList{QStringLiteral("9"), QStringLiteral("10")})
+                                   << none;
+    const QVariant ordered = QVariant::fromValue(
+            OrderedMap{{QStringLiteral("z"), 1}, {QStringLiteral("size"), 5}, {QStringLiteral("a"), 3}});
+    row("ordered map key") << ordered << "z" << QVariant(1) << none;
+    row("ordered map key hides size") << ordered << "size" << QVariant(5) << none;
+    row("ordered map count") << ordered << "count" << QVariant(3LL) << none;
+    row("ordered map keys") << ordered << "keys"
+                            << QVariant(QVariantList{QStringLiteral("z"), QStringLiteral("size"),
+                                                     QStringLiteral("a")})
+                            << none;
+    row("ordered map values") << ordered << "values" << QVariant(QVariantList{1, 5, 3}) << none;
+    row("ordered map items") << ordered << "items.0"
+                             << QVariant(QVariantList{QStringLiteral("z"), 1}) << none;
+    row("ordered map unknown") << ordered << "b" << QVariant() << none;
 
     const QVariant point = QVariant::fromValue(Point());
     row("gadget property") << point << "x" << QVariant(3) << none;

@@ -59,6 +59,8 @@ private slots:
     void environment();
     void yamlContext_data();
     void yamlContext();
+    void mappingOrder_data();
+    void mappingOrder();
     void contextFromStandardInput_data();
     void contextFromStandardInput();
     void smartTrim();
@@ -396,6 +398,78 @@ void tst_Tool::yamlContext()
     QVERIFY(run.finished);
     QCOMPARE(run.status, status);
     QCOMPARE(status == 0 ? run.out : run.err, result);
+}
+
+/*
+ * Objects of context files and definitions keep the order written, and
+ * hashes (the environment) come in the order of their keys, in every run:
+ * Qt seeds its hashes anew in each process unless QT_HASH_SEED is 0. The
+ * attribute loop is Django's django/forms/widgets/attrs.html.
+ */
+void tst_Tool::mappingOrder_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("context");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("templateText");
+    QTest::addColumn<QByteArray>("output");
+
+    const QByteArray attrs = R"({% for name, value in widget.attrs.items %} {{ name }}="{{ value }}"{% endfor %})";
+    const QByteArray attrsOutput = R"( id="x" class="c" required="1")";
+    QTest::newRow("json") << QStringLiteral("order.json")
+                          << QByteArray(R"({"widget": {"attrs": {"id": "x", "class": "c", "required": 1}}})")
+                          << QStringList() << attrs << attrsOutput;
+    QTest::newRow("yaml") << QStringLiteral("order.yaml")
+                          << QByteArray("widget:\n  attrs:\n    id: x\n    class: c\n    required: 1\n")
+                          << QStringList() << attrs << attrsOutput;
+    QTest::newRow("definition")
+            << QString() << QByteArray()
+            << QStringList{QStringLiteral("-D"),
+                           QStringLiteral(R"(widget:={"attrs": {"id": "x", "class": "c", "required": 1}})")}
+            << attrs << attrsOutput;
+    QTest::newRow("json_script") << QStringLiteral("order.json")
+                                 << QByteArray(R"({"d": {"z": 1, "a": [{"y": 2, "b": 3}]}})")
+                                 << QStringList() << QByteArray("{{ d|json_script:'i' }}")
+                                 << QByteArray(R"(<script id="i" type="application/json">{"z": 1, "a": [{"y": 2, "b": 3}]}</script>)");
+    QTest::newRow("environment by name")
+            << QString() << QByteArray() << QStringList{QStringLiteral("--env")}
+            << QByteArray("{% for name in env %}{% if 'TORVO_ORDER_' in name %}{{ name|slice:'12:' }}"
+                          "{% endif %}{% endfor %}")
+            << QByteArray("ABCDE");
+}
+
+void tst_Tool::mappingOrder()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, context);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, templateText);
+    QFETCH(QByteArray, output);
+
+    QStringList arguments{QStringLiteral("render")};
+    if (!fileName.isEmpty()) {
+        writeFile(path(fileName), context);
+        arguments << QStringLiteral("-c") << fileName;
+    }
+    arguments << options << QStringLiteral("-");
+    for (const char *name : {"TORVO_ORDER_D", "TORVO_ORDER_B", "TORVO_ORDER_E", "TORVO_ORDER_A",
+                             "TORVO_ORDER_C"})
+        qputenv(name, "1");
+    // No seed (a new one in every process) several times, then the fixed one.
+    for (const char *seed : {"", "", "", "", "", "", "0"}) {
+        if (*seed)
+            qputenv("QT_HASH_SEED", seed);
+        else
+            qunsetenv("QT_HASH_SEED");
+        const Run run = tool(arguments, templateText);
+        QVERIFY(run.finished);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.out, output);
+    }
+    qunsetenv("QT_HASH_SEED");
+    for (const char *name : {"TORVO_ORDER_D", "TORVO_ORDER_B", "TORVO_ORDER_E", "TORVO_ORDER_A",
+                             "TORVO_ORDER_C"})
+        qunsetenv(name);
 }
 
 // Standard input holds JSON or YAML, told apart by the text.

@@ -3,6 +3,8 @@
 
 #include "yamlcontext.h"
 
+#include <torvo/orderedmap.h>
+
 #include <QtTest/QtTest>
 
 #include <cmath>
@@ -17,6 +19,7 @@ private slots:
     void values_data();
     void values();
     void nesting();
+    void mappingOrder();
     void errors_data();
     void errors();
     void textSize_data();
@@ -74,18 +77,37 @@ void tst_YamlContext::nesting()
     QVERIFY(parseYamlContext("o:\n  list: [1, two, [~], {}]\n  anchor: &a {k: v}\n"
                              "copy: *a\ne: []\n",
                              &variables, &error));
-    const QVariantHash object = variables.value(QStringLiteral("o")).toHash();
-    QCOMPARE(variables.value(QStringLiteral("o")).typeId(), QMetaType::QVariantHash);
-    QCOMPARE(object.value(QStringLiteral("list")).toList(),
+    const QVariant object = variables.value(QStringLiteral("o"));
+    QCOMPARE(object.typeId(), qMetaTypeId<Torvo::OrderedMap>());
+    QCOMPARE(object.value<Torvo::OrderedMap>().value(QStringLiteral("list")).toList(),
              (QVariantList{1, QStringLiteral("two"), QVariantList{QVariant::fromValue(nullptr)},
-                           QVariantHash()}));
+                           QVariant::fromValue(Torvo::OrderedMap())}));
     QCOMPARE(variables.value(QStringLiteral("copy")),
-             QVariant(QVariantHash{{QStringLiteral("k"), QStringLiteral("v")}}));
+             QVariant::fromValue(Torvo::OrderedMap{{QStringLiteral("k"), QStringLiteral("v")}}));
     QCOMPARE(variables.value(QStringLiteral("e")), QVariant(QVariantList()));
 
     // An empty file has no variables.
     QVERIFY(parseYamlContext("", &variables, &error));
     QVERIFY(variables.isEmpty());
+}
+
+// Mappings keep their keys in the order written, in block and flow style
+// and through aliases; a key given twice keeps its first place and takes
+// the last value.
+void tst_YamlContext::mappingOrder()
+{
+    QVariantHash variables;
+    JsonError error;
+    QVERIFY(parseYamlContext("block:\n  z: 1\n  b: 2\n  a: 3\n  b: last\n"
+                             "flow: &f {id: x, class: c, required: 1}\n"
+                             "alias: *f\n",
+                             &variables, &error));
+    const auto block = variables.value(QStringLiteral("block")).value<Torvo::OrderedMap>();
+    QCOMPARE(block.keys(), (QStringList{"z", "b", "a"}));
+    QCOMPARE(block.value(QStringLiteral("b")), QVariant(QStringLiteral("last")));
+    for (const char *name : {"flow", "alias"})
+        QCOMPARE(variables.value(QLatin1String(name)).value<Torvo::OrderedMap>().keys(),
+                 (QStringList{"id", "class", "required"}));
 }
 
 // Errors name the line and column (from 1, in characters) of the fault.

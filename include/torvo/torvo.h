@@ -18,6 +18,7 @@
 #include <torvo/metaenumvariable.h>
 #include <torvo/metatype.h>
 #include <torvo/node.h>
+#include <torvo/orderedmap.h>
 #include <torvo/outputstream.h>
 #include <torvo/parser.h>
 #include <torvo/qtlocalizer.h>

@@ -3,7 +3,6 @@
 
 #include <torvo/util.h>
 
-#include <QtCore/qassociativeiterable.h>
 #include <QtCore/qdatetime.h>
 #include <QtCore/qlocale.h>
 #include <QtCore/qobject.h>
@@ -256,12 +255,6 @@ bool isSequence(const QVariant &value)
                 && QMetaType::canConvert(value.metaType(),
                                          QMetaType::fromType<QSequentialIterable>());
     }
-}
-
-bool isMapping(const QVariant &value)
-{
-    return value.isValid()
-            && QMetaType::canConvert(value.metaType(), QMetaType::fromType<QAssociativeIterable>());
 }
 
 QVariantList toList(const QVariant &value)

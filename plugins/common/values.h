@@ -2,6 +2,7 @@
 #ifndef TORVO_PLUGINSUPPORT_VALUES_H
 #define TORVO_PLUGINSUPPORT_VALUES_H
 
+#include <torvo/orderedmap.h>
 #include <torvo/safestring.h>
 
 #include <QtCore/qvariant.h>
@@ -44,8 +45,9 @@ enum class NumberKind { NotANumber, Signed, Unsigned, Floating };
 /// A list-like value: QVariantList, QStringList or another sequential
 /// container; strings and byte arrays are not sequences here.
 [[nodiscard]] bool isSequence(const QVariant &value);
-/// A hash-like value: QVariantHash, QVariantMap or another associative container.
-[[nodiscard]] bool isMapping(const QVariant &value);
+/// A hash-like value: QVariantHash, QVariantMap, OrderedMap or another
+/// associative container; toOrderedMap() walks it in the library's order.
+using Torvo::isMapping;
 /// The elements of a sequence; empty for anything else.
 [[nodiscard]] QVariantList toList(const QVariant &value);
 /// Python's None: a null value (std::nullptr_t, a null QObject pointer).

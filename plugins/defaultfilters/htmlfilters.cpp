@@ -6,7 +6,6 @@
 
 #include <torvo/util.h>
 
-#include <QtCore/qassociativeiterable.h>
 #include <QtCore/qdatetime.h>
 #include <QtCore/qregularexpression.h>
 
@@ -408,8 +407,9 @@ QString jsonDateTime(const QDateTime &dateTime)
 /*
  * JSON as Python's json.dumps() writes it: ", " and ": " between items,
  * non-ASCII characters as \u escapes, NaN and Infinity for the special
- * doubles. Dates and times are ISO 8601 strings; hashes are written with
- * their keys sorted; other values as the string of their text.
+ * doubles. Dates and times are ISO 8601 strings; mappings are written in
+ * their order (toOrderedMap(): an OrderedMap's own, the keys' order for a
+ * hash); other values as the string of their text.
  */
 QString json(const QVariant &value)
 {
@@ -448,7 +448,7 @@ QString json(const QVariant &value)
     default:
         break;
     }
-    if (const std::optional<QString> printed = printedContainer(value, json, jsonString))
+    if (const std::optional<QString> printed = printedContainer(value, json, jsonString, KeyOrder::Mapping))
         return *printed;
     return jsonString(plainText(value));
 }

@@ -5,6 +5,7 @@
 #include "values_p.h"
 
 #include <torvo/metatype.h>
+#include <torvo/orderedmap.h>
 #include <torvo/util.h>
 
 #include <QtCore/qassociativeiterable.h>
@@ -95,6 +96,16 @@ std::optional<QVariantList> elements(const QVariant &value)
     return std::nullopt;
 }
 
+// What Python's iteration of the value gives: elements() or the keys of a
+// mapping, in the order toOrderedMap() walks them.
+std::optional<QVariantList> iterated(const QVariant &value)
+{
+    if (!isMapping(value))
+        return elements(value);
+    const QStringList keys = toOrderedMap(value).keys();
+    return QVariantList(keys.cbegin(), keys.cend());
+}
+
 } // namespace
 
 QVariant dictsort(const Filter &, const QVariant &input, const QVariant &argument, bool)
@@ -128,7 +139,8 @@ QVariant random(const Filter &, const QVariant &input, const QVariant &, bool)
 }
 
 /*
- * The string forms of the elements joined by the argument. With
+ * The string forms of the elements (of a mapping, its keys) joined by the
+ * argument. With
  * auto-escaping on, every element that is not safe is escaped; the
  * separator is escaped unless it is safe, whatever the switch. With
  * auto-escaping off, a list holding anything but strings is left as it is.
@@ -136,7 +148,7 @@ QVariant random(const Filter &, const QVariant &input, const QVariant &, bool)
 QVariant join(const Filter &filter, const QVariant &input, const QVariant &argument,
               bool autoescape)
 {
-    const std::optional<QVariantList> list = elements(input);
+    const std::optional<QVariantList> list = iterated(input);
     if (!list)
         return input;
     const QString separator = filter.conditionalEscape(text(argument)).nested();
@@ -313,12 +325,13 @@ void writeListItems(const Filter &filter, const QVariantList &list, int tabs, bo
  *   ["States", ["Kansas", ["Lawrence", "Topeka"], "Illinois"]]
  *
  * gives States with the children Kansas (with Lawrence and Topeka) and
- * Illinois. Items are escaped unless safe while auto-escaping is on.
+ * Illinois. A mapping gives its keys as items. Items are escaped unless
+ * safe while auto-escaping is on.
  */
 QVariant unorderedList(const Filter &filter, const QVariant &input, const QVariant &,
                        bool autoescape)
 {
-    const std::optional<QVariantList> list = elements(input);
+    const std::optional<QVariantList> list = iterated(input);
     if (!list)
         return QString();
     QString output;

@@ -51,10 +51,11 @@ QVariant pluralize(const Filter &, const QVariant &input, const QVariant &argume
     return QString();
 }
 
-// A Python-like literal of the value, for debugging.
+// A Python-like literal of the value, for debugging; mappings with their
+// keys sorted, as Python's pprint writes dicts.
 QVariant pprint(const Filter &, const QVariant &input, const QVariant &, bool)
 {
-    return repr(input);
+    return sortedRepr(input);
 }
 
 /*

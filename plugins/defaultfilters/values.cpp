@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "values_p.h"
 
+#include <torvo/orderedmap.h>
 #include <torvo/util.h>
 
-#include <QtCore/qassociativeiterable.h>
 #include <QtCore/qlocale.h>
 #include <QtCore/qobject.h>
 #include <QtCore/qsequentialiterable.h>
@@ -110,11 +110,11 @@ QString stringRepr(const QString &text)
 
 /*
  * [item, item] for a sequence and {key: item, key: item} for a mapping,
- * with keys in sorted order, each item and key printed by the functions
- * given; nothing for any other value.
+ * each item and key printed by the functions given; nothing for any other
+ * value. The keys come in the mapping's order (toOrderedMap()), or sorted.
  */
 std::optional<QString> printedContainer(const QVariant &value, QString (*printItem)(const QVariant &),
-                                        QString (*printKey)(const QString &))
+                                        QString (*printKey)(const QString &), KeyOrder order)
 {
     if (isSequence(value) || isMapping(value))
         checkNestingDepth(QStringLiteral("Value"));
@@ -125,20 +125,24 @@ std::optional<QString> printedContainer(const QVariant &value, QString (*printIt
         return QLatin1Char('[') + items.join(QLatin1String(", ")) + QLatin1Char(']');
     }
     if (isMapping(value)) {
+        const OrderedMap map = toOrderedMap(value);
         QList<std::pair<QString, QString>> items;
-        const auto iterable = value.value<QAssociativeIterable>();
-        for (auto it = iterable.begin(); it != iterable.end(); ++it)
-            items.append({it.key().toString(), printItem(it.value())});
-        std::sort(items.begin(), items.end());
+        items.reserve(map.size());
+        for (auto it = map.begin(); it != map.end(); ++it)
+            items.append({it.key(), printItem(it.value())});
+        if (order == KeyOrder::Sorted)
+            std::sort(items.begin(), items.end());
         QStringList entries;
-        for (const auto &[key, item] : items)
+        for (const auto &[key, item] : std::as_const(items))
             entries.append(printKey(key) + QLatin1String(": ") + item);
         return QLatin1Char('{') + entries.join(QLatin1String(", ")) + QLatin1Char('}');
     }
     return std::nullopt;
 }
 
-QString repr(const QVariant &value)
+namespace {
+
+QString reprIn(const QVariant &value, QString (*printItem)(const QVariant &), KeyOrder order)
 {
     if (isNull(value))
         return QString();
@@ -153,9 +157,22 @@ QString repr(const QVariant &value)
     default:
         break;
     }
-    if (const std::optional<QString> printed = printedContainer(value, repr, stringRepr))
+    if (const std::optional<QString> printed =
+                printedContainer(value, printItem, stringRepr, order))
         return *printed;
     return plainText(value);
+}
+
+} // namespace
+
+QString repr(const QVariant &value)
+{
+    return reprIn(value, repr, KeyOrder::Mapping);
+}
+
+QString sortedRepr(const QVariant &value)
+{
+    return reprIn(value, sortedRepr, KeyOrder::Sorted);
 }
 
 qsizetype characterCount(const QString &text)

@@ -42,14 +42,22 @@ using PluginSupport::toList;
 /// Python's repr() of a string: in quotes, with backslash escapes.
 [[nodiscard]] QString stringRepr(const QString &text);
 /// A Python-like literal of a value: numbers, quoted strings, [lists] and
-/// {hashes} with sorted keys; booleans and None in their Qt forms.
+/// {mappings} in their own order (toOrderedMap()); booleans and None in
+/// their Qt forms.
 [[nodiscard]] QString repr(const QVariant &value);
+/// repr() with the keys of every mapping in it sorted, as Python's pprint
+/// writes dicts.
+[[nodiscard]] QString sortedRepr(const QVariant &value);
 
-/// [item, ...] for a sequence, {key: item, ...} for a mapping (keys sorted),
-/// printed by the functions given; nothing for other values.
+/// The order of the keys when a mapping is printed.
+enum class KeyOrder { Mapping, Sorted };
+
+/// [item, ...] for a sequence, {key: item, ...} for a mapping, printed by
+/// the functions given; nothing for other values.
 [[nodiscard]] std::optional<QString> printedContainer(const QVariant &value,
                                                       QString (*printItem)(const QVariant &),
-                                                      QString (*printKey)(const QString &));
+                                                      QString (*printKey)(const QString &),
+                                                      KeyOrder order);
 
 /// The number of characters as Python counts them (code points).
 [[nodiscard]] qsizetype characterCount(const QString &text);

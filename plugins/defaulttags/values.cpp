@@ -7,7 +7,6 @@
 #include <torvo/safestring.h>
 #include <torvo/util.h>
 
-#include <QtCore/qassociativeiterable.h>
 #include <QtCore/qobject.h>
 
 #include <algorithm>
@@ -169,12 +168,8 @@ std::optional<bool> containsValue(const QVariant &container, const QVariant &ite
             return equalValues(item, element);
         });
     }
-    if (isMapping(container)) {
-        if (!isString(item))
-            return false;
-        const auto iterable = container.value<QAssociativeIterable>();
-        return iterable.find(QVariant(plainText(item))) != iterable.end();
-    }
+    if (isMapping(container))
+        return isString(item) && toOrderedMap(container).contains(plainText(item));
     return std::nullopt;
 }
 
@@ -221,8 +216,6 @@ QVariantList iterationValues(const QVariant &value)
         return *static_cast<const QVariantList *>(value.constData());
     if (isString(value))
         return charactersOf(plainText(value));
-    if (type == QMetaType::QVariantHash)
-        return keysOf(static_cast<const QVariantHash *>(value.constData())->keys());
     if (type == QMetaType::QVariantMap)
         return keysOf(static_cast<const QVariantMap *>(value.constData())->keys());
     if (type == qMetaTypeId<GroupedResult>()) {
@@ -231,13 +224,8 @@ QVariantList iterationValues(const QVariant &value)
     }
     if (isSequence(value))
         return toList(value);
-    if (isMapping(value)) {
-        QVariantList keys;
-        const auto iterable = value.value<QAssociativeIterable>();
-        for (auto it = iterable.begin(); it != iterable.end(); ++it)
-            keys.append(it.key());
-        return keys;
-    }
+    if (isMapping(value))
+        return keysOf(toOrderedMap(value).keys());
     return {};
 }
 

@@ -101,8 +101,9 @@ void registerValueTypes();
 
 /*
  * The items a for loop visits: the elements of a list or of anything Qt can
- * iterate as a sequence, the characters of a string, the keys of a hash (in
- * the container's own order), the grouper and list of a group. Anything
+ * iterate as a sequence, the characters of a string, the keys of a mapping
+ * (in the order toOrderedMap() gives: a hash's sorted), the grouper and list
+ * of a group. Anything
  * else gives no items.
  */
 [[nodiscard]] QVariantList iterationValues(const QVariant &value);

@@ -5,10 +5,10 @@
 
 #include <torvo/filter.h>
 #include <torvo/metatype.h>
+#include <torvo/orderedmap.h>
 #include <torvo/safestring.h>
 #include <torvo/util.h>
 
-#include <QtCore/qassociativeiterable.h>
 #include <QtCore/qdatetime.h>
 #include <QtCore/qmetaobject.h>
 #include <QtCore/qscopeguard.h>
@@ -112,12 +112,12 @@ QJSValue ScriptValues::toScript(const QVariant &value, int depth) const
         return objectToScript(value.value<QObject *>(), depth);
     if (type.flags() & QMetaType::IsGadget)
         return gadgetToScript(value, depth);
-    if (type.id() == QMetaType::QVariantHash || type.id() == QMetaType::QVariantMap
-        || value.canConvert<QAssociativeIterable>()) {
-        const QAssociativeIterable hash = value.value<QAssociativeIterable>();
+    if (Torvo::isMapping(value)) {
+        // Properties in the order templates walk the mapping.
+        const Torvo::OrderedMap map = Torvo::toOrderedMap(value);
         QJSValue object = m_engine->newObject();
-        for (auto it = hash.begin(); it != hash.end(); ++it)
-            object.setProperty(it.key().toString(), toScript(it.value(), depth + 1));
+        for (auto it = map.begin(); it != map.end(); ++it)
+            object.setProperty(it.key(), toScript(it.value(), depth + 1));
         return object;
     }
     if (value.canConvert<QSequentialIterable>() && type.id() != QMetaType::QByteArray) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <torvo/metaenumvariable.h>
 #include <torvo/metatype.h>
+#include <torvo/orderedmap.h>
 #include <torvo/safestring.h>
 
 #include "render/sandbox_p.h"
@@ -270,38 +271,39 @@ QVariant sequenceLookup(const QVariant &object, const QString &property)
 /*
  * Keys come first, so a key named "size" hides the size. Then:
  *   size, count   the number of entries
- *   items         [[key, value], ...] in iteration order
- *   keys, values  the keys or the values, in iteration order
+ *   items         [[key, value], ...] in the mapping's order (toOrderedMap())
+ *   keys, values  the keys or the values, in that order
  */
-template <typename Container>
-QVariant associativeAttribute(const Container &container, const QString &property)
+QVariant associativeAttribute(const QVariant &object, qsizetype size, const QString &property)
 {
     if (property == QLatin1String("size") || property == QLatin1String("count"))
-        return static_cast<long long>(container.size());
+        return static_cast<long long>(size);
     const bool items = property == QLatin1String("items");
     const bool keys = property == QLatin1String("keys");
     const bool values = property == QLatin1String("values");
     if (!items && !keys && !values)
         return {};
+    const OrderedMap map = toOrderedMap(object);
     QVariantList list;
-    list.reserve(container.size());
-    for (auto it = container.begin(); it != container.end(); ++it) {
+    list.reserve(map.size());
+    for (auto it = map.begin(); it != map.end(); ++it) {
         if (items)
-            list.append(QVariant(QVariantList{QVariant(it.key()), QVariant(it.value())}));
+            list.append(QVariant(QVariantList{QVariant(it.key()), it.value()}));
         else
-            list.append(keys ? QVariant(it.key()) : QVariant(it.value()));
+            list.append(keys ? QVariant(it.key()) : it.value());
     }
     return list;
 }
 
-// A key of a hash or a map (found as rendering finds it in place), else
-// one of the container's attributes.
+// A key of a hash, a map or an OrderedMap (found as rendering finds it in
+// place), else one of the container's attributes.
 template <typename Container>
 QVariant keyedLookup(const QVariant &object, const QString &property)
 {
     if (const QVariant *value = findKey(object, property))
         return *value;
-    return associativeAttribute(*static_cast<const Container *>(object.constData()), property);
+    return associativeAttribute(
+            object, static_cast<const Container *>(object.constData())->size(), property);
 }
 
 QVariant associativeLookup(const QVariant &object, const QString &property)
@@ -310,7 +312,7 @@ QVariant associativeLookup(const QVariant &object, const QString &property)
     const auto it = iterable.find(QVariant(property));
     if (it != iterable.end())
         return it.value();
-    return associativeAttribute(iterable, property);
+    return associativeAttribute(object, iterable.size(), property);
 }
 
 // Q_GADGET values: a property by name, else an enumeration or key. Nothing
@@ -405,6 +407,8 @@ QVariant MetaType::lookup(const QVariant &object, const QString &property)
                                        property);
         break;
     default:
+        if (id == orderedMapTypeId())
+            return keyedLookup<OrderedMap>(object, property);
         break;
     }
 

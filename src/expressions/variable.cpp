@@ -116,14 +116,7 @@ VariablePrivate *emptyVariable()
 // Whether object holds property with a null value, rather than lacking it.
 bool holdsNull(const QVariant &object, const QString &property)
 {
-    switch (object.typeId()) {
-    case QMetaType::QVariantHash:
-        return static_cast<const QVariantHash *>(object.constData())->contains(property);
-    case QMetaType::QVariantMap:
-        return static_cast<const QVariantMap *>(object.constData())->contains(property);
-    default:
-        return false;
-    }
+    return findKey(object, property) != nullptr;
 }
 
 /*

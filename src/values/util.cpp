@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <torvo/exception.h>
 #include <torvo/metaenumvariable.h>
+#include <torvo/orderedmap.h>
 #include <torvo/util.h>
 
 #include <QtCore/qassociativeiterable.h>
@@ -72,8 +73,8 @@ QString unescapeStringLiteral(const QString &input)
  *   int, long long, double,
  *   float, char             greater than zero (negative numbers are false)
  *   unsigned types          not zero
- *   QVariantList, QVariantHash and other sequences and associative
- *   containers              not empty
+ *   QVariantList, QVariantHash, OrderedMap and other sequences and
+ *   associative containers  not empty
  *   QObject pointers        not null, and the "__true__" property if it has one
  *   anything else           its text is not empty
  */
@@ -109,6 +110,8 @@ bool variantIsTrue(const QVariant &variant)
     }
     if (variant.typeId() == safeStringId())
         return !stored<SafeString>(variant).nested().isEmpty();
+    if (variant.typeId() == qMetaTypeId<OrderedMap>())
+        return !stored<OrderedMap>(variant).isEmpty();
     // Pointers to QObject subclasses are judged like QObject pointers.
     if (isQObjectPointer(variant))
         return objectIsTrue(variant.value<QObject *>());

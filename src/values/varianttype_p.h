@@ -25,28 +25,36 @@ inline int variantTypeId(const QVariant &value)
     return value.typeId();
 }
 
+/// The type id of OrderedMap.
+int orderedMapTypeId();
+
+/// The value under key in an OrderedMap; null when object is none, or has
+/// no such key. Out of line, to keep the paths of hashes and maps short.
+const QVariant *findOrderedMapKey(int id, const QVariant &object, const QString &key);
+
 /*
- * The value under key in a hash or a map, read where the container holds
+ * The value under key in a hash or a map (an OrderedMap too), read where the container holds
  * it; null when object is neither, or has no such key. Lookups that find
  * a key here skip MetaType::lookup, whose result would be a copy; any
  * other case is left to it.
  */
 inline const QVariant *findKey(const QVariant &object, const QString &key)
 {
-    switch (variantTypeId(object)) {
-    case QMetaType::QVariantHash: {
+    const int id = variantTypeId(object);
+    if (id == QMetaType::QVariantHash) {
         const auto &hash = *static_cast<const QVariantHash *>(object.constData());
         const auto it = hash.constFind(key);
         return it == hash.cend() ? nullptr : &*it;
     }
-    case QMetaType::QVariantMap: {
+    if (id == QMetaType::QVariantMap) {
         const auto &map = *static_cast<const QVariantMap *>(object.constData());
         const auto it = map.constFind(key);
         return it == map.cend() ? nullptr : &*it;
     }
-    default:
-        return nullptr;
-    }
+    // OrderedMap, like every type of the library's own, is a user type.
+    if (Q_UNLIKELY(id >= QMetaType::User))
+        return findOrderedMapKey(id, object, key);
+    return nullptr;
 }
 
 } // namespace Torvo

@@ -30,9 +30,9 @@ bool isVariableName(const QString &name)
 // is read as the one element of an array.
 QVariant jsonValue(const QString &name, const QString &json)
 {
+    const QByteArray array = QByteArray("[") + json.toUtf8() + QByteArray("\n]");
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(
-            QByteArray("[") + json.toUtf8() + QByteArray("\n]"), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(array, &error);
     if (error.error != QJsonParseError::NoError || document.array().size() != 1)
         throw ToolError{UsageFailed,
                         QStringLiteral("-D %1:= needs one JSON value, not '%2'%3")
@@ -40,7 +40,7 @@ QVariant jsonValue(const QString &name, const QString &json)
                                      error.error == QJsonParseError::NoError
                                              ? QString()
                                              : QStringLiteral(" (%1)").arg(error.errorString()))};
-    return jsonToVariant(document.array().first());
+    return jsonToVariant(array).toList().first();
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "jsoncontext.h"
 
-#include <QtCore/qjsonarray.h>
-#include <QtCore/qjsondocument.h>
-#include <QtCore/qjsonobject.h>
+#include <torvo/orderedmap.h>
 
+#include <QtCore/qjsondocument.h>
+
+#include <cmath>
 #include <limits>
 
 namespace TorvoTool {
+
+using Torvo::OrderedMap;
 
 namespace {
 
@@ -58,45 +61,193 @@ qsizetype firstNonWhitespace(const QByteArray &json)
     return i;
 }
 
-} // namespace
 
-QVariant jsonToVariant(const QJsonValue &value)
+/*
+ * Reads a JSON text that Qt's parser has accepted into template values,
+ * keeping the members of objects in the order they are written: Qt's own
+ * document sorts them. Since the text is known to be valid, every step can
+ * take the next token for what it must be. The values are those Qt's
+ * parser gives: a key written twice keeps its first place and takes the
+ * last value; a number is an integer when it is one and fits 64 bits (so
+ * 2.0 and 2e3 are integers too), else a double.
+ */
+class DocumentReader
 {
-    switch (value.type()) {
-    case QJsonValue::Object: {
-        const QJsonObject object = value.toObject();
-        QVariantHash hash;
-        for (auto it = object.begin(); it != object.end(); ++it)
-            hash.insert(it.key(), jsonToVariant(it.value()));
-        return hash;
+public:
+    explicit DocumentReader(const QByteArray &json)
+        : m_json(json)
+    {
+        // Qt's parser passes over a byte order mark.
+        if (m_json.startsWith("\xef\xbb\xbf"))
+            m_position = 3;
     }
-    case QJsonValue::Array: {
-        const QJsonArray array = value.toArray();
-        QVariantList list;
-        list.reserve(array.size());
-        for (const QJsonValue &element : array)
-            list.append(jsonToVariant(element));
-        return list;
+
+    QVariant value()
+    {
+        skipWhitespace();
+        switch (peek()) {
+        case '{':
+            return object();
+        case '[':
+            return array();
+        case '"':
+            return string();
+        case 't':
+            m_position += 4;
+            return true;
+        case 'f':
+            m_position += 5;
+            return false;
+        case 'n':
+            m_position += 4;
+            return QVariant::fromValue(nullptr);
+        default:
+            return number();
+        }
     }
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double: {
-        const QVariant number = value.toVariant();
-        if (number.typeId() != QMetaType::LongLong)
-            return number.toDouble();
-        const qlonglong integer = number.toLongLong();
+
+private:
+    [[nodiscard]] char peek() const
+    {
+        return m_position < m_json.size() ? m_json.at(m_position) : '\0';
+    }
+
+    void skipWhitespace()
+    {
+        while (m_position < m_json.size() && isJsonWhitespace(m_json.at(m_position)))
+            ++m_position;
+    }
+
+    // Takes the next character, after whitespace, when it is c.
+    bool take(char c)
+    {
+        skipWhitespace();
+        if (peek() != c)
+            return false;
+        ++m_position;
+        return true;
+    }
+
+    QVariant object()
+    {
+        ++m_position; // {
+        OrderedMap members;
+        if (take('}'))
+            return QVariant::fromValue(members);
+        do {
+            skipWhitespace();
+            const QString key = string();
+            take(':');
+            members.insert(key, value());
+        } while (take(','));
+        take('}');
+        return QVariant::fromValue(members);
+    }
+
+    QVariant array()
+    {
+        ++m_position; // [
+        QVariantList elements;
+        if (take(']'))
+            return elements;
+        do
+            elements.append(value());
+        while (take(','));
+        take(']');
+        return elements;
+    }
+
+    QString string()
+    {
+        ++m_position; // "
+        QString text;
+        qsizetype plainStart = m_position;
+        const auto flushPlain = [&] {
+            text += QString::fromUtf8(m_json.constData() + plainStart, m_position - plainStart);
+        };
+        while (m_position < m_json.size() && m_json.at(m_position) != '"') {
+            if (m_json.at(m_position) != '\\') {
+                ++m_position;
+                continue;
+            }
+            flushPlain();
+            text += escaped(m_json.at(m_position + 1));
+            plainStart = m_position;
+        }
+        flushPlain();
+        ++m_position; // "
+        return text;
+    }
+
+    // The character of the escape at the current position, which it passes.
+    QChar escaped(char kind)
+    {
+        m_position += 2;
+        switch (kind) {
+        case 'b':
+            return QLatin1Char('\b');
+        case 'f':
+            return QLatin1Char('\f');
+        case 'n':
+            return QLatin1Char('\n');
+        case 'r':
+            return QLatin1Char('\r');
+        case 't':
+            return QLatin1Char('\t');
+        case 'u': {
+            // One UTF-16 unit; a surrogate pair is two escapes in a row.
+            const char16_t unit = char16_t(m_json.mid(m_position, 4).toUShort(nullptr, 16));
+            m_position += 4;
+            return QChar(unit);
+        }
+        default: // " \ /
+            return QLatin1Char(kind);
+        }
+    }
+
+    QVariant number()
+    {
+        const qsizetype start = m_position;
+        bool integral = true;
+        while (m_position < m_json.size()) {
+            const char c = m_json.at(m_position);
+            if (c == '.' || c == 'e' || c == 'E')
+                integral = false;
+            else if (c != '-' && c != '+' && (c < '0' || c > '9'))
+                break;
+            ++m_position;
+        }
+        const QByteArray text = m_json.mid(start, m_position - start);
+        bool ok = false;
+        if (integral) {
+            const qlonglong integer = text.toLongLong(&ok);
+            if (ok)
+                return integerValue(integer);
+        }
+        const double number = text.toDouble();
+        // An integral double within 64 bits is an integer, as Qt keeps it.
+        if (number >= -9223372036854775808.0 && number < 9223372036854775808.0
+            && number == std::trunc(number))
+            return integerValue(qlonglong(number));
+        return number;
+    }
+
+    static QVariant integerValue(qlonglong integer)
+    {
         if (integer >= std::numeric_limits<int>::min() && integer <= std::numeric_limits<int>::max())
             return int(integer);
         return integer;
     }
-    case QJsonValue::Bool:
-        return value.toBool();
-    case QJsonValue::Null:
-        return QVariant::fromValue(nullptr);
-    case QJsonValue::Undefined:
-        break;
-    }
-    return {};
+
+    const QByteArray &m_json;
+    qsizetype m_position = 0;
+};
+
+} // namespace
+
+QVariant jsonToVariant(const QByteArray &json)
+{
+    return DocumentReader(json).value();
 }
 
 bool parseJsonContext(const QByteArray &json, QVariantHash *variables, JsonError *error)
@@ -113,7 +264,7 @@ bool parseJsonContext(const QByteArray &json, QVariantHash *variables, JsonError
         error->message = QStringLiteral("the context must be a JSON object");
         return false;
     }
-    *variables = jsonToVariant(document.object()).toHash();
+    *variables = jsonToVariant(json).value<OrderedMap>().toHash();
     return true;
 }
 

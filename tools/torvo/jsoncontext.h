@@ -3,7 +3,6 @@
 #define TORVO_TOOL_JSONCONTEXT_H
 
 #include <QtCore/qbytearray.h>
-#include <QtCore/qjsonvalue.h>
 #include <QtCore/qstring.h>
 #include <QtCore/qvariant.h>
 
@@ -18,9 +17,10 @@ struct JsonError
 };
 
 /*
- * The template value of a JSON value:
+ * The template value of a JSON text that Qt's parser accepts
+ * (QJsonDocument::fromJson()):
  *
- *     object          QVariantHash
+ *     object          Torvo::OrderedMap, its members in the order written
  *     array           QVariantList
  *     string          QString
  *     integer         int, or long long when it does not fit an int
@@ -29,10 +29,12 @@ struct JsonError
  *     null            a null value, std::nullptr_t (None to the filters;
  *                     renders as nothing)
  *
- * Qt's parser keeps a number as an integer when its value is integral and
- * fits 64 bits, so 2.0 and 2e3 arrive as integers too.
+ * As Qt's parser does, a number is an integer when its value is integral
+ * and fits 64 bits, so 2.0 and 2e3 arrive as integers too, and a key
+ * written twice in an object takes the last value (in the first place, as
+ * Python's json module has it).
  */
-[[nodiscard]] QVariant jsonToVariant(const QJsonValue &value);
+[[nodiscard]] QVariant jsonToVariant(const QByteArray &json);
 
 /*
  * Parses a context file: a JSON object whose members become the variables.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "yamlcontext.h"
 
+#include <torvo/orderedmap.h>
+
 #include <QtCore/qlocale.h>
 #include <QtCore/qregularexpression.h>
 
@@ -168,10 +170,11 @@ public:
             return list;
         }
         case YAML::NodeType::Map: {
-            QVariantHash hash;
+            // In the order written; a key given twice keeps its first place.
+            Torvo::OrderedMap map;
             for (const auto &entry : node)
-                hash.insert(key(entry.first), convert(entry.second));
-            return hash;
+                map.insert(key(entry.first), convert(entry.second));
+            return QVariant::fromValue(map);
         }
         case YAML::NodeType::Null:
             return QVariant::fromValue(nullptr);
@@ -227,7 +230,7 @@ bool parseYamlContext(const QByteArray &yaml, QVariantHash *variables, JsonError
                             QStringLiteral("the context must be a mapping of names to values")};
         }
         Bounds(maxBytes).check(document, 0);
-        *variables = Converter().convert(document).toHash();
+        *variables = Converter().convert(document).value<Torvo::OrderedMap>().toHash();
         return true;
     } catch (const YAML::DeepRecursion &e) { // the parser's own bound, near ours
         *error = positionOf(yaml, e.mark);
