@@ -120,6 +120,17 @@ Response rawGet(quint16 port, const QByteArray &target, const QByteArray &hostLi
     return response;
 }
 
+/// Asks for the event stream of a page of generation since.
+bool openEventStream(QTcpSocket &stream, quint16 port, int since)
+{
+    stream.connectToHost(QHostAddress::LocalHost, port);
+    if (!stream.waitForConnected(stepTimeoutMs))
+        return false;
+    stream.write("GET /_torvo/events?since=" + QByteArray::number(since)
+                 + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    return true;
+}
+
 /// Reads an event stream until it holds text, or the time runs out.
 bool waitForStreamText(QTcpSocket &stream, QByteArray *received, const QByteArray &text)
 {
@@ -391,10 +402,7 @@ void tst_Serve::liveReload()
     const int generation = match.captured(1).toInt();
 
     QTcpSocket stream;
-    stream.connectToHost(QHostAddress::LocalHost, m_server->port());
-    QVERIFY(stream.waitForConnected(stepTimeoutMs));
-    stream.write("GET /_torvo/events?since=" + QByteArray::number(generation)
-                 + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    QVERIFY(openEventStream(stream, m_server->port(), generation));
     QByteArray received;
     QVERIFY(waitForStreamText(stream, &received, "retry: 1000\n\n"));
     QVERIFY2(received.contains("Content-Type: text/event-stream"), received.constData());
@@ -417,10 +425,7 @@ void tst_Serve::liveReload()
 
     // A page made from an older generation hears of the newer one at once.
     QTcpSocket late;
-    late.connectToHost(QHostAddress::LocalHost, m_server->port());
-    QVERIFY(late.waitForConnected(stepTimeoutMs));
-    late.write("GET /_torvo/events?since=" + QByteArray::number(generation)
-               + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    QVERIFY(openEventStream(late, m_server->port(), generation));
     QByteArray lateReceived;
     QVERIFY(waitForStreamText(late, &lateReceived,
                               "data: " + QByteArray::number(generation + 2) + "\n\n"));
