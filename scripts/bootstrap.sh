@@ -5,7 +5,8 @@
 #                   example through the torvo tool to standard output (the
 #                   set-up goes to standard error, so standard output is the
 #                   report)
-#   test            install what is missing, configure, build and run the tests
+#   test            install what is missing (Chromium too, for the browser test
+#                   of torvo serve), configure, build and run the tests
 #   test-threads    the tests of concurrent use (one engine and one template
 #                   shared by many threads; the engine, loader, filter
 #                   expression and scriptable-tags tests) built with
@@ -53,10 +54,14 @@ fuzz)
     ;;
 esac
 
+# Debian's Qt HTTP Server package lacks its dependency on the WebSockets one;
 # dpkg-dev: cpack's dpkg-shlibdeps, for the test of the Debian packages;
 # abigail-tools: abidw and abidiff, for scripts/abi-check.sh.
 packages=(g++ cmake ninja-build qt6-base-dev qt6-l10n-tools libyaml-cpp-dev qt6-declarative-dev
-    dpkg-dev abigail-tools)
+    qt6-httpserver-dev qt6-websockets-dev dpkg-dev abigail-tools)
+# What the browser test of torvo serve drives: headless Chromium through its
+# DevTools protocol.
+browser_test_packages=(chromium python3 python3-websocket)
 bench_packages=(libbenchmark-dev)
 tsan_packages=(clang libclang-rt-14-dev)
 # What the ThreadSanitizer build compiles and runs.
@@ -151,7 +156,7 @@ example)
         examples/report/report.html
     ;;
 test)
-    install_missing "${packages[@]}"
+    install_missing "${packages[@]}" "${browser_test_packages[@]}"
     configure_and_build
     ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)"
     ;;

@@ -207,6 +207,22 @@ void tst_Tool::standardInput()
     QVERIFY(run.finished);
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QByteArray("hello stdin"));
+
+    // Context files are read in order, a later one's variables first.
+    writeFile(path(QStringLiteral("stdin.yaml")), "who: yaml\nother: 1\n");
+    run = tool({QStringLiteral("render"), QStringLiteral("-c"), QStringLiteral("stdin.yaml"),
+                QStringLiteral("-c"), QStringLiteral("-"), QStringLiteral("stdin.txt")},
+               R"({"who": "stdin"})");
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray("hello stdin"));
+    // Standard input is read once.
+    run = tool({QStringLiteral("render"), QStringLiteral("-c"), QStringLiteral("stdin.yaml"),
+                QStringLiteral("-c"), QStringLiteral("-"), QStringLiteral("-")},
+               R"({"who": "stdin"})");
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("cannot both come from standard input"), run.err.constData());
 }
 
 /*

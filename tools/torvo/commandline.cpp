@@ -17,6 +17,11 @@ namespace {
 const QString renderCommand = QStringLiteral("render");
 const QString checkCommand = QStringLiteral("check");
 const QString extractCommand = QStringLiteral("extract");
+const QString serveCommand = QStringLiteral("serve");
+
+// What one render of torvo serve may take unless the options say otherwise.
+constexpr std::chrono::milliseconds serveTimeLimit{5000};
+constexpr qsizetype serveOutputLimit = qsizetype(64) << 20;
 
 QString overview()
 {
@@ -34,6 +39,8 @@ QString overview()
             "  extract [options] TEMPLATE_OR_DIR...\n"
             "                              write the translatable strings to a Qt\n"
             "                              Linguist .ts file\n"
+            "  serve [options] DIR         preview the templates of a directory in a\n"
+            "                              browser, reloaded as they change\n"
             "\n"
             "Options:\n"
             "  -h, --help                  show this help\n"
@@ -111,20 +118,32 @@ struct EngineOptionSet
     }
 };
 
-/// The usage line of a command in place of QCommandLineParser's own.
-QString commandHelp(const QCommandLineParser &parser, const QString &usage)
+/*
+ * Parses the arguments of command (throwing a usage error for what the
+ * parser refuses); on --help, puts the command's help into commandLine,
+ * with usage in place of QCommandLineParser's own usage line, and returns
+ * true.
+ */
+bool parseArguments(QCommandLineParser &parser, const QStringList &arguments,
+                    const QCommandLineOption &help, const QString &command, const QString &usage,
+                    CommandLine *commandLine)
 {
-    const QString help = parser.helpText();
-    const qsizetype firstLineEnd = help.indexOf(QLatin1Char('\n'));
-    return QLatin1String("Usage: torvo ") + usage + help.mid(firstLineEnd);
+    if (!parser.parse(arguments))
+        throw usageError(parser.errorText(), command);
+    if (!parser.isSet(help))
+        return false;
+    const QString text = parser.helpText();
+    const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
+    commandLine->text = QLatin1String("Usage: torvo ") + usage + text.mid(firstLineEnd);
+    return true;
 }
 
-Definition definition(const QString &argument)
+Definition definition(const QString &argument, const QString &command)
 {
     try {
         return parseDefinition(argument);
     } catch (const ToolError &error) {
-        throw usageError(error.message, renderCommand);
+        throw usageError(error.message, command);
     }
 }
 
@@ -138,7 +157,7 @@ QString checkedLocale(const QString &name, const QString &command)
 }
 
 /// A size with an optional K, M or G suffix (powers of 1024), at least 1.
-qsizetype outputSize(const QString &argument)
+qsizetype outputSize(const QString &argument, const QString &command)
 {
     static const QString suffixes = QStringLiteral("KMG");
     QString digits = argument.trimmed();
@@ -156,13 +175,13 @@ qsizetype outputSize(const QString &argument)
         || digits.startsWith(QLatin1Char('+')))
         throw usageError(QStringLiteral("--max-output needs a size such as 5000, 64K or 2M, "
                                         "not '%1'").arg(argument),
-                         renderCommand);
+                         command);
     return qsizetype(number) << shift;
 }
 
 /// --autoescape MODE, or --no-autoescape for off; auto when neither is given.
 AutoescapeMode autoescapeMode(const QCommandLineParser &parser, const QCommandLineOption &mode,
-                              const QCommandLineOption &off)
+                              const QCommandLineOption &off, const QString &command)
 {
     if (!parser.isSet(mode))
         return parser.isSet(off) ? AutoescapeMode::Off : AutoescapeMode::Auto;
@@ -170,13 +189,77 @@ AutoescapeMode autoescapeMode(const QCommandLineParser &parser, const QCommandLi
     if (!chosen)
         throw usageError(QStringLiteral("--autoescape takes auto, on or off, not '%1'")
                                  .arg(parser.value(mode)),
-                         renderCommand);
+                         command);
     if (parser.isSet(off) && *chosen != AutoescapeMode::Off)
         throw usageError(QStringLiteral("--no-autoescape contradicts --autoescape %1")
                                  .arg(parser.value(mode)),
-                         renderCommand);
+                         command);
     return *chosen;
 }
+
+/// The options that set up the templates' render: context, definitions,
+/// escaping, locale and the output limit; render and serve take them.
+struct TemplateOptionSet
+{
+    QCommandLineOption context{
+            {QStringLiteral("c"), QStringLiteral("context")},
+            QStringLiteral("Take the variables from the JSON object in FILE, or the YAML "
+                           "mapping in a .yaml or .yml FILE (- for standard input, JSON or "
+                           "YAML); a later FILE overrides an earlier one (repeatable)."),
+            QStringLiteral("FILE")};
+    QCommandLineOption define{
+            {QStringLiteral("D"), QStringLiteral("define")},
+            QStringLiteral("Set the variable NAME to the string VALUE, or with NAME:=JSON to a "
+                           "JSON value, after the context file (repeatable)."),
+            QStringLiteral("NAME=VALUE")};
+    QCommandLineOption autoescape{
+            QStringLiteral("autoescape"),
+            QStringLiteral("Escape values for HTML: auto (the default) for templates named "
+                           "*.html, *.htm, *.xhtml, *.xml or *.svg (also before a suffix such "
+                           "as .in, .tpl or .j2) and standard input, on or off."),
+            QStringLiteral("MODE")};
+    QCommandLineOption noAutoescape{QStringLiteral("no-autoescape"),
+                                    QStringLiteral("The same as --autoescape off.")};
+    QCommandLineOption locale{QStringLiteral("locale"),
+                              QStringLiteral("Format and translate for the locale NAME "
+                                             "(such as de_DE)."),
+                              QStringLiteral("NAME")};
+    QCommandLineOption catalog{QStringLiteral("catalog"),
+                               QStringLiteral("Translate with the catalog FILE.qm too, for "
+                                              "the --locale, or with FILE.ts compiled by "
+                                              "Qt's lrelease (repeatable)."),
+                               QStringLiteral("FILE")};
+    QCommandLineOption maxOutput{QStringLiteral("max-output"),
+                                 QStringLiteral("Fail when the output would pass SIZE "
+                                                "characters (K, M, G: units of 1024)."),
+                                 QStringLiteral("SIZE")};
+
+    void addTo(QCommandLineParser &parser) const
+    {
+        parser.addOptions(
+                {context, define, autoescape, noAutoescape, locale, catalog, maxOutput});
+    }
+
+    /// Fills in these options; throws ToolError (UsageFailed) pointing to
+    /// the help of command for what it cannot accept.
+    void read(const QCommandLineParser &parser, RenderOptions *options,
+              const QString &command) const
+    {
+        options->contextPaths = parser.values(context);
+        if (options->contextPaths.count(standardStreamName()) > 1)
+            throw usageError(QStringLiteral("standard input can be read only once"), command);
+        for (const QString &argument : parser.values(define))
+            options->definitions.append(definition(argument, command));
+        options->autoescape = autoescapeMode(parser, autoescape, noAutoescape, command);
+        if (parser.isSet(locale))
+            options->locale = checkedLocale(parser.value(locale), command);
+        options->catalogs = parser.values(catalog);
+        if (!options->catalogs.isEmpty() && options->locale.isEmpty())
+            throw usageError(QStringLiteral("--catalog needs a --locale"), command);
+        if (parser.isSet(maxOutput))
+            options->maxOutput = outputSize(parser.value(maxOutput), command);
+    }
+};
 
 CommandLine parseRender(const QStringList &arguments)
 {
@@ -184,44 +267,13 @@ CommandLine parseRender(const QStringList &arguments)
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     const QCommandLineOption help = helpOption();
     parser.addOption(help);
-    const QCommandLineOption context(
-            {QStringLiteral("c"), QStringLiteral("context")},
-            QStringLiteral("Take the variables from the JSON object in FILE, or the YAML "
-                           "mapping in a .yaml or .yml FILE (- for standard input, JSON or "
-                           "YAML)."),
-            QStringLiteral("FILE"));
-    const QCommandLineOption define(
-            {QStringLiteral("D"), QStringLiteral("define")},
-            QStringLiteral("Set the variable NAME to the string VALUE, or with NAME:=JSON to a "
-                           "JSON value, after the context file (repeatable)."),
-            QStringLiteral("NAME=VALUE"));
-    const QCommandLineOption autoescape(
-            QStringLiteral("autoescape"),
-            QStringLiteral("Escape values for HTML: auto (the default) for templates named "
-                           "*.html, *.htm, *.xhtml, *.xml or *.svg (also before a suffix such "
-                           "as .in, .tpl or .j2) and standard input, on or off."),
-            QStringLiteral("MODE"));
-    const QCommandLineOption noAutoescape(QStringLiteral("no-autoescape"),
-                                          QStringLiteral("The same as --autoescape off."));
-    const QCommandLineOption locale(QStringLiteral("locale"),
-                                    QStringLiteral("Format and translate for the locale NAME "
-                                                   "(such as de_DE)."),
-                                    QStringLiteral("NAME"));
-    const QCommandLineOption catalog(QStringLiteral("catalog"),
-                                     QStringLiteral("Translate with the catalog FILE.qm too, for "
-                                                    "the --locale, or with FILE.ts compiled by "
-                                                    "Qt's lrelease (repeatable)."),
-                                     QStringLiteral("FILE"));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Write to FILE, only when rendering "
                                                    "succeeds."),
                                     QStringLiteral("FILE"));
-    const QCommandLineOption maxOutput(QStringLiteral("max-output"),
-                                       QStringLiteral("Fail when the output would pass SIZE "
-                                                      "characters (K, M, G: units of 1024)."),
-                                       QStringLiteral("SIZE"));
-    parser.addOptions(
-            {context, define, autoescape, noAutoescape, locale, catalog, output, maxOutput});
+    parser.addOption(output);
+    const TemplateOptionSet templateOptions;
+    templateOptions.addTo(parser);
     const RenderExtraOptionSet extraOptions;
     extraOptions.addTo(parser);
     const SandboxOptionSet sandboxOptions;
@@ -231,15 +283,12 @@ CommandLine parseRender(const QStringList &arguments)
     parser.addPositionalArgument(QStringLiteral("TEMPLATE"),
                                  QStringLiteral("The template file, or - for standard input."));
 
-    if (!parser.parse(arguments))
-        throw usageError(parser.errorText(), renderCommand);
     CommandLine commandLine;
-    if (parser.isSet(help)) {
-        commandLine.text = commandHelp(parser, QStringLiteral("render [options] TEMPLATE\n"
-                                                              "       torvo render [options] "
-                                                              "--tree SRC_DIR --out OUT_DIR"));
+    if (parseArguments(parser, arguments, help, renderCommand,
+                       QStringLiteral("render [options] TEMPLATE\n"
+                                      "       torvo render [options] --tree SRC_DIR --out OUT_DIR"),
+                       &commandLine))
         return commandLine;
-    }
 
     const QStringList templates = parser.positionalArguments();
     RenderOptions &options = commandLine.render;
@@ -261,25 +310,16 @@ CommandLine parseRender(const QStringList &arguments)
                          renderCommand);
     }
     options.templatePath = templates.value(0);
-    options.contextPath = parser.value(context);
-    for (const QString &argument : parser.values(define))
-        options.definitions.append(definition(argument));
-    options.autoescape = autoescapeMode(parser, autoescape, noAutoescape);
-    if (parser.isSet(locale))
-        options.locale = checkedLocale(parser.value(locale), renderCommand);
-    options.catalogs = parser.values(catalog);
-    if (!options.catalogs.isEmpty() && options.locale.isEmpty())
-        throw usageError(QStringLiteral("--catalog needs a --locale"), renderCommand);
+    templateOptions.read(parser, &options, renderCommand);
     options.outputPath = parser.value(output);
-    if (parser.isSet(maxOutput))
-        options.maxOutput = outputSize(parser.value(maxOutput));
     try {
         sandboxOptions.read(parser, &options);
     } catch (const ToolError &error) {
         throw usageError(error.message, renderCommand);
     }
 
-    if (options.templatePath == standardStreamName() && options.contextPath == standardStreamName())
+    if (options.templatePath == standardStreamName()
+        && options.contextPaths.contains(standardStreamName()))
         throw usageError(QStringLiteral("the template and the context cannot both come from "
                                         "standard input"),
                          renderCommand);
@@ -306,14 +346,10 @@ CommandLine parseCheck(const QStringList &arguments)
                                                 "compile, and directories whose files, partials "
                                                 "included, are compiled."));
 
-    if (!parser.parse(arguments))
-        throw usageError(parser.errorText(), checkCommand);
     CommandLine commandLine;
-    if (parser.isSet(help)) {
-        commandLine.text =
-                commandHelp(parser, QStringLiteral("check [options] TEMPLATE_OR_DIR..."));
+    if (parseArguments(parser, arguments, help, checkCommand,
+                       QStringLiteral("check [options] TEMPLATE_OR_DIR..."), &commandLine))
         return commandLine;
-    }
 
     CheckOptions &options = commandLine.check;
     options.engine = engineOptions.read(parser);
@@ -355,14 +391,10 @@ CommandLine parseExtract(const QStringList &arguments)
     parser.addPositionalArgument(QStringLiteral("TEMPLATE_OR_DIR..."),
                                  QStringLiteral("Template files, and directories to search."));
 
-    if (!parser.parse(arguments))
-        throw usageError(parser.errorText(), extractCommand);
     CommandLine commandLine;
-    if (parser.isSet(help)) {
-        commandLine.text =
-                commandHelp(parser, QStringLiteral("extract [options] TEMPLATE_OR_DIR..."));
+    if (parseArguments(parser, arguments, help, extractCommand,
+                       QStringLiteral("extract [options] TEMPLATE_OR_DIR..."), &commandLine))
         return commandLine;
-    }
     ExtractOptions &options = commandLine.extract;
     options.paths = parser.positionalArguments();
     if (options.paths.isEmpty())
@@ -379,6 +411,90 @@ CommandLine parseExtract(const QStringList &arguments)
     else if (parser.isSet(trimBlocks))
         options.trimming = Torvo::Trimming::TrimBlocks;
     commandLine.action = CommandLine::Extract;
+    return commandLine;
+}
+
+/*
+ * torvo serve DIR: the options of render that set up the templates, and
+ * where to listen. Every render has a time and an output limit, so that a
+ * template caught in a loop while it is written cannot hang the server.
+ */
+CommandLine parseServe(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const QCommandLineOption help = helpOption();
+    parser.addOption(help);
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Listen on port N (default 8000; 0 for a free "
+                                                 "one)."),
+                                  QStringLiteral("N"));
+    const QCommandLineOption bind(QStringLiteral("bind"),
+                                  QStringLiteral("Listen on ADDRESS (default 127.0.0.1, this "
+                                                 "machine only)."),
+                                  QStringLiteral("ADDRESS"));
+    const QCommandLineOption copy(QStringLiteral("copy"),
+                                  QStringLiteral("Send the text files that GLOB matches as they "
+                                                 "are, unrendered (repeatable)."),
+                                  QStringLiteral("GLOB"));
+    const QCommandLineOption exclude(QStringLiteral("exclude"),
+                                     QStringLiteral("Never serve the files, or directories, that "
+                                                    "GLOB matches (repeatable)."),
+                                     QStringLiteral("GLOB"));
+    const RenderExtraOptionSet extraOptions;
+    parser.addOptions({port, bind, exclude, copy, extraOptions.strict});
+    const TemplateOptionSet templateOptions;
+    templateOptions.addTo(parser);
+    const SandboxOptionSet sandboxOptions;
+    sandboxOptions.addTo(parser);
+    const EngineOptionSet engineOptions;
+    engineOptions.addTo(parser);
+    parser.addPositionalArgument(QStringLiteral("DIR"),
+                                 QStringLiteral("The directory whose files are served. A "
+                                                "render stops after 5s and 64M characters "
+                                                "unless --time-limit and --max-output say "
+                                                "otherwise."));
+
+    CommandLine commandLine;
+    if (parseArguments(parser, arguments, help, serveCommand,
+                       QStringLiteral("serve [options] DIR"), &commandLine))
+        return commandLine;
+
+    ServeOptions &options = commandLine.serve;
+    const QStringList dirs = parser.positionalArguments();
+    if (dirs.size() != 1)
+        throw usageError(QStringLiteral("serve takes one DIR"), serveCommand);
+    options.rootDir = dirs.constFirst();
+    options.excludes = parser.values(exclude);
+    options.copies = parser.values(copy);
+    if (parser.isSet(bind))
+        options.bindAddress = parser.value(bind);
+    if (parser.isSet(port)) {
+        bool ok = false;
+        options.port = parser.value(port).toInt(&ok);
+        if (!ok || options.port < 0 || options.port > 65535)
+            throw usageError(QStringLiteral("--port needs a number from 0 to 65535, not '%1'")
+                                     .arg(parser.value(port)),
+                             serveCommand);
+    }
+    RenderOptions &render = options.render;
+    render.engine = engineOptions.read(parser);
+    render.engine.strictVariables = parser.isSet(extraOptions.strict);
+    templateOptions.read(parser, &render, serveCommand);
+    if (render.contextPaths.contains(standardStreamName()))
+        throw usageError(QStringLiteral("serve re-reads its context files and cannot take "
+                                        "standard input"),
+                         serveCommand);
+    try {
+        sandboxOptions.read(parser, &render);
+    } catch (const ToolError &error) {
+        throw usageError(error.message, serveCommand);
+    }
+    if (!parser.isSet(sandboxOptions.timeLimit) && !render.engine.limits.sandbox)
+        render.engine.limits.timeLimit = serveTimeLimit;
+    if (render.maxOutput == 0)
+        render.maxOutput = serveOutputLimit;
+    commandLine.action = CommandLine::Serve;
     return commandLine;
 }
 
@@ -400,6 +516,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return parseCheck(rest);
     if (command == extractCommand)
         return parseExtract(rest);
+    if (command == serveCommand)
+        return parseServe(rest);
 
     CommandLine commandLine;
     if (command == QLatin1String("-h") || command == QLatin1String("--help")

@@ -46,7 +46,7 @@ struct RenderOptions
 {
     EngineOptions engine;
     QString templatePath; ///< a file, or "-" for standard input; empty with --tree
-    QString contextPath; ///< empty for none, "-" for standard input
+    QStringList contextPaths; ///< -c, read in order; "-" for standard input
     QList<Definition> definitions; ///< -D NAME=VALUE and NAME:=JSON, in order
     bool environment = false; ///< --env: env.NAME
     TreeOptions tree; ///< --tree instead of TEMPLATE when its sourceDir is set
@@ -55,6 +55,17 @@ struct RenderOptions
     QStringList catalogs; ///< --catalog FILE.qm or FILE.ts, for the locale
     QString outputPath; ///< empty or "-" for standard output
     qsizetype maxOutput = 0; ///< --max-output in characters; 0 for no limit
+};
+
+/// torvo serve DIR: a live preview of a template tree over HTTP.
+struct ServeOptions
+{
+    RenderOptions render; ///< the templates' set-up, as render takes it
+    QString rootDir; ///< DIR
+    QStringList excludes; ///< --exclude: never served
+    QStringList copies; ///< --copy: text files sent as they are, unrendered
+    QString bindAddress = QStringLiteral("127.0.0.1");
+    int port = 8000; ///< 0 for any free port
 };
 
 struct CheckOptions
@@ -71,7 +82,8 @@ struct CommandLine
         ShowText, ///< print text (help, version) and succeed
         Render,
         Check,
-        Extract
+        Extract,
+        Serve
     };
 
     Action action = ShowText;
@@ -79,6 +91,7 @@ struct CommandLine
     RenderOptions render;
     CheckOptions check;
     ExtractOptions extract;
+    ServeOptions serve;
 };
 
 /*
@@ -87,6 +100,7 @@ struct CommandLine
  *     torvo render [options] TEMPLATE
  *     torvo check [options] TEMPLATE_OR_DIR...
  *     torvo extract [options] TEMPLATE_OR_DIR...
+ *     torvo serve [options] DIR
  *     torvo --help | --version | COMMAND --help
  *
  * Throws ToolError with UsageFailed for anything it cannot accept.

@@ -63,37 +63,14 @@ qsizetype characterCount(QStringView units)
     return count;
 }
 
-/*
- * The source line and a caret under the construct at column, behind a
- * gutter that holds the line number: tabs in front of the construct stay
- * tabs, so that the caret lines up with the source as a terminal shows it.
- */
+/// The source line and the caret mark under it, behind a gutter that holds
+/// the line number.
 QString quote(const QString &sourceLine, const FilePosition &at)
 {
     const QString number = QString::number(at.line).rightJustified(5);
-    const qsizetype start = qMin<qsizetype>(at.column - 1, sourceLine.size());
-    QString indent;
-    const QStringView before = QStringView(sourceLine).left(start);
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        if (before.at(i).isLowSurrogate() && i > 0 && before.at(i - 1).isHighSurrogate())
-            continue;
-        indent += before.at(i) == QLatin1Char('\t') ? QLatin1Char('\t') : QLatin1Char(' ');
-    }
-    const qsizetype length = characterCount(
-            QStringView(sourceLine).mid(start, constructLength(sourceLine, start)));
     return number + QLatin1String(" | ") + sourceLine + QLatin1Char('\n')
-            + QString(number.size(), QLatin1Char(' ')) + QLatin1String(" | ") + indent
-            + QLatin1Char('^') + QString(qMax<qsizetype>(length - 1, 0), QLatin1Char('~'))
-            + QLatin1Char('\n');
-}
-
-/// "FILE:LINE:COL", or "FILE" where the line is not known.
-QString position(const FilePosition &at)
-{
-    if (at.line < 1)
-        return at.file;
-    return QStringLiteral("%1:%2:%3")
-            .arg(at.file, QString::number(at.line), QString::number(qMax(at.column, 1)));
+            + QString(number.size(), QLatin1Char(' ')) + QLatin1String(" | ")
+            + caretMark(sourceLine, at.column) + QLatin1Char('\n');
 }
 
 /// A line or column for JSON: null when not known.
@@ -130,6 +107,29 @@ QString noteVerb(const QString &sourceLine, int column)
 
 } // namespace
 
+QString positionText(const FilePosition &at)
+{
+    if (at.line < 1)
+        return at.file;
+    return QStringLiteral("%1:%2:%3")
+            .arg(at.file, QString::number(at.line), QString::number(qMax(at.column, 1)));
+}
+
+QString caretMark(const QString &sourceLine, int column)
+{
+    const qsizetype start = qBound(qsizetype(0), qsizetype(column - 1), sourceLine.size());
+    QString indent;
+    const QStringView before = QStringView(sourceLine).left(start);
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (before.at(i).isLowSurrogate() && i > 0 && before.at(i - 1).isHighSurrogate())
+            continue;
+        indent += before.at(i) == QLatin1Char('\t') ? QLatin1Char('\t') : QLatin1Char(' ');
+    }
+    const qsizetype length = characterCount(
+            QStringView(sourceLine).mid(start, constructLength(sourceLine, start)));
+    return indent + QLatin1Char('^') + QString(qMax<qsizetype>(length - 1, 0), QLatin1Char('~'));
+}
+
 Diagnostic templateDiagnostic(const Torvo::TemplateImpl &failed, const TemplateFiles &files)
 {
     const QList<Torvo::SourceLocation> trace = failed.errorTrace();
@@ -156,7 +156,7 @@ Diagnostic diagnosticAt(const TemplateFile &file, int line, int column, const QS
 
 QString diagnosticReport(const Diagnostic &diagnostic)
 {
-    const QString where = position(diagnostic.at);
+    const QString where = positionText(diagnostic.at);
     const QString severity =
             diagnostic.severity == Diagnostic::Warning ? QStringLiteral("warning: ") : QString();
     QString report = QStringLiteral("torvo: %1: %2%3\n").arg(where, severity, diagnostic.message);
@@ -164,7 +164,7 @@ QString diagnosticReport(const Diagnostic &diagnostic)
         report += quote(diagnostic.sourceLine, diagnostic.at);
     for (const TraceStep &step : diagnostic.trace)
         report += QStringLiteral("torvo: %1: note: %2 %3\n")
-                          .arg(where, step.note, position(step.at));
+                          .arg(where, step.note, positionText(step.at));
     return report;
 }
 

@@ -66,6 +66,17 @@ struct Diagnostic
 [[nodiscard]] Diagnostic diagnosticAt(const TemplateFile &file, int line, int column,
                                       const QString &message);
 
+/// "FILE:LINE:COL", or "FILE" where the line is not known.
+[[nodiscard]] QString positionText(const FilePosition &at);
+
+/*
+ * The mark to show under sourceLine: a caret under column (from 1) and
+ * tildes under the rest of the construct that starts there, up to its
+ * closing delimiter. Tabs in front of it stay tabs, so that the mark lines
+ * up with the source as a terminal or a <pre> shows it.
+ */
+[[nodiscard]] QString caretMark(const QString &sourceLine, int column);
+
 /// A diagnostic in the form templateErrorReport() shows.
 [[nodiscard]] QString diagnosticReport(const Diagnostic &diagnostic);
 

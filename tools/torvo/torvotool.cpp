@@ -7,12 +7,14 @@
 #include "diagnostic.h"
 #include "outputfile.h"
 #include "parallelfiles.h"
-#include "templatereferences.h"
+#include "serve.h"
 #include "switchablelocalizer.h"
+#include "templatereferences.h"
 #include "tree.h"
 
 #include <torvo/context.h>
 #include <torvo/engine.h>
+#include <torvo/cachingloaderdecorator.h>
 #include <torvo/exception.h>
 #include <torvo/filesystemtemplateloader.h>
 #include <torvo/qtlocalizer.h>
@@ -109,17 +111,15 @@ void writeOutput(const QString &path, const QString &text)
         writeOutputFile(path, data);
 }
 
-/// The variables of a render: the context file's, the environment, then
-/// the definitions.
+/// The variables of a render: the context files' (a later one's override
+/// an earlier one's), the environment, then the definitions.
 QVariantHash variables(const RenderOptions &options)
 {
     QVariantHash variables;
-    if (!options.contextPath.isEmpty())
-        variables = readContextFile(displayName(options.contextPath),
-                                    readInput(options.contextPath),
-                                    options.contextPath == standardStreamName()
-                                            ? ContextFormat::Detected
-                                            : ContextFormat::ByName);
+    for (const QString &path : options.contextPaths)
+        variables.insert(readContextFile(displayName(path), readInput(path),
+                                         path == standardStreamName() ? ContextFormat::Detected
+                                                                      : ContextFormat::ByName));
     if (options.environment)
         variables.insert(QStringLiteral("env"), environmentVariables());
     for (const auto &[name, value] : options.definitions)
@@ -173,8 +173,13 @@ struct RootTemplate
 class ToolEngine
 {
 public:
+    /// Whether the templates that others extend and include are kept once
+    /// compiled, until forgetTemplates().
+    enum Caching { Uncached, Cached };
+
     explicit ToolEngine(const EngineOptions &options,
-                        const QSharedPointer<Torvo::AbstractLocalizer> &localizer = {})
+                        const QSharedPointer<Torvo::AbstractLocalizer> &localizer = {},
+                        Caching caching = Uncached)
         : m_options(options)
         , m_loader(QSharedPointer<Torvo::FileSystemTemplateLoader>::create(localizer))
     {
@@ -188,7 +193,19 @@ public:
         if (!options.limits.sandbox)
             enableScriptLibraries(m_engine);
         m_loader->setTheme(options.theme);
-        m_engine.addTemplateLoader(m_loader);
+        if (caching == Cached) {
+            m_cache = QSharedPointer<Torvo::CachingLoaderDecorator>::create(m_loader);
+            m_engine.addTemplateLoader(m_cache);
+        } else {
+            m_engine.addTemplateLoader(m_loader);
+        }
+    }
+
+    /// Drops the templates kept, so that changed files are compiled afresh.
+    void forgetTemplates()
+    {
+        if (m_cache)
+            m_cache->clear();
     }
 
     void setOutputLimit(qsizetype characters) { m_engine.setOutputLimit(characters); }
@@ -254,12 +271,6 @@ public:
         return root;
     }
 
-    /// The error of a template as a compiler reports one.
-    [[nodiscard]] QString errorReport(const Torvo::TemplateImpl &failed,
-                                      const RootTemplate &root) const
-    {
-        return diagnosticReport(diagnosticOf(failed, root));
-    }
 
     /// The error of a template, with the files it names.
     [[nodiscard]] Diagnostic diagnosticOf(const Torvo::TemplateImpl &failed,
@@ -326,6 +337,7 @@ private:
     EngineOptions m_options;
     Torvo::Engine m_engine;
     QSharedPointer<Torvo::FileSystemTemplateLoader> m_loader;
+    QSharedPointer<Torvo::CachingLoaderDecorator> m_cache; ///< null when Uncached
 };
 
 /*
@@ -339,28 +351,29 @@ QSharedPointer<Torvo::AbstractLocalizer> localizerOf(const RenderOptions &option
     return localizerWithCatalogs(options.locale, options.catalogs);
 }
 
-/// What rendering a template gives: its output, or the report of its error.
-struct Rendering
+/// What one render of a template file gave: its output, or its error.
+struct RenderOutcome
 {
-    std::optional<QString> output;
-    QString errorReport;
+    std::optional<QString> output; ///< none when it failed
+    Diagnostic diagnostic;
 };
 
-/// Renders a compiled template file; its error report when it fails.
-Rendering renderTemplate(const ToolEngine &engine, const RootTemplate &root, const QString &path,
-                         const RenderOptions &options, const QVariantHash &variables,
-                         const QSharedPointer<Torvo::AbstractLocalizer> &localizer)
+/// Renders a compiled template file; its error when it fails.
+RenderOutcome renderTemplate(const ToolEngine &engine, const RootTemplate &root,
+                             const QString &path, const RenderOptions &options,
+                             const QVariantHash &variables,
+                             const QSharedPointer<Torvo::AbstractLocalizer> &localizer)
 {
     if (root.compiled->error() != Torvo::NoError)
-        return {std::nullopt, engine.errorReport(*root.compiled, root)};
+        return {std::nullopt, engine.diagnosticOf(*root.compiled, root)};
     Torvo::Context context(variables);
     context.setAutoEscape(autoescapes(options.autoescape, path));
     if (localizer)
         context.setLocalizer(localizer);
     QString output = root.compiled->render(&context);
     if (root.compiled->error() != Torvo::NoError)
-        return {std::nullopt, engine.errorReport(*root.compiled, root)};
-    return {std::move(output), QString()};
+        return {std::nullopt, engine.diagnosticOf(*root.compiled, root)};
+    return {std::move(output), {}};
 }
 
 ExitStatus render(const RenderOptions &options)
@@ -370,13 +383,13 @@ ExitStatus render(const RenderOptions &options)
     ToolEngine engine(options.engine, localizer);
     engine.setOutputLimit(options.maxOutput);
     const RootTemplate root = engine.compile(options.templatePath);
-    const Rendering rendering = renderTemplate(engine, root, options.templatePath, options,
-                                               contextVariables, localizer);
-    if (!rendering.output) {
-        writeError(rendering.errorReport);
+    const RenderOutcome outcome = renderTemplate(engine, root, options.templatePath, options,
+                                                 contextVariables, localizer);
+    if (!outcome.output) {
+        writeError(diagnosticReport(outcome.diagnostic));
         return TemplateFailed;
     }
-    writeOutput(options.outputPath, *rendering.output);
+    writeOutput(options.outputPath, *outcome.output);
     return Success;
 }
 
@@ -410,12 +423,12 @@ public:
         }
         const RootTemplate root = m_engine.compileText(
                 file.sourcePath, m_options.tree.sourceDir, QString::fromUtf8(*text));
-        const Rendering rendering = renderTemplate(m_engine, root, file.sourcePath, m_options,
-                                                   m_variables, m_localizer);
-        if (!rendering.output)
-            return {FileOutcome::Failed, TemplateFailed, rendering.errorReport};
+        const RenderOutcome outcome = renderTemplate(m_engine, root, file.sourcePath, m_options,
+                                                     m_variables, m_localizer);
+        if (!outcome.output)
+            return {FileOutcome::Failed, TemplateFailed, diagnosticReport(outcome.diagnostic)};
         makeParentDir(file.outputPath);
-        writeOutputFile(file.outputPath, rendering.output->toUtf8(), OutputFiles::RegularOnly);
+        writeOutputFile(file.outputPath, outcome.output->toUtf8(), OutputFiles::RegularOnly);
         return {FileOutcome::Rendered, Success, QString()};
     }
 
@@ -627,6 +640,73 @@ ExitStatus check(const CheckOptions &options)
     return checker.finish();
 }
 
+/*
+ * torvo serve: renders the templates below the directory for each request
+ * with one engine, whose cache of extended and included templates, like
+ * the variables of the context files, is dropped when a watched file
+ * changes. Runs until SIGINT or SIGTERM.
+ */
+class Previewer
+{
+public:
+    explicit Previewer(const ServeOptions &options)
+        : m_options(options)
+        , m_localizer(localizerOf(options.render))
+        , m_engine(options.render.engine, m_localizer, ToolEngine::Cached)
+        , m_server(options, [this](const QString &path, const QString &) { return render(path); })
+    {
+        m_engine.setOutputLimit(options.render.maxOutput);
+        QObject::connect(&m_server, &PreviewServer::filesChanged, [this] {
+            m_engine.forgetTemplates();
+            m_variables.reset();
+        });
+    }
+
+    ExitStatus run()
+    {
+        quitOnInterrupt();
+        const QString url = m_server.start();
+        if (!m_server.boundAddress().isLoopback())
+            printError(QStringLiteral("warning: listening on %1, which other machines may reach: "
+                                      "they can read every file below %2")
+                               .arg(m_server.boundAddress().toString(), m_options.rootDir));
+        m_server.watch(QStringList{m_options.rootDir} + m_options.render.engine.templateDirs
+                       + m_options.render.contextPaths);
+        writeStandardOutput(QStringLiteral("Serving %1 at %2 (Ctrl-C to stop)\n")
+                                    .arg(m_options.rootDir, url)
+                                    .toUtf8());
+        return QCoreApplication::exec() == 0 ? Success : UsageFailed;
+    }
+
+private:
+    PreviewPage render(const QString &path)
+    {
+        PreviewPage page;
+        try {
+            if (!m_variables)
+                m_variables = variables(m_options.render);
+            page.contextNames = m_variables->keys();
+            page.contextNames.sort();
+            const RootTemplate root = m_engine.compile(path, m_options.rootDir);
+            RenderOutcome outcome = renderTemplate(m_engine, root, path, m_options.render,
+                                                   *m_variables, m_localizer);
+            page.failed = !outcome.output;
+            page.output = outcome.output.value_or(QString());
+            page.diagnostic = outcome.diagnostic;
+        } catch (const ToolError &error) {
+            page.failed = true;
+            page.diagnostic.message = error.message;
+        }
+        return page;
+    }
+
+    ServeOptions m_options;
+    QSharedPointer<Torvo::AbstractLocalizer> m_localizer;
+    ToolEngine m_engine;
+    PreviewServer m_server;
+    std::optional<QVariantHash> m_variables; ///< read on the first render after a change
+};
+
 } // namespace
 
 ExitStatus run(const QStringList &arguments)
@@ -644,6 +724,8 @@ ExitStatus run(const QStringList &arguments)
             return check(commandLine.check);
         case CommandLine::Extract:
             return extract(commandLine.extract, printError, writeOutput);
+        case CommandLine::Serve:
+            return Previewer(commandLine.serve).run();
         }
     } catch (const ToolError &error) {
         printError(error.message);

@@ -146,11 +146,7 @@ std::optional<QByteArray> templateText(const QString &path)
     const QByteArray data = file.read(maxInputBytes + 1);
     if (file.error() != QFileDevice::NoError)
         throw fileError(path, file.errorString());
-    if (data.size() > maxInputBytes || data.contains('\0'))
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(data);
-    if (decoder.hasError())
+    if (data.size() > maxInputBytes || !isTemplateText(data))
         return std::nullopt;
     return data;
 }
@@ -185,6 +181,27 @@ QList<TreeEntry> treeEntries(const QString &dir, Partials partials, const QStrin
     std::sort(entries.begin(), entries.end(),
               [](const TreeEntry &a, const TreeEntry &b) { return a.path < b.path; });
     return entries;
+}
+
+bool isTreeEntry(const QString &relativePath, Partials partials, const QStringList &excludes)
+{
+    return !(partials == Partials::Excluded && isPartial(relativePath))
+            && !matchesAny(relativePath, excludePatterns(excludes));
+}
+
+bool matchesGlob(const QString &relativePath, const QStringList &globs)
+{
+    return matchesAny(relativePath, excludePatterns(globs));
+}
+
+bool isTemplateText(const QByteArray &data)
+{
+    if (data.contains('\0'))
+        return false;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(data);
+    Q_UNUSED(text)
+    return !decoder.hasError();
 }
 
 } // namespace TorvoTool

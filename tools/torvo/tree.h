@@ -84,6 +84,20 @@ struct TreeEntry
                                            const QStringList &excludes = {},
                                            TreeContents contents = TreeContents::Templates);
 
+/*
+ * Whether the file at relativePath below a tree's directory is one of its
+ * templates as treeEntries() selects them: not a partial (unless partials
+ * are included) and matched by no exclude pattern.
+ */
+[[nodiscard]] bool isTreeEntry(const QString &relativePath, Partials partials,
+                               const QStringList &excludes);
+
+/// Whether a glob matches the relative path, one of its directories or its name.
+[[nodiscard]] bool matchesGlob(const QString &relativePath, const QStringList &globs);
+
+/// Whether data can be a template's text: valid UTF-8 without NUL bytes.
+[[nodiscard]] bool isTemplateText(const QByteArray &data);
+
 } // namespace TorvoTool
 
 #endif // TORVO_TOOL_TREE_H
