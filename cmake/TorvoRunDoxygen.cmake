@@ -1,0 +1,10 @@
+# Runs Doxygen (cmake -P) and fails, printing its warnings, when it warned.
+file(REMOVE ${LOG})
+execute_process(COMMAND ${DOXYGEN} ${DOXYFILE} RESULT_VARIABLE result)
+if(EXISTS ${LOG})
+    file(READ ${LOG} warnings)
+endif()
+if(NOT result EQUAL 0 OR warnings)
+    message("${warnings}")
+    message(FATAL_ERROR "Doxygen warned: the API reference has undocumented or broken parts")
+endif()
