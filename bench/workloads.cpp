@@ -3,8 +3,11 @@
 
 #include <torvo/context.h>
 #include <torvo/exception.h>
+#include <torvo/node.h>
 
 #include "workload_data.h"
+
+#include <malloc.h>
 
 namespace TorvoBench {
 
@@ -310,6 +313,28 @@ QString compileSource()
 QString smallRenderSource()
 {
     return QStringLiteral("Hello {{ name }}! You have {{ count }} new messages.");
+}
+
+namespace {
+
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+} // namespace
+
+CompileHeap measureCompileHeap(const Torvo::Engine *engine)
+{
+    const QString source = compileSource();
+    (void)engine->newTemplate(source, QStringLiteral("compile"));
+    const qint64 before = heapInUse();
+    const Torvo::Template t = engine->newTemplate(source, QStringLiteral("compile"));
+    CompileHeap heap;
+    heap.heapBytes = heapInUse() - before;
+    heap.nodes = t->findChildren<Torvo::Node *>().size();
+    return heap;
 }
 
 std::vector<std::unique_ptr<Workload>> allWorkloads()
