@@ -330,7 +330,13 @@ CompileHeap measureCompileHeap(const Torvo::Engine *engine)
     const QString source = compileSource();
     (void)engine->newTemplate(source, QStringLiteral("compile"));
     const qint64 before = heapInUse();
-    const Torvo::Template t = engine->newTemplate(source, QStringLiteral("compile"));
+    Torvo::Template t;
+    {
+        // A text of its own, as a loader reads it and lets go once the
+        // template is made: what the template keeps of it counts.
+        const QString text(source.constData(), source.size());
+        t = engine->newTemplate(text, QStringLiteral("compile"));
+    }
     CompileHeap heap;
     heap.heapBytes = heapInUse() - before;
     heap.nodes = t->findChildren<Torvo::Node *>().size();
