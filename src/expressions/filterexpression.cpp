@@ -13,6 +13,8 @@
 #include "render/sandbox_p.h"
 #include "values/outputlimit_p.h"
 
+#include <QtCore/qvarlengtharray.h>
+
 namespace Torvo {
 
 class FilterExpressionPrivate : public QSharedData
@@ -30,7 +32,9 @@ public:
     QVariant resolveSubject(Context *c) const;
 
     Variable variable;
-    QList<FilterCall> filters;
+    // Most expressions have at most one filter, kept in place: a list of
+    // its own would cost each a further allocation as it is parsed.
+    QVarLengthArray<FilterCall, 1> filters;
     // The text parsed, shared with the caller's. The names of the filters
     // are read from it when asked for, which is rare: keeping them costs an
     // expression a list and a string for each filter.
@@ -105,8 +109,8 @@ void FilterExpressionPrivate::checkArgumentOfLastFilter(QStringView filterName) 
 {
     if (filters.isEmpty())
         return;
-    const bool hasArgument = filters.constLast().second.isValid();
-    const Filter::ArgumentUse use = filters.constLast().first->argumentUse();
+    const bool hasArgument = filters.last().second.isValid();
+    const Filter::ArgumentUse use = filters.last().first->argumentUse();
     const bool refused = (use == Filter::ArgumentUse::Never && hasArgument)
             || (use == Filter::ArgumentUse::Required && !hasArgument);
     if (refused)
@@ -120,7 +124,7 @@ void FilterExpressionPrivate::checkArgumentOfLastFilter(QStringView filterName) 
 void FilterExpressionPrivate::addArgument(const QString &argument, QStringView filterName,
                                           qsizetype pos, const QString &text)
 {
-    if (filters.isEmpty() || filters.constLast().second.isValid())
+    if (filters.isEmpty() || filters.last().second.isValid())
         throw Exception(SyntaxError, QStringLiteral("Could not parse the remainder, %1 from %2")
                                              .arg(text.mid(pos), text));
     if (argument.startsWith(QLatin1Char('|')))
