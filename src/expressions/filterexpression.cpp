@@ -31,6 +31,11 @@ public:
                       bool *isText = nullptr) const;
     QVariant resolveSubject(Context *c) const;
 
+    // The flags first, beside the reference count, where they take no room
+    // of their own: a template holds thousands of expressions.
+    bool startsWithDefault = false;
+    bool strict = false;
+    bool missingAsNone = false;
     Variable variable;
     // Most expressions have at most one filter, kept in place: a list of
     // its own would cost each a further allocation as it is parsed.
@@ -39,12 +44,9 @@ public:
     // are read from it when asked for, which is rare: keeping them costs an
     // expression a list and a string for each filter.
     QString text;
-    bool startsWithDefault = false;
     // Where the text was parsed, for the errors of a strict expression.
     QString templateName;
     int lineNumber = -1;
-    bool strict = false;
-    bool missingAsNone = false;
 };
 
 // The tokens follow each other without gaps: a subject, filters and their
