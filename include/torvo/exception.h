@@ -35,7 +35,7 @@ enum Error {
  * and, as data, where the error arose.
  *
  * Parsing, expressions, library loading, template loaders and tag libraries
- * throw it, by value; no other exception type comes out of the library. A
+ * throw it, by value; the library throws no other exception type of its own. A
  * template catches it where it is compiled or rendered and turns it into
  * its error state, so that TemplateImpl::setContent() and
  * TemplateImpl::render() never throw. Calls outside a template that may
