@@ -38,8 +38,7 @@ public:
      * the type it was registered for, or an invalid QVariant when there is
      * none.
      *
-     * It may be called on several threads at once, and must not call
-     * registerLookUpOperator().
+     * It may be called on several threads at once.
      */
     using LookUpOperator = QVariant (*)(const QVariant &object, const QString &property);
 
