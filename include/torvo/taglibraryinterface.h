@@ -17,10 +17,9 @@ namespace Torvo {
  * found under `<plugin path>/vx6/torvo/` (see Engine::pluginPaths()), or an
  * object of the application given to Engine::addLibrary().
  *
- * A template opens a library with `{% load name %}`, where \c name is the
- * plugin's file name without its suffix (`name.so`: the first file whose
- * name begins with \c name is taken), or as one of the engine's default
- * libraries. Keys of the returned hashes are tag and filter names.
+ * A template opens a library with `{% load name %}`, or as one of the
+ * engine's default libraries; a plugin is the first file in a plugin path
+ * whose name begins with \c name, such as `name.so`. Keys of the returned hashes are tag and filter names.
  *
  * Each call hands out new objects whose ownership passes to the caller: the
  * parser calls both operations with an empty name once for every template
