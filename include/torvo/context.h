@@ -61,7 +61,7 @@ class RenderContext;
  * that rendered learns how its own render ended even while other threads
  * render the same template. The localizer may be shared by contexts that
  * render concurrently as long as nobody changes its locale or catalogs
- * meanwhile.
+ * meanwhile. See \ref threads.
  */
 class TORVO_EXPORT Context
 {

@@ -66,8 +66,8 @@ class EnginePrivate;
  * loadDefaultLibraries() may be called from any number of threads at once,
  * and so may the shipped loaders (a template that includes or extends
  * another loads it while it renders). Templates made on one thread may be
- * rendered on any other; see TemplateImpl for rendering and Context for
- * what a render needs of its own.
+ * rendered on any other; see TemplateImpl for rendering, Context for
+ * what a render needs of its own, and \ref threads.
  *
  * \note A template refers to its engine without owning it
  * (TemplateImpl::engine()). Keep the engine alive while its templates are
@@ -212,7 +212,8 @@ public:
      * instead of rendering as nothing. An expression whose filter chain
      * begins with `default` is exempt, and so are conditions and filter
      * arguments. Off by default. Tag libraries follow the setting through
-     * Parser::strictVariables() and FilterExpression::setStrict().
+     * Parser::strictVariables() and FilterExpression::setStrict(). The
+     * exact rules are in \ref strict_variables.
      */
     void setStrictVariables(bool enabled);
     /// Whether templates made now have strict variables; see setStrictVariables().
@@ -235,6 +236,7 @@ public:
      *
      * With a limit or without, an allocation that fails while rendering
      * stops the render with the same error, saying that memory ran out.
+     * See \ref output_limit.
      */
     void setOutputLimit(qsizetype characters);
     /// The output limit of a render, in characters; 0 when there is none.
@@ -242,7 +244,8 @@ public:
 
     /**
      * Makes the templates made from now on follow \p policy, for templates
-     * written by people the application does not trust (see SandboxPolicy).
+     * written by people the application does not trust (see SandboxPolicy
+     * and \ref sandbox).
      *
      * Templates made before keep the rules they were made with: an
      * application that changes the policy also clears the cache of a

@@ -57,6 +57,8 @@ class TemplateImpl;
  *
  * Nodes, and the template holding them, receive no QChildEvents: a tree of
  * thousands of nodes is built and freed without an event for each.
+ *
+ * See \ref cpp_tag_libraries for a whole tag library.
  */
 class TORVO_EXPORT Node : public QObject
 {

@@ -24,7 +24,8 @@ namespace Torvo {
  * Each call hands out new objects whose ownership passes to the caller: the
  * parser calls both operations with an empty name once for every template
  * it compiles, deletes the factories when the compile ends and keeps the
- * filters in shared pointers for the life of the template. One object
+ * filters in shared pointers for the life of the template. See
+ * \ref cpp_tag_libraries for the whole of a plugin. One object
  * handed out under several names is owned once. Calls may come from
  * several threads at once, when templates compile concurrently.
  *

@@ -53,7 +53,7 @@ using Template = QSharedPointer<TemplateImpl>;
  * failed (line and column from 1; line 0 when only the template is known),
  * errorTrace() adds the `{% include %}` or `{% extends %}` in each template
  * that led there, and errorDescription() says what went wrong without the
- * line and template name that some messages carry.
+ * line and template name that some messages carry (see \ref errors).
  *
  * A template takes the engine's smart-trimming, trim-blocks and
  * strict-variables settings, and its sandbox policy, as they are when it is
