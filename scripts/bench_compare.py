@@ -41,17 +41,18 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WORKLOADS = ["bigtable", "bigtable-forloop", "escape-heavy", "compile", "small-render",
-             "handwritten"]
+             "handwritten", "page"]
 # Workloads timed next to each other in a round, since their ratios are
 # taken with each other: Torvo's bigtable against its forloop variant and
 # against the hand-written loop.
 GROUPS = [["bigtable", "bigtable-forloop", "handwritten"], ["escape-heavy"], ["compile"],
-          ["small-render"]]
+          ["small-render"], ["page"]]
 DEFAULT_ROUNDS = 5
 
 # What the fastest native engines measured reach over Jinja2 3.1: Torvo
 # aims to match or beat it.
-TARGET_OVER_JINJA2 = {"bigtable": 8, "escape-heavy": 16, "compile": 400, "small-render": 13}
+TARGET_OVER_JINJA2 = {"bigtable": 8, "escape-heavy": 16, "compile": 400, "small-render": 13,
+                      "page": 5}
 # Torvo's speed-up over ctemplate that it aims at (ctemplate's time over
 # Torvo's, at least).
 TARGET_OVER_CTEMPLATE = {"bigtable": 1.5, "escape-heavy": 1.2, "compile": 0.8,
@@ -80,6 +81,9 @@ CPP_PEERS = ["ctemplate", "mustache"]
 # Workloads whose output the C++ peers' syntax gives exactly: a difference
 # there is a fault of their harness.
 EXACT_FOR_CPP_PEERS = {"bigtable", "small-render"}
+# Workloads the C++ peers' harnesses do not have: the page's extends, blocks,
+# includes and Django's filters have no counterpart in their syntax.
+NOT_FOR_CPP_PEERS = {"page"}
 ENGINE_TITLES = {"torvo": "Torvo", "jinja2": "Jinja2", "django": "Django",
                  "ctemplate": "ctemplate", "mustache": "Mustache", "handwritten": "hand-written",
                  "ctemplate-prebuilt": "ctemplate, dictionary built once",
@@ -176,9 +180,10 @@ def harnesses(build_dir, out_dir):
             notes.append("%s not measured: %s was not built (its Debian package is missing)"
                          % (ENGINE_TITLES[peer], program))
             continue
-        found.append(Harness(peer, [program, "--out-dir", out_dir], engine_workloads))
+        found.append(Harness(peer, [program, "--out-dir", out_dir],
+                             [w for w in engine_workloads if w not in NOT_FOR_CPP_PEERS]))
         found.append(Harness(peer + "-prebuilt", [program, "--prebuilt", "--out-dir", out_dir],
-                             rendering))
+                             [w for w in rendering if w not in NOT_FOR_CPP_PEERS]))
     return found, notes
 
 
