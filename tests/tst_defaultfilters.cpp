@@ -161,6 +161,9 @@ void tst_DefaultFilters::initTestCase()
             {QStringLiteral("f26"), 34.26},
             {QStringLiteral("tie"), 2.675},
             {QStringLiteral("small"), -0.04},
+            {QStringLiteral("sum"), 0.1 + 0.2},
+            {QStringLiteral("tiny"), 1e-7},
+            {QStringLiteral("hundred_quadrillion"), 1e17},
             {QStringLiteral("spaced"), QStringLiteral("\u001c a\u3000b  c \u2026 d ")},
             {QStringLiteral("yes"), true},
             {QStringLiteral("no"), false},
@@ -722,6 +725,12 @@ void tst_DefaultFilters::numbers_data()
     ROW("floatformat-0", "\"34.5\"|floatformat:0", "35", "35");
     ROW("floatformat-half-up", "tie|floatformat:2", "2.68", "2.68");
     ROW("floatformat-negative-zero", "small|floatformat", "0.0", "0.0");
+    // The shortest digits that give the double back, as Python's repr().
+    ROW("floatformat-shortest", "sum|floatformat:20", "0.30000000000000004000",
+        "0.30000000000000004000");
+    ROW("floatformat-tiny", "tiny|floatformat:8", "0.00000010", "0.00000010");
+    ROW("floatformat-e17", "hundred_quadrillion|floatformat", "100000000000000000",
+        "100000000000000000");
     ROW("floatformat-int", "num|floatformat:2", "42.00", "42.00");
     ROW("floatformat-grouping", "big|floatformat:\"2g\"", "12,345,678,901.00", "12,345,678,901.00");
     ROW("floatformat-grouping-only", "big|floatformat:\"g\"", "12,345,678,901", "12,345,678,901");
