@@ -51,7 +51,7 @@ constexpr CharacterSet timeCharacters("aAefgGhHiOPsTuZ");
 constexpr CharacterSet timeZoneCharacters("eOTZ");
 
 // Appends the decimal digits of n, at least two of them when padded.
-void appendNumber(QString &out, int n, bool padded = false)
+void appendNumber(QVarLengthArray<QChar, 64> &out, int n, bool padded = false)
 {
     char16_t digits[12];
     char16_t *const end = digits + 12;
@@ -284,15 +284,14 @@ std::optional<QString> DateFormat::formatWith(const QString &format, Mode mode,
     if (m_kind == Invalid)
         return std::nullopt;
 
-    QString result;
-    result.reserve(format.size() * 2);
+    Text result;
     // The literal text since the last format character.
     qsizetype literalStart = 0;
     const auto appendLiteral = [&](qsizetype end) {
         for (qsizetype i = literalStart; i < end; ++i) {
             if (format.at(i) == QLatin1Char('\\') && i + 1 < end)
                 ++i;
-            result += format.at(i);
+            result.append(format.at(i));
         }
     };
     for (qsizetype i = 0; i < format.size(); ++i) {
@@ -306,7 +305,7 @@ std::optional<QString> DateFormat::formatWith(const QString &format, Mode mode,
             return std::nullopt;
     }
     appendLiteral(format.size());
-    return result;
+    return QString(result.constData(), result.size());
 }
 
 bool DateFormat::hasTimeZone() const
@@ -314,7 +313,7 @@ bool DateFormat::hasTimeZone() const
     return m_kind == DateAndTime;
 }
 
-bool DateFormat::appendCharacter(QChar c, Mode mode, const DateNames &names, QString &out) const
+bool DateFormat::appendCharacter(QChar c, Mode mode, const DateNames &names, Text &out) const
 {
     const bool isTimeCharacter = timeCharacters.contains(c);
     if (mode == Mode::TimeFormat && !isTimeCharacter)
@@ -330,16 +329,18 @@ bool DateFormat::appendCharacter(QChar c, Mode mode, const DateNames &names, QSt
         return true;
     const std::optional<QString> piece = character(c, names);
     if (piece)
-        out += *piece;
+        out.append(piece->constData(), piece->size());
     return piece.has_value();
 }
 
-bool DateFormat::appendPlain(QChar c, const DateNames &names, QString &out) const
+bool DateFormat::appendPlain(QChar c, const DateNames &names, Text &out) const
 {
     const int hour = m_time.hour();
     const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
     const auto appendName = [&out](const char *name, qsizetype length) {
-        out += QLatin1String(name, length < 0 ? qsizetype(std::strlen(name)) : length);
+        for (const char *end = length < 0 ? name + std::strlen(name) : name + length; name < end;
+             ++name)
+            out.append(QLatin1Char(*name));
     };
     switch (c.unicode()) {
     case 'd':

@@ -5,6 +5,7 @@
 #include <QtCore/qdatetime.h>
 #include <QtCore/qlocale.h>
 #include <QtCore/qstring.h>
+#include <QtCore/qvarlengtharray.h>
 #include <QtCore/qvariant.h>
 
 #include <optional>
@@ -95,11 +96,13 @@ private:
     enum class Mode { DateFormat, TimeFormat };
     [[nodiscard]] std::optional<QString> formatWith(const QString &format, Mode mode,
                                                     const DateNames &names) const;
+    // The text being formatted, on the stack while it is short.
+    using Text = QVarLengthArray<QChar, 64>;
     // Appends what c stands for to out; false when the value lacks it.
     [[nodiscard]] bool appendCharacter(QChar c, Mode mode, const DateNames &names,
-                                       QString &out) const;
+                                       Text &out) const;
     // The numbers and English names, written without a string of their own.
-    [[nodiscard]] bool appendPlain(QChar c, const DateNames &names, QString &out) const;
+    [[nodiscard]] bool appendPlain(QChar c, const DateNames &names, Text &out) const;
     [[nodiscard]] std::optional<QString> character(QChar c, const DateNames &names) const;
     [[nodiscard]] bool hasTimeZone() const;
 
