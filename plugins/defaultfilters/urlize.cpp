@@ -680,13 +680,15 @@ QString urlizeText(const Filter &filter, const SafeString &input, std::optional<
             parts.trail = escape(parts.trail);
             trimmed = escape(trimmed);
         }
+        if (result.isEmpty())
+            result.reserve(text.size() * 2 + 64);
         writeUpTo(start);
         result += parts.lead;
-        result += QLatin1String("<a href=\"");
+        result += u"<a href=\"";
         result += escape(url);
-        result += nofollow ? QLatin1String("\" rel=\"nofollow\">") : QLatin1String("\">");
+        result += nofollow ? QStringView(u"\" rel=\"nofollow\">") : QStringView(u"\">");
         result += trimmed;
-        result += QLatin1String("</a>");
+        result += u"</a>";
         result += parts.trail;
         written = end;
         // Django's trimming may repeat text of a word in its trail, so the
