@@ -189,7 +189,7 @@ std::optional<Decimal> decimalFrom(const QVariant &value)
     return d;
 }
 
-bool isZero(const QString &digits)
+bool isZero(QStringView digits)
 {
     return std::all_of(digits.cbegin(), digits.cend(),
                        [](QChar c) { return c == QLatin1Char('0'); });
@@ -201,8 +201,10 @@ QString roundedDigits(const Decimal &d, int places)
 {
     const int shift = d.exponent + places;
     if (shift >= 0) {
-        QString digits = d.coefficient;
-        digits.resize(digits.size() + shift, QLatin1Char('0'));
+        QString digits;
+        digits.reserve(d.coefficient.size() + shift);
+        digits += d.coefficient;
+        digits.resize(d.coefficient.size() + shift, QLatin1Char('0'));
         return digits;
     }
     const qsizetype kept = d.coefficient.size() + shift;
@@ -273,8 +275,11 @@ QVariant floatformat(const Filter &filter, const QVariant &input, const QVariant
         return input;
 
     const int count = int(std::abs(*places));
-    const bool whole
-            = decimal->exponent >= 0 || isZero(decimal->coefficient.right(-decimal->exponent));
+    // Whole when the digits after the point, if any, are all zeros.
+    const bool whole = decimal->exponent >= 0
+            || isZero(QStringView(decimal->coefficient)
+                              .last(std::min<qsizetype>(-decimal->exponent,
+                                                        decimal->coefficient.size())));
     const int decimals = whole && *places < 0 ? 0 : count;
     QString digits = roundedDigits(*decimal, decimals);
     if (digits.size() <= decimals)
