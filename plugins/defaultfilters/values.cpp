@@ -273,16 +273,27 @@ WordCount countWords(QStringView text)
 
 QString joinWords(QStringView text, qsizetype count, qsizetype spare)
 {
-    // The end of the last word kept bounds the length of the result.
+    // The end of the last word kept bounds the length of the result; when
+    // the words up to there are joined by single blanks, they are the result.
     qsizetype stop = 0;
+    bool joinedByBlanks = true;
     for (qsizetype i = 0, left = count; left > 0; --left) {
+        const qsizetype gap = i;
         while (i < text.size() && isSpace(text.at(i)))
             ++i;
         if (i == text.size())
             break;
+        if (gap == 0 ? i > 0 : i - gap != 1 || text.at(gap) != QLatin1Char(' '))
+            joinedByBlanks = false;
         while (i < text.size() && !isSpace(text.at(i)))
             ++i;
         stop = i;
+    }
+    if (joinedByBlanks) {
+        QString joined;
+        joined.reserve(stop + spare);
+        joined += text.left(stop);
+        return joined;
     }
     QString joined(stop + spare, Qt::Uninitialized);
     QChar *const begin = joined.data();
