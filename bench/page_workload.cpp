@@ -111,18 +111,14 @@ public:
         return m_template->error() == Torvo::NoError ? QString() : m_template->errorString();
     }
 
-    void run() override
-    {
-        Torvo::Context c(m_data);
-        const QString out = m_template->render(&c);
-        m_sink += out.size();
-    }
-
+    // One render with a fresh context around the same data.
     QString output() override
     {
         Torvo::Context c(m_data);
         return m_template->render(&c);
     }
+
+    void run() override { m_sink += output().size(); }
 
 private:
     std::unique_ptr<Torvo::Engine> m_engine;
