@@ -12,6 +12,7 @@
 #include "render/context_p.h"
 #include "render/sandbox_p.h"
 #include "values/outputlimit_p.h"
+#include "values/outputstream_p.h"
 
 namespace Torvo {
 
@@ -311,8 +312,8 @@ QVariant FilterExpression::resolve(Context *c) const
 {
     if (d_ptr->filters.isEmpty())
         return d_ptr->resolveSubject(c);
-    OutputStream stream;
-    return d_ptr->evaluate(&stream, c);
+    SilentOutputStream stream;
+    return d_ptr->evaluate(stream.stream(), c);
 }
 
 bool FilterExpression::resolveForOutput(OutputStream *filterStream, Context *c, QVariant *value,

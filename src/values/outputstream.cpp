@@ -4,6 +4,7 @@
 #include <torvo/safestring.h>
 
 #include "values/outputlimit_p.h"
+#include "values/outputstream_p.h"
 #include "values/threadlocal_p.h"
 #include "values/varianttype_p.h"
 
@@ -75,10 +76,10 @@ OutputLimitScope::OutputLimitScope(OutputStream *stream, qsizetype limit)
 {
     // A stream with a limit of its own (a nested render, or one the caller
     // limited) keeps it and what it has counted.
-    m_setLimit = limit > 0 && stream->m_outputLimit == 0;
+    m_setLimit = limit > 0 && stream->outputLimit() == 0;
     if (m_setLimit)
         stream->setOutputLimit(limit);
-    t_renderOutputLimit = stream->m_outputLimit;
+    t_renderOutputLimit = stream->outputLimit();
 }
 
 OutputLimitScope::~OutputLimitScope()
@@ -88,24 +89,10 @@ OutputLimitScope::~OutputLimitScope()
     t_renderOutputLimit = m_previousRenderLimit;
 }
 
-OutputStream::OutputStream()
-    : m_stream(nullptr)
-    , m_string(nullptr)
-    , m_outputLimit(t_renderOutputLimit)
-{
-}
-
-OutputStream::OutputStream(QTextStream *stream)
-    : m_stream(stream)
-    , m_string(nullptr)
-    , m_outputLimit(t_renderOutputLimit)
-{
-}
-
-OutputStream::OutputStream(QString *string)
-    : m_stream(nullptr)
-    , m_string(string)
-    , m_outputLimit(t_renderOutputLimit)
+OutputStreamPrivate::OutputStreamPrivate(QTextStream *stream, QString *string)
+    : stream(stream)
+    , string(string)
+    , outputLimit(t_renderOutputLimit)
 {
 }
 
@@ -113,42 +100,72 @@ OutputStream::OutputStream(QString *string)
  * A buffered stream writes straight into its string, whose whole text is
  * the room to write into (the string is made with its size and no text).
  * The string stays at its full size while the stream writes and is cut
- * back to what was written when the stream is destroyed; shrinking a
- * string that is its own keeps its allocation.
+ * back to what was written when the stream is done; shrinking a string
+ * that is its own keeps its allocation.
  */
-OutputStream::OutputStream(QString *string, Buffered)
-    : m_stream(nullptr)
-    , m_string(string)
-    , m_outputLimit(t_renderOutputLimit)
+OutputStreamPrivate::OutputStreamPrivate(QString *string, Buffered)
+    : stream(nullptr)
+    , string(string)
+    , outputLimit(t_renderOutputLimit)
 {
-    if (m_string->isEmpty()) {
+    if (string->isEmpty()) {
         growBuffer(0);
         return;
     }
-    m_cursor = reinterpret_cast<char16_t *>(m_string->data());
-    m_limit = m_cursor + m_string->size();
+    cursor = reinterpret_cast<char16_t *>(string->data());
+    limit = cursor + string->size();
 }
 
-OutputStream::~OutputStream()
+OutputStreamPrivate::~OutputStreamPrivate()
 {
-    if (m_cursor)
-        m_string->resize(m_cursor - reinterpret_cast<const char16_t *>(m_string->constData()));
+    if (cursor)
+        string->resize(cursor - reinterpret_cast<const char16_t *>(string->constData()));
 }
 
 // Makes room for needed more units after the cursor: the string is cut
 // back to the cursor first, so that growing copies only what was written,
 // and then brought up to its new capacity, the room the stream writes into.
-void OutputStream::growBuffer(qsizetype needed)
+void OutputStreamPrivate::growBuffer(qsizetype needed)
 {
-    const qsizetype used = m_cursor
-            ? m_cursor - reinterpret_cast<const char16_t *>(m_string->constData())
+    const qsizetype used = cursor
+            ? cursor - reinterpret_cast<const char16_t *>(string->constData())
             : 0;
-    m_string->resize(used);
-    m_string->reserve(qMax(used + needed, qMax<qsizetype>(64, 2 * m_string->capacity())));
-    m_string->resize(m_string->capacity());
-    char16_t *begin = reinterpret_cast<char16_t *>(m_string->data());
-    m_cursor = begin + used;
-    m_limit = begin + m_string->size();
+    string->resize(used);
+    string->reserve(qMax(used + needed, qMax<qsizetype>(64, 2 * string->capacity())));
+    string->resize(string->capacity());
+    char16_t *begin = reinterpret_cast<char16_t *>(string->data());
+    cursor = begin + used;
+    limit = begin + string->size();
+}
+
+OutputStream::OutputStream()
+    : OutputStream(static_cast<QTextStream *>(nullptr))
+{
+}
+
+OutputStream::OutputStream(QTextStream *stream)
+    : d_ptr(new OutputStreamPrivate(stream, nullptr))
+{
+    d_ptr->q_ptr = this;
+}
+
+OutputStream::OutputStream(QString *string)
+    : d_ptr(new OutputStreamPrivate(nullptr, string))
+{
+    d_ptr->q_ptr = this;
+}
+
+OutputStream::OutputStream(OutputStreamPrivate *unowned)
+    : d_ptr(unowned)
+{
+    d_ptr->q_ptr = this;
+    d_ptr->ownedByStream = false;
+}
+
+OutputStream::~OutputStream()
+{
+    if (d_ptr->ownedByStream)
+        delete d_ptr;
 }
 
 namespace {
@@ -363,89 +380,97 @@ QSharedPointer<OutputStream> OutputStream::clone(QTextStream *stream) const
 
 void OutputStream::setOutputLimit(qsizetype characters)
 {
-    m_outputLimit = qMax<qsizetype>(0, characters);
-    m_written = 0;
+    Q_D(OutputStream);
+    d->outputLimit = qMax<qsizetype>(0, characters);
+    d->written = 0;
 }
 
 qsizetype OutputStream::outputLimit() const
 {
-    return m_outputLimit;
+    return d_func()->outputLimit;
 }
 
 qsizetype OutputStream::remainingOutput() const
 {
-    if (m_outputLimit == 0)
-        return std::numeric_limits<qsizetype>::max();
-    return qMax<qsizetype>(0, m_outputLimit - m_written);
+    return d_func()->remainingOutput();
 }
 
 void OutputStream::checkOutputSize(qsizetype size) const
 {
+    d_func()->checkOutputSize(size);
+}
+
+qsizetype OutputStreamPrivate::remainingOutput() const
+{
+    if (outputLimit == 0)
+        return std::numeric_limits<qsizetype>::max();
+    return qMax<qsizetype>(0, outputLimit - written);
+}
+
+void OutputStreamPrivate::checkOutputSize(qsizetype size) const
+{
     if (size > remainingOutput())
-        throwOutputLimitExceeded(m_outputLimit);
+        throwOutputLimitExceeded(outputLimit);
 }
 
 // Counts size more characters written, after checking them against the
 // limit. Writes that go nowhere are not counted.
-void OutputStream::countOutput(qsizetype size)
+void OutputStreamPrivate::countOutput(qsizetype size)
 {
-    if (!m_string && !m_stream)
+    if (!string && !stream)
         return;
     checkOutputSize(size);
-    m_written += size;
+    written += size;
 }
 
-void OutputStream::writeOutsideBuffer(QStringView text)
+void OutputStreamPrivate::writeOutsideBuffer(QStringView text)
 {
     if (text.isEmpty())
         return;
     countOutput(text.size());
-    if (m_cursor) {
-        if (m_limit - m_cursor < text.size())
+    if (cursor) {
+        if (limit - cursor < text.size())
             growBuffer(text.size());
-        std::memcpy(m_cursor, text.utf16(), size_t(text.size()) * sizeof(char16_t));
-        m_cursor += text.size();
-    } else if (m_string) {
-        m_string->append(text);
-    } else if (m_stream) {
-        *m_stream << text;
+        std::memcpy(cursor, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+        cursor += text.size();
+    } else if (string) {
+        string->append(text);
+    } else if (stream) {
+        *stream << text;
     }
 }
 
-bool OutputStream::findEscapesAsMarkup() const
+bool OutputStreamPrivate::findEscapesAsMarkup() const
 {
-    return typeid(*this) == typeid(OutputStream);
+    return typeid(*q_ptr) == typeid(OutputStream);
 }
 
-void OutputStream::writeEscaped(QStringView text)
+void OutputStreamPrivate::writeEscaped(QStringView text)
 {
-    if (m_cursor && escapesAsMarkup()) {
+    if (cursor && escapesAsMarkup()) {
         // The escaped text goes into the buffer without checks, given room
         // for the worst case (an entity is at most six units long) or, short
         // of that, for its exact escaped length: a buffer reserved for the
         // size of the output grows only when the text does not fit.
-        if (m_limit - m_cursor < escapeRoom(text.size())) {
+        if (limit - cursor < escapeRoom(text.size())) {
             const qsizetype needed = escapedLength(text.utf16(), text.utf16() + text.size())
                     + EscapeSlack;
-            if (m_limit - m_cursor < needed)
+            if (limit - cursor < needed)
                 growBuffer(needed);
         }
-        char16_t *const out = escapeInto(m_cursor, text);
+        char16_t *const out = escapeInto(cursor, text);
         // Counted once its escaped length is known; past the limit, the
         // cursor stays where it was and the text is not written.
-        countOutput(out - m_cursor);
-        m_cursor = out;
-    } else if (m_string && escapesAsMarkup()) {
+        countOutput(out - cursor);
+        cursor = out;
+    } else if (string && escapesAsMarkup()) {
         forEachEscapedPiece(text, [this](QStringView piece) { write(piece); });
-    } else if (m_string || m_stream) {
-        write(escape(text.toString()));
+    } else if (string || stream) {
+        write(q_ptr->escape(text.toString()));
     }
 }
 
-// The text of a value as rendering writes it: a plain string is escaped
-// when auto-escaping is on; a SafeString when it is marked for escaping, or
-// when auto-escaping is on and it is not safe.
-void OutputStream::writeString(const QString &text, bool autoEscape)
+void OutputStreamPrivate::writeString(const QString &text, bool autoEscape)
 {
     if (autoEscape)
         writeEscaped(text);
@@ -453,7 +478,7 @@ void OutputStream::writeString(const QString &text, bool autoEscape)
         write(text);
 }
 
-void OutputStream::writeString(const SafeString &text, bool autoEscape)
+void OutputStreamPrivate::writeString(const SafeString &text, bool autoEscape)
 {
     if (text.needsEscape() || (autoEscape && !text.isSafe()))
         writeEscaped(text.nested());
@@ -461,19 +486,27 @@ void OutputStream::writeString(const SafeString &text, bool autoEscape)
         write(text.nested());
 }
 
+OutputStream &OutputStream::operator<<(const QString &input)
+{
+    d_func()->write(input);
+    return *this;
+}
+
 OutputStream &OutputStream::operator<<(const SafeString &input)
 {
+    Q_D(OutputStream);
     if (input.needsEscape())
-        writeEscaped(input.nested());
+        d->writeEscaped(input.nested());
     else
-        write(input.nested());
+        d->write(input.nested());
     return *this;
 }
 
 OutputStream &OutputStream::operator<<(QTextStream *stream)
 {
-    if ((m_string || m_stream) && stream)
-        write(stream->readAll());
+    Q_D(OutputStream);
+    if ((d->string || d->stream) && stream)
+        d->write(stream->readAll());
     return *this;
 }
 
