@@ -193,17 +193,31 @@ inline QStringView entity(char16_t c)
 }
 
 #ifdef __SSE2__
-// One bit pair per unit of the eight at p that needs an entity.
-inline uint entityMask(const char16_t *p)
+inline __m128i loadUnits(const char16_t *p)
 {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'<')),
-                         _mm_cmpeq_epi16(units, _mm_set1_epi16(u'>'))),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'&')),
-                                      _mm_cmpeq_epi16(units, _mm_set1_epi16(u'"'))),
-                         _mm_cmpeq_epi16(units, _mm_set1_epi16(u'\''))));
-    return uint(_mm_movemask_epi8(hits));
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+
+inline void storeUnits(char16_t *out, __m128i units)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), units);
+}
+
+/*
+ * One bit per unit of the eight that needs an entity, the first unit's
+ * lowest. Three comparisons find the five: " is 0x22; & and ' are 0x26 and
+ * 0x27, the only units that or 1 makes 0x27; < and > are 0x3C and 0x3E, the
+ * only ones that or 2 makes 0x3E.
+ */
+inline uint entityBits(__m128i units)
+{
+    const __m128i quote = _mm_cmpeq_epi16(units, _mm_set1_epi16(u'"'));
+    const __m128i ampersandOrApostrophe = _mm_cmpeq_epi16(
+            _mm_or_si128(units, _mm_set1_epi16(1)), _mm_set1_epi16(u'\''));
+    const __m128i angle = _mm_cmpeq_epi16(_mm_or_si128(units, _mm_set1_epi16(2)),
+                                          _mm_set1_epi16(u'>'));
+    const __m128i hits = _mm_or_si128(quote, _mm_or_si128(ampersandOrApostrophe, angle));
+    return uint(_mm_movemask_epi8(_mm_packs_epi16(hits, _mm_setzero_si128())));
 }
 #endif
 
@@ -213,8 +227,8 @@ const char16_t *findEntityCharacter(const char16_t *p, const char16_t *const end
 {
 #ifdef __SSE2__
     for (; end - p >= 8; p += 8) {
-        if (const uint mask = entityMask(p))
-            return p + qCountTrailingZeroBits(mask) / 2;
+        if (const uint bits = entityBits(loadUnits(p)))
+            return p + qCountTrailingZeroBits(bits);
     }
 #endif
     while (p != end && !needsEntity(*p))
@@ -301,28 +315,66 @@ qsizetype escapedLength(const char16_t *p, const char16_t *const end)
     return length;
 }
 
+#ifdef __SSE2__
+/*
+ * Escapes text a block of eight units at a time while at least two blocks
+ * remain: the units of a block that need entities are found together, and
+ * the runs between them are copied as blocks of eight, which the second
+ * block keeps within the text. Moves p and out past what it escaped.
+ */
+inline void escapeBlocksInto(char16_t *&out, const char16_t *&p, const char16_t *const end)
+{
+    while (end - p >= 16) {
+        const __m128i units = loadUnits(p);
+        uint bits = entityBits(units);
+        if (!bits) {
+            storeUnits(out, units);
+            p += 8;
+            out += 8;
+            continue;
+        }
+        const char16_t *const blockEnd = p + 8;
+        do {
+            const uint run = qCountTrailingZeroBits(bits);
+            storeUnits(out, loadUnits(p));
+            out += run;
+            p += run;
+            out = writeEntity(out, *p++);
+            bits >>= run + 1;
+        } while (bits);
+        storeUnits(out, loadUnits(p));
+        out += blockEnd - p;
+        p = blockEnd;
+    }
+}
+#endif
+
 /*
  * Escapes text into out, which has room for the escaped text plus
- * EscapeSlack units. Blocks of eight units (the text's, and each entity's)
+ * EscapeSlack units. Blocks of eight units (of the text, and each entity)
  * are stored whole: units past the end of a piece are written over by the
  * next one, and a store runs at most four units (eight minus the shortest
- * entity) past the end of the escaped text.
+ * entity) past the end of the escaped text. The last units that make no
+ * block, and all text where the processor has no vector unit, go a unit at
+ * a time.
  */
 char16_t *escapeInto(char16_t *out, QStringView text)
 {
     const char16_t *p = text.utf16();
     const char16_t *const end = p + text.size();
 #ifdef __SSE2__
+    escapeBlocksInto(out, p, end);
+    // The last eight units or more: each block starts at the next unit
+    // that the one before did not escape.
     while (end - p >= 8) {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
-        const uint mask = entityMask(p);
-        if (!mask) {
+        storeUnits(out, loadUnits(p));
+        const uint bits = entityBits(loadUnits(p));
+        if (!bits) {
             p += 8;
             out += 8;
             continue;
         }
-        const qsizetype plain = qCountTrailingZeroBits(mask) / 2;
+        const uint plain = qCountTrailingZeroBits(bits);
         p += plain;
         out = writeEntity(out + plain, *p++);
     }
@@ -414,10 +466,11 @@ void OutputStreamPrivate::checkOutputSize(qsizetype size) const
 }
 
 // Counts size more characters written, after checking them against the
-// limit. Writes that go nowhere are not counted.
+// limit. Writes that go nowhere, and writes while there is no limit, are
+// not counted: setting a limit starts the count afresh.
 void OutputStreamPrivate::countOutput(qsizetype size)
 {
-    if (!string && !stream)
+    if (outputLimit == 0 || (!string && !stream))
         return;
     checkOutputSize(size);
     written += size;
