@@ -89,13 +89,6 @@ OutputLimitScope::~OutputLimitScope()
     t_renderOutputLimit = m_previousRenderLimit;
 }
 
-OutputStreamPrivate::OutputStreamPrivate(QTextStream *stream, QString *string)
-    : stream(stream)
-    , string(string)
-    , outputLimit(t_renderOutputLimit)
-{
-}
-
 /*
  * A buffered stream writes straight into its string, whose whole text is
  * the room to write into (the string is made with its size and no text).

@@ -4,6 +4,8 @@
 
 #include <torvo/outputstream.h>
 
+#include "values/outputlimit_p.h"
+
 #include <QtCore/qstring.h>
 #include <QtCore/qstringview.h>
 
@@ -23,7 +25,11 @@ namespace Torvo {
 class OutputStreamPrivate
 {
 public:
-    OutputStreamPrivate(QTextStream *stream, QString *string);
+    OutputStreamPrivate(QTextStream *stream, QString *string)
+        : stream(stream)
+        , string(string)
+        , outputLimit(t_renderOutputLimit)
+    { }
 
     // A stream that renders into a string of its own writes straight into
     // the string's text, all of which is room to write into, and cuts the
