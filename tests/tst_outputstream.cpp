@@ -152,7 +152,11 @@ void tst_OutputStream::escapeEveryPosition()
 {
     QFETCH(QString, text);
 
+    // A variable needs no tag library: the test needs no plugin.
     Torvo::Engine engine;
+    const QStringList libraries = engine.defaultLibraries();
+    for (const QString &library : libraries)
+        engine.removeDefaultLibrary(library);
     const Torvo::Template page = engine.newTemplate(QStringLiteral("{{ text }}"),
                                                      QStringLiteral("page"));
     const OutputStream stream;
