@@ -57,6 +57,20 @@ def bigtable_forloop_source(engine):
             + "{% for c in row %}<td>{{ c }}</td>{% endfor %}</tr>\n{% endfor %}</table>\n")
 
 
+def bigtable_cells_source(engine):
+    """Bigtable whose cells mark the first and last of the row and read the
+    loop's counter and a cycle, in the inner loop."""
+    if engine == "jinja2":
+        cell = ('<td{% if loop.first %} id="first"{% endif %}{% if loop.last %} id="end"{% endif %}'
+                ' title="{{ loop.index }}" class="{{ loop.cycle(\'a\', \'b\') }}">')
+    else:
+        cell = ('<td{% if forloop.first %} id="first"{% endif %}'
+                '{% if forloop.last %} id="end"{% endif %}'
+                ' title="{{ forloop.counter }}" class="{% cycle \'a\' \'b\' %}">')
+    return ("<table>\n{% for row in table %}<tr>{% for c in row %}" + cell
+            + "{{ c }}</td>{% endfor %}</tr>\n{% endfor %}</table>\n")
+
+
 def escape_heavy_source():
     return ('<ul>\n{% for user in users %}<li class="user">{{ user.name }} - '
             '{{ user.email|lower }} ({{ user.score }})</li>\n{% endfor %}</ul>\n')
@@ -228,6 +242,7 @@ class Workload:
 WORKLOADS = [
     Workload("bigtable", bigtable_source(), lambda: {"table": TABLE}),
     Workload("bigtable-forloop", bigtable_forloop_source, lambda: {"table": TABLE}),
+    Workload("bigtable-cells", bigtable_cells_source, lambda: {"table": TABLE}),
     Workload("escape-heavy", escape_heavy_source(), lambda: {"users": USERS}),
     Workload("compile", compile_source(), repetitions=5, check_data=compile_check_data),
     Workload("small-render", small_render_source(), lambda: {"name": "World", "count": 42},

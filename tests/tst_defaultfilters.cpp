@@ -422,6 +422,12 @@ void tst_DefaultFilters::strings_data()
     ROW("lower-later-non-ascii", "\"already lower, Über\"|lower", "already lower, über",
         "already lower, über");
     ROW("upper-later-block", "\"@[`{ XYZ, AND az\"|upper", "@[`{ XYZ, AND AZ", "@[`{ XYZ, AND AZ");
+    // the units short of a block are read as the last eight of the text
+    ROW("lower-tail", "\"already lower, and A\"|lower", "already lower, and a",
+        "already lower, and a");
+    ROW("lower-tail-non-ascii", "\"abcdefghÜ\"|lower", "abcdefghü", "abcdefghü");
+    ROW("upper-tail-unchanged", "\"ALREADY UPPER, TOO\"|upper", "ALREADY UPPER, TOO",
+        "ALREADY UPPER, TOO");
     ROW("make_list", "\"a<c\"|make_list|last", "c", "c");
     ROW("make_list-number", "num|make_list|first", "4", "4");
     ROW("make_list-length", "\"abc\"|make_list|length", "3", "3");
