@@ -336,6 +336,7 @@ std::vector<std::unique_ptr<Workload>> allWorkloads()
     workloads.push_back(std::make_unique<Compile>());
     workloads.push_back(std::make_unique<SmallRender>());
     workloads.push_back(std::make_unique<Handwritten>());
+    workloads.push_back(pageWorkload());
     return workloads;
 }
 

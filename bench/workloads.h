@@ -49,6 +49,9 @@ public:
     [[nodiscard]] virtual QString output() = 0;
 };
 
+/// "page": a realistic page of several templates (page_workload.cpp).
+std::unique_ptr<Workload> pageWorkload();
+
 /// The workloads in their usual order.
 std::vector<std::unique_ptr<Workload>> allWorkloads();
 /// The workload of that name, or null.

@@ -41,17 +41,18 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WORKLOADS = ["bigtable", "bigtable-forloop", "bigtable-cells", "escape-heavy", "compile",
-             "small-render", "handwritten"]
+             "small-render", "handwritten", "page"]
 # Workloads timed next to each other in a round, since their ratios are
 # taken with each other: Torvo's bigtable against its forloop variants and
 # against the hand-written loop.
 GROUPS = [["bigtable", "bigtable-forloop", "bigtable-cells", "handwritten"], ["escape-heavy"],
-          ["compile"], ["small-render"]]
+          ["compile"], ["small-render"], ["page"]]
 DEFAULT_ROUNDS = 5
 
 # What the fastest native engines measured reach over Jinja2 3.1: Torvo
 # aims to match or beat it.
-TARGET_OVER_JINJA2 = {"bigtable": 8, "escape-heavy": 16, "compile": 400, "small-render": 13}
+TARGET_OVER_JINJA2 = {"bigtable": 8, "escape-heavy": 16, "compile": 400, "small-render": 13,
+                      "page": 5}
 # Torvo's speed-up over ctemplate that it aims at (ctemplate's time over
 # Torvo's, at least).
 TARGET_OVER_CTEMPLATE = {"bigtable": 1.5, "escape-heavy": 1.2, "compile": 0.8,
@@ -79,9 +80,11 @@ TARGET_LEXING_UNITS = 200e6
 
 PEERS = ["jinja2", "django", "ctemplate", "mustache"]
 CPP_PEERS = ["ctemplate", "mustache"]
-# Workloads the C++ peers' harnesses do not have: they measure Torvo against
-# its own bigtable, and Jinja2 and Django beside it.
-NOT_FOR_CPP_PEERS = {"bigtable-cells"}
+# Workloads the C++ peers' harnesses do not have: bigtable-cells measures
+# Torvo against its own bigtable, and Jinja2 and Django beside it; the page's
+# extends, blocks, includes and Django's filters have no counterpart in their
+# syntax.
+NOT_FOR_CPP_PEERS = {"bigtable-cells", "page"}
 # Workloads whose output the C++ peers' syntax gives exactly: a difference
 # there is a fault of their harness.
 EXACT_FOR_CPP_PEERS = {"bigtable", "small-render"}

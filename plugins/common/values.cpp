@@ -279,12 +279,6 @@ bool isNull(const QVariant &value)
     return false;
 }
 
-bool isSpace(QChar c)
-{
-    // Python also counts the ASCII information separators as whitespace.
-    return c.isSpace() || (c.unicode() >= 0x1c && c.unicode() <= 0x1f);
-}
-
 std::optional<qlonglong> toInteger(const QVariant &value)
 {
     switch (numberKind(value)) {

@@ -344,15 +344,17 @@ QVariant truncatewords(const Filter &, const QVariant &input, const QVariant &ar
     const std::optional<qlonglong> length = toInteger(argument);
     if (!length)
         return input;
-    QStringList words = splitWords(plainText(input));
-    if (words.size() <= *length)
-        return words.join(QLatin1Char(' '));
+    const QString text = plainText(input);
+    const WordCount count = countWords(text);
+    if (count.words <= *length)
+        return count.joinedByBlanks ? text : joinWords(text, count.words);
     const qsizetype kept
-            = *length >= 0 ? qsizetype(*length) : std::max<qsizetype>(0, words.size() + *length);
-    words.resize(kept);
-    const QString truncated = words.join(QLatin1Char(' '));
-    const QString ellipsis = QStringLiteral(" \u2026");
-    return truncated.endsWith(ellipsis) ? truncated : truncated + ellipsis;
+            = *length >= 0 ? qsizetype(*length) : std::max<qsizetype>(0, count.words + *length);
+    const QStringView ellipsis = u" \u2026";
+    QString truncated = joinWords(text, kept, ellipsis.size());
+    if (!truncated.endsWith(ellipsis))
+        truncated += ellipsis;
+    return truncated;
 }
 
 // Percent-encoding for URLs; "/" is kept unless the argument names the
@@ -365,7 +367,7 @@ QVariant urlencode(const Filter &, const QVariant &input, const QVariant &argume
 
 QVariant wordcount(const Filter &, const QVariant &input, const QVariant &, bool)
 {
-    return qlonglong(splitWords(plainText(input)).size());
+    return qlonglong(countWords(plainText(input)).words);
 }
 
 namespace {
