@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The comparison workloads (bigtable, bigtable-forloop, escape-heavy,
-// compile, small-render, and the plain C++ loop "handwritten" that writes
-// bigtable's output) as Google Benchmarks: one render, or one compile, per
-// iteration. compare_workloads times the same workloads by the method of
-// the peer comparison; these are for profiling and quick checks, e.g.
+// The comparison workloads (bigtable, bigtable-forloop, bigtable-cells,
+// escape-heavy, compile, small-render, and the plain C++ loop "handwritten"
+// that writes bigtable's output) as Google Benchmarks: one render, or one
+// compile, per iteration. compare_workloads times the same workloads by the
+// method of the peer comparison; these are for profiling and quick checks,
+// e.g.
 //
 //     build-bench/bin/bench_workloads --benchmark_filter='bigtable|handwritten'
 //

@@ -119,7 +119,10 @@ protected:
 // 1000 rows of the integers 1..10 in nested loops: loops, integer output,
 // auto-escaping of values that are not safe. As bigtable-forloop, the rows
 // also show forloop.counter and a class from cycle: what the loop's
-// variables cost.
+// variables cost. As bigtable-cells, every cell reads forloop.first,
+// forloop.last and forloop.counter and takes a class from cycle, as
+// templates mark the first and last cell of a row: what the loop's
+// variables cost in an inner loop.
 class BigTable : public RenderWorkload
 {
 public:
@@ -296,6 +299,15 @@ QString bigTableForloopSource()
                           "{% endfor %}</tr>\n{% endfor %}</table>\n");
 }
 
+QString bigTableCellsSource()
+{
+    return QStringLiteral("<table>\n{% for row in table %}<tr>{% for c in row %}"
+                          "<td{% if forloop.first %} id=\"first\"{% endif %}"
+                          "{% if forloop.last %} id=\"end\"{% endif %}"
+                          " title=\"{{ forloop.counter }}\" class=\"{% cycle 'a' 'b' %}\">"
+                          "{{ c }}</td>{% endfor %}</tr>\n{% endfor %}</table>\n");
+}
+
 QString escapeHeavySource()
 {
     return QStringLiteral("<ul>\n{% for user in users %}<li class=\"user\">{{ user.name }} - "
@@ -349,10 +361,13 @@ std::vector<std::unique_ptr<Workload>> allWorkloads()
     workloads.push_back(std::make_unique<BigTable>(QStringLiteral("bigtable"), bigTableSource()));
     workloads.push_back(std::make_unique<BigTable>(QStringLiteral("bigtable-forloop"),
                                                    bigTableForloopSource()));
+    workloads.push_back(std::make_unique<BigTable>(QStringLiteral("bigtable-cells"),
+                                                   bigTableCellsSource()));
     workloads.push_back(std::make_unique<EscapeHeavy>());
     workloads.push_back(std::make_unique<Compile>());
     workloads.push_back(std::make_unique<SmallRender>());
     workloads.push_back(std::make_unique<Handwritten>());
+    workloads.push_back(pageWorkload());
     return workloads;
 }
 

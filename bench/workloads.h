@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The workloads Torvo is compared on with other template engines: bigtable,
-// bigtable-forloop, escape-heavy, compile and small-render, and the
-// yardstick "handwritten", a plain loop that writes bigtable's output. Their
-// templates and data are the same, byte for byte, as those the Python side
-// of the comparison (scripts/bench_peers.py) gives Jinja2 and Django, so
-// that the outputs can be compared by length and hash; the C++ peers get
-// the same data (workload_data.h) in their own template syntax.
+// bigtable-forloop, bigtable-cells, escape-heavy, compile and small-render,
+// and the yardstick "handwritten", a plain loop that writes bigtable's
+// output. Their templates and data are the same, byte for byte, as those the
+// Python side of the comparison (scripts/bench_peers.py) gives Jinja2 and
+// Django, so that the outputs can be compared by length and hash; the C++
+// peers get the same data (workload_data.h) in their own template syntax,
+// except for bigtable-cells, which is measured against Torvo's bigtable.
 //
 // Shared by the Google Benchmark suite (bench_workloads) and the comparison
 // runner (compare_workloads).
@@ -34,8 +35,8 @@ class Workload
 public:
     virtual ~Workload();
 
-    /// "bigtable", "bigtable-forloop", "escape-heavy", "compile",
-    /// "small-render" or "handwritten".
+    /// "bigtable", "bigtable-forloop", "bigtable-cells", "escape-heavy",
+    /// "compile", "small-render" or "handwritten".
     [[nodiscard]] virtual QString name() const = 0;
 
     /// Builds the data and compiles what is compiled once. Returns an error
@@ -48,6 +49,9 @@ public:
     [[nodiscard]] virtual QString output() = 0;
 };
 
+/// "page": a realistic page of several templates (page_workload.cpp).
+std::unique_ptr<Workload> pageWorkload();
+
 /// The workloads in their usual order.
 std::vector<std::unique_ptr<Workload>> allWorkloads();
 /// The workload of that name, or null.
@@ -57,6 +61,7 @@ std::unique_ptr<Workload> workload(const QString &name);
 /// The template texts, exactly as Django gets them.
 [[nodiscard]] QString bigTableSource();
 [[nodiscard]] QString bigTableForloopSource();
+[[nodiscard]] QString bigTableCellsSource();
 [[nodiscard]] QString escapeHeavySource();
 [[nodiscard]] QString compileSource();
 [[nodiscard]] QString smallRenderSource();

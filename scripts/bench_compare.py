@@ -41,18 +41,19 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-WORKLOADS = ["bigtable", "bigtable-forloop", "escape-heavy", "compile", "small-render",
-             "handwritten"]
+WORKLOADS = ["bigtable", "bigtable-forloop", "bigtable-cells", "escape-heavy", "compile",
+             "small-render", "handwritten", "page"]
 # Workloads timed next to each other in a round, since their ratios are
-# taken with each other: Torvo's bigtable against its forloop variant and
+# taken with each other: Torvo's bigtable against its forloop variants and
 # against the hand-written loop.
-GROUPS = [["bigtable", "bigtable-forloop", "handwritten"], ["escape-heavy"], ["compile"],
-          ["small-render"]]
+GROUPS = [["bigtable", "bigtable-forloop", "bigtable-cells", "handwritten"], ["escape-heavy"],
+          ["compile"], ["small-render"], ["page"]]
 DEFAULT_ROUNDS = 5
 
 # What the fastest native engines measured reach over Jinja2 3.1: Torvo
 # aims to match or beat it.
-TARGET_OVER_JINJA2 = {"bigtable": 8, "escape-heavy": 16, "compile": 400, "small-render": 13}
+TARGET_OVER_JINJA2 = {"bigtable": 8, "escape-heavy": 16, "compile": 400, "small-render": 13,
+                      "page": 5}
 # Torvo's speed-up over ctemplate that it aims at (ctemplate's time over
 # Torvo's, at least).
 TARGET_OVER_CTEMPLATE = {"bigtable": 1.5, "escape-heavy": 1.2, "compile": 0.8,
@@ -74,6 +75,8 @@ class OwnTarget:
 OWN_TARGETS = {
     "bigtable-forloop": OwnTarget("Torvo ≤ %g× its bigtable", "forloop over\nplain bigtable",
                                   ("torvo", "bigtable-forloop"), ("torvo", "bigtable"), 1.3),
+    "bigtable-cells": OwnTarget("Torvo ≤ %g× its bigtable", "forloop per cell\nover bigtable",
+                                ("torvo", "bigtable-cells"), ("torvo", "bigtable"), 1.2),
     "handwritten": OwnTarget("Torvo's bigtable ≤ %g× the loop", "bigtable over\nhand-written",
                              ("torvo", "bigtable"), ("handwritten", "handwritten"), 1.5),
 }
@@ -81,6 +84,11 @@ TARGET_LEXING_UNITS = 200e6
 
 PEERS = ["jinja2", "django", "ctemplate", "mustache"]
 CPP_PEERS = ["ctemplate", "mustache"]
+# Workloads the C++ peers' harnesses do not have: bigtable-cells measures
+# Torvo against its own bigtable, and Jinja2 and Django beside it; the page's
+# extends, blocks, includes and Django's filters have no counterpart in their
+# syntax.
+NOT_FOR_CPP_PEERS = {"bigtable-cells", "page"}
 # Workloads whose output the C++ peers' syntax gives exactly: a difference
 # there is a fault of their harness.
 EXACT_FOR_CPP_PEERS = {"bigtable", "small-render"}
@@ -170,7 +178,8 @@ def harnesses(build_dir, out_dir):
     runner = os.path.join(bin_dir, "compare_workloads")
     peers = [sys.executable, os.path.join(HERE, "bench_peers.py"), "--out-dir", out_dir]
     engine_workloads = [w for w in WORKLOADS if w != "handwritten"]
-    rendering = [w for w in engine_workloads if w != "compile"]
+    cpp_workloads = [w for w in engine_workloads if w not in NOT_FOR_CPP_PEERS]
+    rendering = [w for w in cpp_workloads if w != "compile"]
     found = [
         Harness("torvo", [runner, "--no-memory", "--out-dir", out_dir], WORKLOADS),
         Harness("jinja2", peers + ["jinja2"], engine_workloads),
@@ -183,7 +192,7 @@ def harnesses(build_dir, out_dir):
             notes.append("%s not measured: %s was not built (its Debian package is missing)"
                          % (ENGINE_TITLES[peer], program))
             continue
-        found.append(Harness(peer, [program, "--out-dir", out_dir], engine_workloads))
+        found.append(Harness(peer, [program, "--out-dir", out_dir], cpp_workloads))
         found.append(Harness(peer + "-prebuilt", [program, "--prebuilt", "--out-dir", out_dir],
                              rendering))
     return found, notes

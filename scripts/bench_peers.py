@@ -21,6 +21,7 @@ python3-django packages.
     bench_peers.py [--header] [--out-dir DIR] [jinja2|django]... [workload]...
 """
 import argparse
+import datetime
 import os
 import statistics
 import sys
@@ -54,6 +55,20 @@ def bigtable_forloop_source(engine):
         row = "<tr class=\"{% cycle 'odd' 'even' %}\"><td>{{ forloop.counter }}</td>"
     return ("<table>\n{% for row in table %}" + row
             + "{% for c in row %}<td>{{ c }}</td>{% endfor %}</tr>\n{% endfor %}</table>\n")
+
+
+def bigtable_cells_source(engine):
+    """Bigtable whose cells mark the first and last of the row and read the
+    loop's counter and a cycle, in the inner loop."""
+    if engine == "jinja2":
+        cell = ('<td{% if loop.first %} id="first"{% endif %}{% if loop.last %} id="end"{% endif %}'
+                ' title="{{ loop.index }}" class="{{ loop.cycle(\'a\', \'b\') }}">')
+    else:
+        cell = ('<td{% if forloop.first %} id="first"{% endif %}'
+                '{% if forloop.last %} id="end"{% endif %}'
+                ' title="{{ forloop.counter }}" class="{% cycle \'a\' \'b\' %}">')
+    return ("<table>\n{% for row in table %}<tr>{% for c in row %}" + cell
+            + "{{ c }}</td>{% endfor %}</tr>\n{% endfor %}</table>\n")
 
 
 def escape_heavy_source():
@@ -102,10 +117,119 @@ def compile_check_data():
     return variables
 
 
+# -------------------------------------------------------------- page workload
+# A realistic page: a child of a base with five blocks and block.super, an
+# include per row of 50 orders, cycle, ifchanged, with, and the filters date,
+# floatformat, truncatewords, default, length and urlize, its templates read
+# through each engine's caching loader. Jinja2 has no date, floatformat,
+# truncatewords or ifchanged: it gets Python filters that give Django's output
+# for this page's formats and data, and loop.changed().
+
+PAGE_BASE = (
+    '<!DOCTYPE html>\n<html>\n<head>\n<title>{% block title %}Shop{% endblock %}</title>\n'
+    '{% block head %}<link rel="stylesheet" href="/static/site.css">{% endblock %}\n</head>\n'
+    '<body>\n<header><h1>{{ site.name }}</h1></header>\n'
+    '<main>\n{% block content %}{% endblock %}\n</main>\n'
+    '<aside>\n{% block sidebar %}<p>Updated {{ updated|date:"j F Y, H:i" }}</p>{% endblock %}\n'
+    '</aside>\n<footer>{% block footer %}&copy; {{ site.name }}{% endblock %}</footer>\n'
+    '</body>\n</html>\n')
+PAGE_CHILD = (
+    '{% extends "base.html" %}\n'
+    '{% block title %}{{ title }} - {{ block.super }}{% endblock %}\n'
+    '{% block head %}{{ block.super }}\n'
+    '<meta name="description" content="{{ description|truncatewords:8 }}">{% endblock %}\n'
+    '{% block content %}{% with count=orders|length %}<h2>{{ title }}: {{ count }}</h2>'
+    '{% endwith %}\n<table>\n{% for order in orders %}'
+    '{% ifchanged %}<tr class="month"><th colspan="6">{{ order.date|date:"F Y" }}</th></tr>\n'
+    '{% endifchanged %}{% cycle \'odd\' \'even\' as rowclass silent %}'
+    '{% include "row.html" %}{% endfor %}</table>{% endblock %}\n'
+    '{% block sidebar %}{{ block.super }}\n<p>{{ notes|urlize }}</p>{% endblock %}\n'
+    '{% block footer %}{{ block.super }} {{ updated|date:"Y" }}{% endblock %}\n')
+PAGE_ROW = (
+    '<tr class="{{ rowclass }}"><td>{{ order.id }}</td>'
+    '<td>{{ order.date|date:"D d M Y H:i" }}</td>'
+    '<td>{{ order.customer|default:"(guest)" }}</td>'
+    '{% with total=order.total %}<td>{{ total|floatformat:2 }}</td>{% endwith %}'
+    '<td>{{ order.note|truncatewords:6|urlize }}</td><td>{{ order.lines|length }}</td></tr>\n')
+
+
+def page_templates(engine):
+    """The page's templates by name, in the engine's syntax."""
+    templates = {"base.html": PAGE_BASE, "page.html": PAGE_CHILD, "row.html": PAGE_ROW}
+    if engine != "jinja2":
+        return templates
+    swaps = [("block.super", "super()"), ('|date:"', '|date("'), ('H:i" }}', 'H:i") }}'),
+             ('"F Y" }}', '"F Y") }}'), ('"Y" }}', '"Y") }}'),
+             ('|truncatewords:8', '|truncatewords(8)'),
+             ('|truncatewords:6', '|truncatewords(6)'), ('|floatformat:2', '|floatformat(2)'),
+             ('|default:"(guest)"', '|default("(guest)", true)'),
+             ('{% ifchanged %}', '{% if loop.changed(order.date.year, order.date.month) %}'),
+             ('{% endifchanged %}', '{% endif %}'),
+             ("{% cycle 'odd' 'even' as rowclass silent %}",
+              "{% set rowclass = loop.cycle('odd', 'even') %}")]
+    result = {}
+    for name, text in templates.items():
+        for old, new in swaps:
+            text = text.replace(old, new)
+        result[name] = text
+    return result
+
+
+MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August",
+          "September", "October", "November", "December"]
+DAYS = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"]
+
+
+def jinja2_date(value, format_string):
+    """Django's date filter for the format characters this page uses."""
+    codes = {"D": lambda d: DAYS[d.weekday()], "d": lambda d: "%02d" % d.day,
+             "j": lambda d: str(d.day), "M": lambda d: MONTHS[d.month - 1][:3],
+             "F": lambda d: MONTHS[d.month - 1], "Y": lambda d: str(d.year),
+             "H": lambda d: "%02d" % d.hour, "i": lambda d: "%02d" % d.minute}
+    return "".join(codes[c](value) if c in codes else c for c in format_string)
+
+
+def jinja2_floatformat(value, places):
+    """Django's floatformat with a positive argument, for floats that round exactly."""
+    return "%.*f" % (places, value)
+
+
+def jinja2_truncatewords(value, count):
+    """Django's truncatewords: the first count words joined by spaces, then " …"."""
+    words = str(value).split()
+    if len(words) <= count:
+        return " ".join(words)
+    return " ".join(words[:count]) + " \u2026"
+
+
+PAGE_ORDERS = [{
+    "id": 1000 + i,
+    "date": datetime.datetime.combine(datetime.date(2024, 1, 1) + datetime.timedelta(days=2 * i),
+                                      datetime.time(9 + i % 9, i * 13 % 60)),
+    "customer": "" if i % 7 == 0 else "Customer <%d> & Sons" % i,
+    "total": i * 37.25 + 0.5,
+    "note": ["Call about https://example.com/orders/%d or write to help@example.com today" % i,
+             "Leave at the door & ring twice", ""][i % 3],
+    "lines": ["item"] * (i % 4 + 1),
+} for i in range(50)]
+
+
+def page_data():
+    return {"site": {"name": "Shop & Co"}, "title": "Orders",
+            "description": "All the orders of the last four months with their totals, notes "
+                           "and items",
+            "notes": "Questions? See https://example.com/help, or mail help@example.com.",
+            "updated": datetime.datetime(2024, 5, 2, 14, 30), "orders": PAGE_ORDERS}
+
+
 class Workload:
-    def __init__(self, name, source, data=None, repetitions=7, fixed_steps=0, check_data=None):
+    def __init__(self, name, source, data=None, repetitions=7, fixed_steps=0, check_data=None,
+                 templates=None):
         self.name = name
         self.source = source  # the text, or a function of the engine's name giving it
+        # for a page of several templates: a function of the engine's name giving them by name,
+        # and source the name of the one rendered
+        self.templates = templates
         self.data = data  # a function making the variables of one render
         self.repetitions = repetitions
         self.fixed_steps = fixed_steps
@@ -118,10 +242,12 @@ class Workload:
 WORKLOADS = [
     Workload("bigtable", bigtable_source(), lambda: {"table": TABLE}),
     Workload("bigtable-forloop", bigtable_forloop_source, lambda: {"table": TABLE}),
+    Workload("bigtable-cells", bigtable_cells_source, lambda: {"table": TABLE}),
     Workload("escape-heavy", escape_heavy_source(), lambda: {"users": USERS}),
     Workload("compile", compile_source(), repetitions=5, check_data=compile_check_data),
     Workload("small-render", small_render_source(), lambda: {"name": "World", "count": 42},
              repetitions=5, fixed_steps=100000),
+    Workload("page", "page.html", page_data, templates=page_templates),
 ]
 
 
@@ -135,6 +261,13 @@ class DjangoEngine:
 
     def compile(self, source):
         return self.engine.from_string(source)
+
+    def load(self, templates, name):
+        """The template of that name from templates, through the cached loader."""
+        engine = django.template.Engine(autoescape=True, loaders=[
+            ("django.template.loaders.cached.Loader",
+             [("django.template.loaders.locmem.Loader", templates)])])
+        return engine.get_template(name)
 
     def render(self, template, variables):
         return template.render(django.template.Context(variables))
@@ -152,6 +285,16 @@ class Jinja2Engine:
         # from_string has no cache: every call lexes, parses, generates
         # Python code and byte-compiles it.
         return self.env.from_string(source)
+
+    def load(self, templates, name):
+        """The template of that name from templates; the environment caches what it loads."""
+        env = jinja2.Environment(autoescape=True, keep_trailing_newline=True,
+                                 loader=jinja2.DictLoader(templates))
+        env.filters.update(date=jinja2_date, floatformat=jinja2_floatformat,
+                           truncatewords=jinja2_truncatewords)
+        # Django's urlize marks links rel="nofollow"; Jinja2's urlize is otherwise alike.
+        env.policies["urlize.rel"] = "nofollow"
+        return env.get_template(name)
 
     def render(self, template, variables):
         return template.render(variables)
@@ -200,7 +343,10 @@ def run(engine, workload, out_dir):
         def step():
             engine.compile(source)
     else:
-        template = engine.compile(source)
+        if workload.templates:
+            template = engine.load(workload.templates(engine.name), source)
+        else:
+            template = engine.compile(source)
         make_data = workload.data
 
         def step():

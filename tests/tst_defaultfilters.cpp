@@ -161,6 +161,10 @@ void tst_DefaultFilters::initTestCase()
             {QStringLiteral("f26"), 34.26},
             {QStringLiteral("tie"), 2.675},
             {QStringLiteral("small"), -0.04},
+            {QStringLiteral("sum"), 0.1 + 0.2},
+            {QStringLiteral("tiny"), 1e-7},
+            {QStringLiteral("hundred_quadrillion"), 1e17},
+            {QStringLiteral("spaced"), QStringLiteral("\u001c a\u3000b  c \u2026 d ")},
             {QStringLiteral("yes"), true},
             {QStringLiteral("no"), false},
             {QStringLiteral("list"), QVariantList {QStringLiteral("a"), QStringLiteral("<b>"), 3}},
@@ -418,6 +422,12 @@ void tst_DefaultFilters::strings_data()
     ROW("lower-later-non-ascii", "\"already lower, Über\"|lower", "already lower, über",
         "already lower, über");
     ROW("upper-later-block", "\"@[`{ XYZ, AND az\"|upper", "@[`{ XYZ, AND AZ", "@[`{ XYZ, AND AZ");
+    // the units short of a block are read as the last eight of the text
+    ROW("lower-tail", "\"already lower, and A\"|lower", "already lower, and a",
+        "already lower, and a");
+    ROW("lower-tail-non-ascii", "\"abcdefghÜ\"|lower", "abcdefghü", "abcdefghü");
+    ROW("upper-tail-unchanged", "\"ALREADY UPPER, TOO\"|upper", "ALREADY UPPER, TOO",
+        "ALREADY UPPER, TOO");
     ROW("make_list", "\"a<c\"|make_list|last", "c", "c");
     ROW("make_list-number", "num|make_list|first", "4", "4");
     ROW("make_list-length", "\"abc\"|make_list|length", "3", "3");
@@ -464,6 +474,13 @@ void tst_DefaultFilters::strings_data()
         "supercalifragilisticexpialidocious word");
     ROW("truncatewords-bad", "words|truncatewords:\"x\"", "Joel is a slug, isn&#39;t he?",
         "Joel is a slug, isn't he?");
+    ROW("truncatewords-exact", "words|truncatewords:6", "Joel is a slug, isn&#39;t he?",
+        "Joel is a slug, isn't he?");
+    ROW("truncatewords-negative-all", "words|truncatewords:-10", " …", " …");
+    // Python's whitespace, at the ends and between the words.
+    ROW("truncatewords-whitespace", "spaced|truncatewords:1", "a …", "a …");
+    ROW("truncatewords-ellipsis-word", "spaced|truncatewords:4", "a b c …", "a b c …");
+    ROW("truncatewords-all-joined", "spaced|truncatewords:5", "a b c … d", "a b c … d");
     ROW("urlencode", "\"/a b&c=d/é\"|urlencode", "/a%20b%26c%3Dd/%C3%A9", "/a%20b%26c%3Dd/%C3%A9");
     ROW("urlencode-nothing-safe", "\"/a b\"|urlencode:\"\"", "%2Fa%20b", "%2Fa%20b");
     ROW("urlencode-safe", "\"/a b&c\"|urlencode:\"&\"", "%2Fa%20b&amp;c", "%2Fa%20b&c");
@@ -570,6 +587,18 @@ void tst_DefaultFilters::html_data()
         "((<a href=\"http://a.com/x\" rel=\"nofollow\">http://a.com/x</a>.)!)");
     ROW("urlize-unbalanced", "\"((((x.com/a&amp;b;.).)\"|urlize", "((((x.com/a&amp;b;.).)",
         "((((x.com/a&amp;b;.).)");
+    ROW("urlize-plain-urls", "\"https://a.com/x_y~z/b.html, or HTTP://B.com:80/c!\"|urlize",
+        "<a href=\"https://a.com/x_y~z/b.html\" rel=\"nofollow\">https://a.com/x_y~z/b.html</a>, "
+        "or <a href=\"http://B.com:80/c\" rel=\"nofollow\">HTTP://B.com:80/c</a>!",
+        "<a href=\"https://a.com/x_y~z/b.html\" rel=\"nofollow\">https://a.com/x_y~z/b.html</a>, "
+        "or <a href=\"http://B.com:80/c\" rel=\"nofollow\">HTTP://B.com:80/c</a>!");
+    ROW("urlize-odd-hosts", "\"http://a.com./x http://a..b/ https://u@a.com/\"|urlize",
+        "<a href=\"http://a.com./x\" rel=\"nofollow\">http://a.com./x</a> <a href=\"http://a..b/\" "
+        "rel=\"nofollow\">http://a..b/</a> <a href=\"https://u@a.com/\" "
+        "rel=\"nofollow\">https://u@a.com/</a>",
+        "<a href=\"http://a.com./x\" rel=\"nofollow\">http://a.com./x</a> <a href=\"http://a..b/\" "
+        "rel=\"nofollow\">http://a..b/</a> <a href=\"https://u@a.com/\" "
+        "rel=\"nofollow\">https://u@a.com/</a>");
     ROW("urlize-idn", "\"bücher.example.com\"|urlize",
         "<a href=\"http://xn--bcher-kva.example.com\" rel=\"nofollow\">bücher.example.com</a>",
         "<a href=\"http://xn--bcher-kva.example.com\" rel=\"nofollow\">bücher.example.com</a>");
@@ -702,6 +731,12 @@ void tst_DefaultFilters::numbers_data()
     ROW("floatformat-0", "\"34.5\"|floatformat:0", "35", "35");
     ROW("floatformat-half-up", "tie|floatformat:2", "2.68", "2.68");
     ROW("floatformat-negative-zero", "small|floatformat", "0.0", "0.0");
+    // The shortest digits that give the double back, as Python's repr().
+    ROW("floatformat-shortest", "sum|floatformat:20", "0.30000000000000004000",
+        "0.30000000000000004000");
+    ROW("floatformat-tiny", "tiny|floatformat:8", "0.00000010", "0.00000010");
+    ROW("floatformat-e17", "hundred_quadrillion|floatformat", "100000000000000000",
+        "100000000000000000");
     ROW("floatformat-int", "num|floatformat:2", "42.00", "42.00");
     ROW("floatformat-grouping", "big|floatformat:\"2g\"", "12,345,678,901.00", "12,345,678,901.00");
     ROW("floatformat-grouping-only", "big|floatformat:\"g\"", "12,345,678,901", "12,345,678,901");
@@ -850,9 +885,9 @@ void tst_DefaultFilters::escapingThroughDerivedStream_data()
                                     << QStringLiteral("\t<li><i></li>\n\t<li>[<u>]</li>");
     QTest::newRow("urlize")
             << QStringLiteral("url_unsafe|urlizetrunc:8")
-            << QStringLiteral("[<][x][> ]<a href=\"[http://a.com/?q=]\" "
+            << QStringLiteral("[<x> ]<a href=\"[http://a.com/?q=]\" "
                               "rel=\"nofollow\">[http://\u2026]</a>"
-                              "[<][y][>][&r=1][ \"]<a href=\"[http://www.b.org]\" rel=\"nofollow\">"
+                              "[<y>&r=1 \"]<a href=\"[http://www.b.org]\" rel=\"nofollow\">"
                               "[www.b.o\u2026]</a>[\"]");
     QTest::newRow("json_script") << QStringLiteral("one|json_script:lt")
                                  << QStringLiteral("<script id=\"[<]\" type=\"application/json\">"

@@ -343,6 +343,14 @@ void tst_DefaultTags::render_data()
         << true << "12outer";
     QTest::newRow("for-forloop-gone-after") << "{% for x in l %}{% endfor %}[{{ forloop.counter }}]" << QVariantHash{{"l", QVariantList{1}}}
         << true << "[]";
+    QTest::newRow("for-forloop-replaced-in-body") << "{% for x in l %}{% cycle d d as forloop silent %}{{ forloop.counter }}{% if forloop.first %}F{% endif %};{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2}}, {"d", QVariantHash{{"counter", "c"}, {"first", "f"}}}}
+        << true << "cF;cF;";
+    QTest::newRow("for-forloop-from-caller-and-with") << "{% if forloop.first %}{{ forloop.counter }}{% endif %}|{% for x in l %}{% with forloop=d %}{% if forloop.last %}{{ forloop.counter }}{% endif %}{% endwith %}{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2}}, {"forloop", QVariantHash{{"first", 1}, {"counter", "top"}}}, {"d", QVariantHash{{"last", true}, {"counter", "w"}}}}
+        << true << "top|ww";
+    QTest::newRow("for-parentloop-fields") << "{% for x in l %}{% for y in l %}{{ forloop.parentloop.counter }}{% if forloop.parentloop.first %}f{% endif %}{{ forloop.revcounter0 }}{% endfor %};{% endfor %}" << QVariantHash{{"l", QVariantList{1, 2}}}
+        << true << "1f11f0;2120;";
+    QTest::newRow("for-parentloop-printed") << "{% for x in l %}{% for y in l %}{{ forloop.parentloop }}{% endfor %}{% endfor %}" << QVariantHash{{"l", QVariantList{1}}}
+        << false << "{'parentloop': {}, 'counter0': 0, 'counter': 1, 'revcounter': 1, 'revcounter0': 0, 'first': True, 'last': True}";
     QTest::newRow("for-escapes-items") << "{% for x in l %}{{ x }}{% endfor %}" << QVariantHash{{"l", QVariantList{"<a>", "&"}}}
         << true << "&lt;a&gt;&amp;";
     QTest::newRow("for-items-autoescape-off") << "{% for x in l %}{{ x }}{% endfor %}" << QVariantHash{{"l", QVariantList{"<a>"}}}

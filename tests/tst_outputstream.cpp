@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
+#include <torvo/context.h>
+#include <torvo/engine.h>
 #include <torvo/exception.h>
 #include <torvo/outputstream.h>
 #include <torvo/safestring.h>
+#include <torvo/template.h>
 
 #include <QtTest/QtTest>
 
@@ -37,6 +40,35 @@ public:
     }
 };
 
+// Markup escaping a unit at a time, as plainly as it can be written: what
+// the escaping of whole blocks of text must agree with.
+QString escapedUnitByUnit(const QString &text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'<':
+            escaped += QLatin1String("&lt;");
+            break;
+        case u'>':
+            escaped += QLatin1String("&gt;");
+            break;
+        case u'&':
+            escaped += QLatin1String("&amp;");
+            break;
+        case u'"':
+            escaped += QLatin1String("&quot;");
+            break;
+        case u'\'':
+            escaped += QLatin1String("&#39;");
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
 } // namespace
 
 class tst_OutputStream : public QObject
@@ -46,6 +78,8 @@ class tst_OutputStream : public QObject
 private slots:
     void escape_data();
     void escape();
+    void escapeEveryPosition_data();
+    void escapeEveryPosition();
     void write_data();
     void write();
     void conditionalEscape();
@@ -81,6 +115,74 @@ void tst_OutputStream::escape()
     QCOMPARE(stream.escape(input), expected);
     // The SafeString form escapes whatever the marks say.
     QCOMPARE(stream.escape(marked(input, true, false)), expected);
+}
+
+void tst_OutputStream::escapeEveryPosition_data()
+{
+    QTest::addColumn<QString>("text");
+
+    const auto letters = [](int size) {
+        QString text;
+        for (int i = 0; i < size; ++i)
+            text += QChar(u'a' + i % 26);
+        return text;
+    };
+    QTest::newRow("empty") << QString();
+    QTest::newRow("shorter than a block") << letters(5);
+    QTest::newRow("one block") << letters(8);
+    QTest::newRow("block and a unit") << letters(9);
+    QTest::newRow("two blocks but a unit") << letters(15);
+    QTest::newRow("two blocks") << letters(16);
+    QTest::newRow("two blocks and a unit") << letters(17);
+    QTest::newRow("long run") << letters(45);
+    QTest::newRow("only entities") << QStringLiteral("<>&\"'<>&\"'<>&\"'<>");
+    // Units whose low byte, or whose value with a low bit set, is that of a
+    // special character; surrogate pairs; text beyond Latin-1.
+    QTest::newRow("look-alike units") << QString::fromUtf16(
+            u"\u0122\u0126\u0127\u013C\u013E\u2026\uFF1C\u0A22\u0027\u003D\u003F\u0023\u0025x");
+    QTest::newRow("surrogate pairs") << QString::fromUtf16(u"\U0001F600 \U0001F4A9<\U0001F600>\U0001F4A9 ok");
+    QTest::newRow("non-ascii") << QStringLiteral("Grüße aus Köln, 東京 und Zürich");
+}
+
+// Each of the five characters at every position of each text: escape(), a
+// stream writing into a string, and a render (whose stream escapes into the
+// room of its output string, the first time for a small string and then for
+// one sized after the output before) all agree with escaping unit by unit.
+void tst_OutputStream::escapeEveryPosition()
+{
+    QFETCH(QString, text);
+
+    // A variable needs no tag library: the test needs no plugin.
+    Torvo::Engine engine;
+    const QStringList libraries = engine.defaultLibraries();
+    for (const QString &library : libraries)
+        engine.removeDefaultLibrary(library);
+    const Torvo::Template page = engine.newTemplate(QStringLiteral("{{ text }}"),
+                                                     QStringLiteral("page"));
+    const OutputStream stream;
+    const auto check = [&](const QString &input) {
+        const QString expected = escapedUnitByUnit(input);
+        QCOMPARE(stream.escape(input), expected);
+        QString written;
+        OutputStream into(&written);
+        into << marked(input, false, true);
+        QCOMPARE(written, expected);
+        Torvo::Context c;
+        c.insert(QStringLiteral("text"), input);
+        QCOMPARE(page->render(&c), expected);
+        QCOMPARE(page->render(&c), expected);
+    };
+
+    check(text);
+    for (int i = 0; i < text.size(); ++i) {
+        for (const char16_t special : {u'<', u'>', u'&', u'"', u'\''}) {
+            QString changed = text;
+            changed[i] = QChar(special);
+            check(changed);
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("at %1 of %2").arg(i).arg(changed)));
+        }
+    }
 }
 
 void tst_OutputStream::write_data()

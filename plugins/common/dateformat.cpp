@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 
 namespace Torvo::PluginSupport {
 
@@ -24,12 +25,48 @@ constexpr std::array<const char *, 12> monthNamesAp
 constexpr std::array<const char *, 7> dayNames
         = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 
+// A set of ASCII characters, for lookups by bit.
+class CharacterSet
+{
+public:
+    constexpr explicit CharacterSet(const char *characters)
+    {
+        for (; *characters; ++characters)
+            m_bits[size_t(*characters) / 64] |= quint64(1) << (size_t(*characters) % 64);
+    }
+    [[nodiscard]] constexpr bool contains(QChar c) const
+    {
+        return c.unicode() < 128 && (m_bits[c.unicode() / 64] >> (c.unicode() % 64) & 1);
+    }
+
+private:
+    quint64 m_bits[2] = {};
+};
+
 // The characters that stand for something; everything else is literal.
-const QLatin1String formatCharacters("aAbcdDeEfFgGhHiIjlLmMnNoOPrsStTUuwWyYzZ");
+constexpr CharacterSet formatCharacters("aAbcdDeEfFgGhHiIjlLmMnNoOPrsStTUuwWyYzZ");
 // The subset that a time format understands; the rest belong to dates.
-const QLatin1String timeCharacters("aAefgGhHiOPsTuZ");
+constexpr CharacterSet timeCharacters("aAefgGhHiOPsTuZ");
 // Time characters that only ask for the time zone, which a date lacks.
-const QLatin1String timeZoneCharacters("eOTZ");
+constexpr CharacterSet timeZoneCharacters("eOTZ");
+
+// Appends the decimal digits of n, at least two of them when padded.
+void appendNumber(QVarLengthArray<QChar, 64> &out, int n, bool padded = false)
+{
+    char16_t digits[12];
+    char16_t *const end = digits + 12;
+    char16_t *p = end;
+    unsigned magnitude = n < 0 ? 0u - unsigned(n) : unsigned(n);
+    do {
+        *--p = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (padded && end - p < 2)
+        *--p = u'0';
+    if (n < 0)
+        *--p = u'-';
+    out.append(reinterpret_cast<const QChar *>(p), end - p);
+}
 
 QString englishMonth(int m)
 {
@@ -171,6 +208,7 @@ DateFormat::DateFormat(const QVariant &value)
     case QMetaType::QDate:
         m_date = typed.toDate();
         m_kind = m_date.isValid() ? DateOnly : Invalid;
+        m_date.getDate(&m_year, &m_month, &m_day);
         break;
     case QMetaType::QTime:
         m_time = typed.toTime();
@@ -189,7 +227,9 @@ DateFormat::DateFormat(const QDateTime &dateTime)
     , m_date(dateTime.date())
     , m_time(dateTime.time())
     , m_dateTime(dateTime)
-{ }
+{
+    m_date.getDate(&m_year, &m_month, &m_day);
+}
 
 QDateTime DateFormat::dateTime() const
 {
@@ -217,6 +257,8 @@ QString DateFormat::namedFormat(const QString &name)
             {QStringLiteral("SHORT_DATE_FORMAT"), QStringLiteral("m/d/Y")},
             {QStringLiteral("SHORT_DATETIME_FORMAT"), QStringLiteral("m/d/Y P")},
     };
+    if (!name.endsWith(QLatin1String("_FORMAT")))
+        return name;
     return formats.value(name, name);
 }
 
@@ -242,31 +284,28 @@ std::optional<QString> DateFormat::formatWith(const QString &format, Mode mode,
     if (m_kind == Invalid)
         return std::nullopt;
 
-    QString result;
-    QString literal;
-    const auto flushLiteral = [&] {
-        for (qsizetype i = 0; i < literal.size(); ++i) {
-            if (literal.at(i) == QLatin1Char('\\') && i + 1 < literal.size())
+    Text result;
+    // The literal text since the last format character.
+    qsizetype literalStart = 0;
+    const auto appendLiteral = [&](qsizetype end) {
+        for (qsizetype i = literalStart; i < end; ++i) {
+            if (format.at(i) == QLatin1Char('\\') && i + 1 < end)
                 ++i;
-            result += literal.at(i);
+            result.append(format.at(i));
         }
-        literal.clear();
     };
     for (qsizetype i = 0; i < format.size(); ++i) {
         const QChar c = format.at(i);
         const bool escaped = i > 0 && format.at(i - 1) == QLatin1Char('\\');
-        if (escaped || !formatCharacters.contains(c)) {
-            literal += c;
+        if (escaped || !formatCharacters.contains(c))
             continue;
-        }
-        flushLiteral();
-        const std::optional<QString> piece = character(c, mode, names);
-        if (!piece)
+        appendLiteral(i);
+        literalStart = i + 1;
+        if (!appendCharacter(c, mode, names, result))
             return std::nullopt;
-        result += *piece;
     }
-    flushLiteral();
-    return result;
+    appendLiteral(format.size());
+    return QString(result.constData(), result.size());
 }
 
 bool DateFormat::hasTimeZone() const
@@ -274,21 +313,102 @@ bool DateFormat::hasTimeZone() const
     return m_kind == DateAndTime;
 }
 
-std::optional<QString> DateFormat::character(QChar c, Mode mode, const DateNames &names) const
+bool DateFormat::appendCharacter(QChar c, Mode mode, const DateNames &names, Text &out) const
 {
     const bool isTimeCharacter = timeCharacters.contains(c);
     if (mode == Mode::TimeFormat && !isTimeCharacter)
-        return std::nullopt;
+        return false;
     if (isTimeCharacter && m_kind == DateOnly) {
         // A date has no time; as a time format, the time-zone characters
         // of a value without a zone are empty.
-        if (mode == Mode::TimeFormat && timeZoneCharacters.contains(c))
-            return QString();
-        return std::nullopt;
+        return mode == Mode::TimeFormat && timeZoneCharacters.contains(c);
     }
     if (!isTimeCharacter && m_kind == TimeOnly && c != QLatin1Char('c') && c != QLatin1Char('I'))
-        return std::nullopt;
+        return false;
+    if (appendPlain(c, names, out))
+        return true;
+    const std::optional<QString> piece = character(c, names);
+    if (piece)
+        out.append(piece->constData(), piece->size());
+    return piece.has_value();
+}
 
+bool DateFormat::appendPlain(QChar c, const DateNames &names, Text &out) const
+{
+    const int hour = m_time.hour();
+    const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    const auto appendName = [&out](const char *name, qsizetype length) {
+        for (const char *end = length < 0 ? name + std::strlen(name) : name + length; name < end;
+             ++name)
+            out.append(QLatin1Char(*name));
+    };
+    switch (c.unicode()) {
+    case 'd':
+        appendNumber(out, m_day, true);
+        return true;
+    case 'g':
+        appendNumber(out, hour12);
+        return true;
+    case 'G':
+        appendNumber(out, hour);
+        return true;
+    case 'h':
+        appendNumber(out, hour12, true);
+        return true;
+    case 'H':
+        appendNumber(out, hour, true);
+        return true;
+    case 'i':
+        appendNumber(out, m_time.minute(), true);
+        return true;
+    case 'j':
+        appendNumber(out, m_day);
+        return true;
+    case 'm':
+        appendNumber(out, m_month, true);
+        return true;
+    case 'n':
+        appendNumber(out, m_month);
+        return true;
+    case 's':
+        appendNumber(out, m_time.second(), true);
+        return true;
+    case 'Y':
+        appendNumber(out, m_year);
+        return true;
+    case 'D':
+        if (!names.isEnglish())
+            return false;
+        appendName(dayNames.at(m_date.dayOfWeek() - 1), 3);
+        return true;
+    case 'l':
+        if (!names.isEnglish())
+            return false;
+        appendName(dayNames.at(m_date.dayOfWeek() - 1), -1);
+        return true;
+    case 'F':
+    case 'E':
+        if (!names.isEnglish())
+            return false;
+        appendName(monthNames.at(m_month - 1), -1);
+        return true;
+    case 'M':
+        if (!names.isEnglish())
+            return false;
+        appendName(monthNames.at(m_month - 1), 3);
+        return true;
+    case 'N':
+        if (!names.isEnglish())
+            return false;
+        appendName(monthNamesAp.at(m_month - 1), -1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<QString> DateFormat::character(QChar c, const DateNames &names) const
+{
     const int hour = m_time.hour();
     const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
     const auto hourAndMinutes = [&] {

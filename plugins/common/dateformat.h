@@ -5,6 +5,7 @@
 #include <QtCore/qdatetime.h>
 #include <QtCore/qlocale.h>
 #include <QtCore/qstring.h>
+#include <QtCore/qvarlengtharray.h>
 #include <QtCore/qvariant.h>
 
 #include <optional>
@@ -45,6 +46,8 @@ public:
     [[nodiscard]] QString upperAmPm(int hour) const;
     /// "midnight" and "noon" (P); nothing for other times.
     [[nodiscard]] std::optional<QString> hourName(const QTime &time) const;
+    /// Whether these are Django's English names.
+    [[nodiscard]] bool isEnglish() const { return !m_locale; }
 
 private:
     std::optional<QLocale> m_locale;
@@ -93,12 +96,22 @@ private:
     enum class Mode { DateFormat, TimeFormat };
     [[nodiscard]] std::optional<QString> formatWith(const QString &format, Mode mode,
                                                     const DateNames &names) const;
-    [[nodiscard]] std::optional<QString> character(QChar c, Mode mode,
-                                                   const DateNames &names) const;
+    // The text being formatted, on the stack while it is short.
+    using Text = QVarLengthArray<QChar, 64>;
+    // Appends what c stands for to out; false when the value lacks it.
+    [[nodiscard]] bool appendCharacter(QChar c, Mode mode, const DateNames &names,
+                                       Text &out) const;
+    // The numbers and English names, written without a string of their own.
+    [[nodiscard]] bool appendPlain(QChar c, const DateNames &names, Text &out) const;
+    [[nodiscard]] std::optional<QString> character(QChar c, const DateNames &names) const;
     [[nodiscard]] bool hasTimeZone() const;
 
     Kind m_kind = Invalid;
     QDate m_date;
+    // The parts of m_date, worked out once.
+    int m_year = 0;
+    int m_month = 0;
+    int m_day = 0;
     QTime m_time;
     QDateTime m_dateTime;
 };

@@ -279,12 +279,6 @@ bool isNull(const QVariant &value)
     return false;
 }
 
-bool isSpace(QChar c)
-{
-    // Python also counts the ASCII information separators as whitespace.
-    return c.isSpace() || (c.unicode() >= 0x1c && c.unicode() <= 0x1f);
-}
-
 std::optional<qlonglong> toInteger(const QVariant &value)
 {
     switch (numberKind(value)) {
@@ -389,9 +383,10 @@ SafeString text(const QVariant &value)
 QString plainText(const QVariant &value)
 {
     // Strings give their text without a SafeString copied on the way.
-    if (value.typeId() == QMetaType::QString)
+    const int type = value.typeId();
+    if (type == QMetaType::QString)
         return *static_cast<const QString *>(value.constData());
-    if (value.typeId() == safeStringId())
+    if (type == safeStringId())
         return static_cast<const SafeString *>(value.constData())->nested();
     return text(value).nested();
 }

@@ -55,7 +55,14 @@ using Torvo::isMapping;
 [[nodiscard]] bool isNull(const QVariant &value);
 
 /// Python's idea of whitespace (str.isspace()).
-[[nodiscard]] bool isSpace(QChar c);
+[[nodiscard]] inline bool isSpace(QChar c)
+{
+    // Python also counts the ASCII information separators as whitespace.
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == u' ' || (u >= u'\t' && u <= u'\r') || (u >= 0x1c && u <= 0x1f);
+    return c.isSpace();
+}
 
 /*
  * Python's int(): integers and booleans, floating-point numbers cut towards

@@ -6,11 +6,21 @@
 
 #include <QtCore/qtextstream.h>
 
+#include <typeinfo>
+
 namespace Torvo::PluginSupport {
 
 QString writtenText(const OutputStream *stream, const std::function<void(OutputStream *)> &write)
 {
     QString text;
+    // A stream of the base class writes straight into the string, with no
+    // text stream between; other kinds clone themselves, so that they keep
+    // their escaping.
+    if (typeid(*stream) == typeid(OutputStream)) {
+        OutputStream into(&text);
+        write(&into);
+        return text;
+    }
     QTextStream textStream(&text);
     const QSharedPointer<OutputStream> into = stream->clone(&textStream);
     write(into.data());

@@ -8,6 +8,8 @@
 
 #include <torvo/util.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -164,10 +166,30 @@ std::optional<Decimal> decimalFrom(const QVariant &value)
     const std::optional<double> number = toFloat(value);
     if (!number || !std::isfinite(*number))
         return std::nullopt;
-    return decimalFromText(doubleRepr(*number));
+    // The shortest digits that give the double back, as its repr has them:
+    // "d.ddde±xx" holds the coefficient and the exponent of its first digit.
+    char text[32];
+    const char *const end = std::to_chars(text, text + sizeof text, std::fabs(*number),
+                                          std::chars_format::scientific)
+                                    .ptr;
+    const char *const e = std::find(static_cast<const char *>(text), end, 'e');
+    char16_t digits[sizeof text];
+    qsizetype count = 0;
+    for (const char *p = text; p < e; ++p) {
+        if (*p != '.')
+            digits[count++] = char16_t(*p);
+    }
+    int exponent = 0;
+    for (const char *p = e + 2; p < end; ++p)
+        exponent = exponent * 10 + (*p - '0');
+    Decimal d;
+    d.negative = std::signbit(*number);
+    d.coefficient = QString(reinterpret_cast<const QChar *>(digits), count);
+    d.exponent = (e[1] == '-' ? -exponent : exponent) - int(count - 1);
+    return d;
 }
 
-bool isZero(const QString &digits)
+bool isZero(QStringView digits)
 {
     return std::all_of(digits.cbegin(), digits.cend(),
                        [](QChar c) { return c == QLatin1Char('0'); });
@@ -178,8 +200,13 @@ bool isZero(const QString &digits)
 QString roundedDigits(const Decimal &d, int places)
 {
     const int shift = d.exponent + places;
-    if (shift >= 0)
-        return d.coefficient + QString(shift, QLatin1Char('0'));
+    if (shift >= 0) {
+        QString digits;
+        digits.reserve(d.coefficient.size() + shift);
+        digits += d.coefficient;
+        digits.resize(d.coefficient.size() + shift, QLatin1Char('0'));
+        return digits;
+    }
     const qsizetype kept = d.coefficient.size() + shift;
     if (kept < 0)
         return QStringLiteral("0");
@@ -248,21 +275,33 @@ QVariant floatformat(const Filter &filter, const QVariant &input, const QVariant
         return input;
 
     const int count = int(std::abs(*places));
-    const bool whole
-            = decimal->exponent >= 0 || isZero(decimal->coefficient.right(-decimal->exponent));
+    // Whole when the digits after the point, if any, are all zeros.
+    const bool whole = decimal->exponent >= 0
+            || isZero(QStringView(decimal->coefficient)
+                              .last(std::min<qsizetype>(-decimal->exponent,
+                                                        decimal->coefficient.size())));
     const int decimals = whole && *places < 0 ? 0 : count;
     QString digits = roundedDigits(*decimal, decimals);
     if (digits.size() <= decimals)
         digits.prepend(QString(decimals + 1 - digits.size(), QLatin1Char('0')));
     const std::optional<QLocale> locale = PluginSupport::localeOf(filter.context());
-    QString integerPart = digits.left(digits.size() - decimals);
-    if (grouping)
-        integerPart = grouped(integerPart, locale ? locale->groupSeparator() : QStringLiteral(","));
-    QString result = integerPart;
-    if (decimals > 0)
-        result += (locale ? locale->decimalPoint() : QStringLiteral(".")) + digits.right(decimals);
+    const QStringView integerDigits = QStringView(digits).left(digits.size() - decimals);
+    QString result;
+    result.reserve(digits.size() + 2);
     if (decimal->negative && !isZero(digits))
-        result.prepend(QLatin1Char('-'));
+        result += QLatin1Char('-');
+    if (grouping)
+        result += grouped(integerDigits.toString(),
+                          locale ? locale->groupSeparator() : QStringLiteral(","));
+    else
+        result += integerDigits;
+    if (decimals > 0) {
+        if (locale)
+            result += locale->decimalPoint();
+        else
+            result += QLatin1Char('.');
+        result += QStringView(digits).right(decimals);
+    }
     return QVariant::fromValue(SafeString(result, SafeString::IsSafe));
 }
 

@@ -140,25 +140,39 @@ QVariant iriencode(const Filter &, const QVariant &input, const QVariant &, bool
 
 namespace {
 
+#ifdef __SSE2__
+// Two bits for each of the eight units at p that is not ASCII or lies in
+// From..From+25, the first unit's lowest.
+template <char16_t From>
+uint caseCandidateBits(const char16_t *p)
+{
+    // Unsigned comparisons, made signed by flipping the top bit.
+    const __m128i top = _mm_set1_epi16(short(0x8000));
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i letter = _mm_cmplt_epi16(
+            _mm_xor_si128(_mm_sub_epi16(units, _mm_set1_epi16(short(From))), top),
+            _mm_set1_epi16(short(0x8000 + 26)));
+    const __m128i nonAscii = _mm_cmpgt_epi16(_mm_xor_si128(units, top),
+                                             _mm_set1_epi16(short(0x8000 + 127)));
+    return uint(_mm_movemask_epi8(_mm_or_si128(letter, nonAscii)));
+}
+#endif
+
 // The index of the first unit from i on that is not ASCII or lies in
 // From..From+25, or size; eight units at a time where the processor allows.
 template <char16_t From>
 qsizetype findAsciiCaseCandidate(const char16_t *data, qsizetype i, qsizetype size)
 {
 #ifdef __SSE2__
-    // Unsigned comparisons, made signed by flipping the top bit.
-    const __m128i top = _mm_set1_epi16(short(0x8000));
-    const __m128i from = _mm_set1_epi16(short(From));
-    const __m128i letterBound = _mm_set1_epi16(short(0x8000 + 26));
-    const __m128i asciiBound = _mm_set1_epi16(short(0x8000 + 127));
     for (; size - i >= 8; i += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        const __m128i letter = _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(units, from), top),
-                                               letterBound);
-        const __m128i nonAscii = _mm_cmpgt_epi16(_mm_xor_si128(units, top), asciiBound);
-        if (_mm_movemask_epi8(_mm_or_si128(letter, nonAscii)))
+        if (caseCandidateBits<From>(data + i))
             break;
     }
+    // The units short of a block are read as the last eight of the text,
+    // the bits of those before i dropped.
+    if (i < size && size - i < 8 && size >= 8
+        && !(caseCandidateBits<From>(data + size - 8) >> (2 * (i - (size - 8)))))
+        return size;
 #endif
     for (; i < size; ++i) {
         if (data[i] >= 128 || (data[i] >= From && data[i] <= From + 25))
@@ -330,15 +344,17 @@ QVariant truncatewords(const Filter &, const QVariant &input, const QVariant &ar
     const std::optional<qlonglong> length = toInteger(argument);
     if (!length)
         return input;
-    QStringList words = splitWords(plainText(input));
-    if (words.size() <= *length)
-        return words.join(QLatin1Char(' '));
+    const QString text = plainText(input);
+    const WordCount count = countWords(text);
+    if (count.words <= *length)
+        return count.joinedByBlanks ? text : joinWords(text, count.words);
     const qsizetype kept
-            = *length >= 0 ? qsizetype(*length) : std::max<qsizetype>(0, words.size() + *length);
-    words.resize(kept);
-    const QString truncated = words.join(QLatin1Char(' '));
-    const QString ellipsis = QStringLiteral(" \u2026");
-    return truncated.endsWith(ellipsis) ? truncated : truncated + ellipsis;
+            = *length >= 0 ? qsizetype(*length) : std::max<qsizetype>(0, count.words + *length);
+    const QStringView ellipsis = u" \u2026";
+    QString truncated = joinWords(text, kept, ellipsis.size());
+    if (!truncated.endsWith(ellipsis))
+        truncated += ellipsis;
+    return truncated;
 }
 
 // Percent-encoding for URLs; "/" is kept unless the argument names the
@@ -351,7 +367,7 @@ QVariant urlencode(const Filter &, const QVariant &input, const QVariant &argume
 
 QVariant wordcount(const Filter &, const QVariant &input, const QVariant &, bool)
 {
-    return qlonglong(splitWords(plainText(input)).size());
+    return qlonglong(countWords(plainText(input)).words);
 }
 
 namespace {

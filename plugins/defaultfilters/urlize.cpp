@@ -504,6 +504,79 @@ QString smartUrlQuote(QString url)
     return result;
 }
 
+// Whether a word's middle starts as Django's simple URLs do: "http://" or
+// "https://" in any case, an optional "[", then a letter, digit or "_".
+bool looksLikeHttpUrl(QStringView middle)
+{
+    static constexpr QStringView http = u"http";
+    if (!middle.startsWith(http, Qt::CaseInsensitive))
+        return false;
+    qsizetype i = http.size();
+    if (i < middle.size() && (middle.at(i) == QLatin1Char('s') || middle.at(i) == QLatin1Char('S')))
+        ++i;
+    if (!middle.mid(i).startsWith(u"://"))
+        return false;
+    i += 3;
+    if (i < middle.size() && middle.at(i) == QLatin1Char('['))
+        ++i;
+    if (i >= middle.size())
+        return false;
+    char32_t c = middle.at(i).unicode();
+    if (middle.at(i).isHighSurrogate() && i + 1 < middle.size())
+        c = QChar::surrogateToUcs4(middle.at(i), middle.at(i + 1));
+    return c == U'_' || QChar::isLetterOrNumber(c);
+}
+
+/*
+ * Whether smartUrlQuote() gives url back as it is: a lowercase "http" or
+ * "https" URL with a host, whose characters (ASCII letters, digits and
+ * "-._~/!$'()*+,;=:@") need no quoting, with no query, fragment or
+ * percent-escape to normalize and host labels of 1 to 63 characters.
+ */
+bool isUrlPunctuation(char16_t c)
+{
+    switch (c) {
+    case u'-': case u'.': case u'_': case u'~': case u'/': case u'!': case u'$': case u'\'':
+    case u'(': case u')': case u'*': case u'+': case u',': case u';': case u'=': case u':':
+    case u'@':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isQuotedHttpUrl(QStringView url)
+{
+    qsizetype i = url.startsWith(u"http://") ? 7 : url.startsWith(u"https://") ? 8 : 0;
+    if (i == 0)
+        return false;
+    const qsizetype hostStart = i;
+    qsizetype labelStart = i;
+    bool inHost = true;
+    for (; i < url.size(); ++i) {
+        const char16_t c = url.at(i).unicode();
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')
+                || (c >= u'0' && c <= u'9');
+        if (!plain && !isUrlPunctuation(c))
+            return false;
+        if (!inHost)
+            continue;
+        if (c == u'/' || c == u'.') {
+            if (i == labelStart || i - labelStart > 63)
+                return false;
+            labelStart = i + 1;
+            inHost = c == u'.';
+        }
+    }
+    return !inHost || (i > hostStart && i - labelStart <= 63 && i > labelStart);
+}
+
+bool isUrlSeparator(QChar c)
+{
+    return isSpace(c) || c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('"')
+            || c == QLatin1Char('\'');
+}
+
 /*
  * Text split into words at runs of whitespace, quotes and angle brackets;
  * the words that look like URLs (http://..., https://..., www...., or a
@@ -512,23 +585,18 @@ QString smartUrlQuote(QString url)
  * text longer than the limit is cut to limit - 1 characters and an ellipsis.
  *
  * Unless the input is safe, auto-escaping escapes all text around and in
- * the links; the href is always escaped.
+ * the links; the href is always escaped. The text between links is escaped
+ * in one piece, not word by word: escaping goes character by character.
  */
 QString urlizeText(const Filter &filter, const SafeString &input, std::optional<qlonglong> limit,
                    bool autoescape)
 {
-    static const QRegularExpression separator(QStringLiteral("[\\s<>\"']+"),
-                                              QRegularExpression::UseUnicodePropertiesOption);
-    static const QRegularExpression simpleUrl(
-            QStringLiteral("^https?://\\[?\\w"),
-            QRegularExpression::CaseInsensitiveOption
-                    | QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression simpleUrl2(
             QStringLiteral("^www\\.|^(?!http)\\w[^@]+\\.(com|edu|gov|int|mil|net|org)($|/.*)$"),
             QRegularExpression::CaseInsensitiveOption
                     | QRegularExpression::UseUnicodePropertiesOption);
 
-    const bool safeInput = input.isSafe();
+    const bool escapeText = !input.isSafe() && autoescape;
     const QString &text = input.nested();
     const auto escape = [&](const QString &s) {
         return s.isEmpty() ? s : QString(filter.escape(s).nested());
@@ -539,22 +607,54 @@ QString urlizeText(const Filter &filter, const SafeString &input, std::optional<
         return characters(url).mid(0, qsizetype(std::max<qlonglong>(0, *limit - 1))).join(QString())
                 + QChar(0x2026);
     };
-    // A word that is not made a link.
-    const auto plain
-            = [&](const QString &word) { return !safeInput && autoescape ? escape(word) : word; };
 
     QString result;
-    const auto processWord = [&](const QString &word) {
-        if (!word.contains(QLatin1Char('.')) && !word.contains(QLatin1Char('@'))
-            && !word.contains(QLatin1Char(':'))) {
-            result += plain(word);
+    // The end of the text written so far; what follows it up to the next
+    // link is written in one piece.
+    qsizetype written = 0;
+    const auto writeUpTo = [&](qsizetype end) {
+        if (end == written)
             return;
+        const QString between = text.mid(written, end - written);
+        result += escapeText ? escape(between) : between;
+        written = end;
+    };
+    // Writes the link that the word [start, end) becomes, if any.
+    const auto linkWord = [&](qsizetype start, qsizetype end) {
+        const QStringView word = QStringView(text).mid(start, end - start);
+        // Only a word with a dot, "@" or ":" may be a link.
+        bool candidate = false;
+        bool bracketsOrEntities = false;
+        for (const QChar c : word) {
+            switch (c.unicode()) {
+            case u'.': case u'@': case u':':
+                candidate = true;
+                break;
+            case u'&': case u'(': case u')': case u'[': case u']':
+                bracketsOrEntities = true;
+                break;
+            default:
+                break;
+            }
         }
-        WordParts parts = trimPunctuation(word);
+        if (!candidate)
+            return;
+        WordParts parts;
+        if (bracketsOrEntities) {
+            parts = trimPunctuation(word.toString());
+        } else {
+            // Only trailing punctuation to trim, and nothing to unescape.
+            qsizetype middleEnd = word.size();
+            while (middleEnd > 0 && isTrailingPunctuation(word.at(middleEnd - 1)))
+                --middleEnd;
+            parts.middle = word.left(middleEnd).toString();
+            parts.trail = word.mid(middleEnd).toString();
+        }
         QString url;
-        QString nofollow = QStringLiteral(" rel=\"nofollow\"");
-        if (parts.middle.size() <= maxUrlLength && simpleUrl.match(parts.middle).hasMatch()) {
-            url = smartUrlQuote(unescapeEntities(parts.middle));
+        bool nofollow = true;
+        if (parts.middle.size() <= maxUrlLength && looksLikeHttpUrl(parts.middle)) {
+            url = isQuotedHttpUrl(parts.middle) ? parts.middle
+                                                : smartUrlQuote(unescapeEntities(parts.middle));
         } else if (parts.middle.size() <= maxUrlLength
                    && simpleUrl2.match(parts.middle).hasMatch()) {
             url = smartUrlQuote(QLatin1String("http://") + unescapeEntities(parts.middle));
@@ -562,39 +662,53 @@ QString urlizeText(const Filter &filter, const SafeString &input, std::optional<
             const qsizetype at = parts.middle.lastIndexOf(QLatin1Char('@'));
             const std::optional<QString> domain = asciiDomain(parts.middle.mid(at + 1));
             if (!domain) {
-                // Left exactly as it was written.
+                // Left exactly as it was written, unescaped.
+                writeUpTo(start);
                 result += word;
+                written = end;
                 return;
             }
-            url = QLatin1String("mailto:") + parts.middle.left(at) + QLatin1Char('@') + *domain;
-            nofollow.clear();
+            url = QLatin1String("mailto:") + parts.middle.left(at)
+                    + QLatin1Char('@') + *domain;
+            nofollow = false;
         }
-        if (url.isEmpty()) {
-            result += plain(word);
+        if (url.isEmpty())
             return;
-        }
         QString trimmed = trimUrl(parts.middle);
-        if (autoescape && !safeInput) {
+        if (escapeText) {
             parts.lead = escape(parts.lead);
             parts.trail = escape(parts.trail);
             trimmed = escape(trimmed);
         }
-        result += parts.lead + QLatin1String("<a href=\"") + escape(url) + QLatin1Char('"')
-                + nofollow + QLatin1Char('>') + trimmed + QLatin1String("</a>") + parts.trail;
-    };
-
-    qsizetype last = 0;
-    QRegularExpressionMatchIterator separators = separator.globalMatch(text);
-    while (separators.hasNext()) {
-        const QRegularExpressionMatch match = separators.next();
-        processWord(text.mid(last, match.capturedStart() - last));
-        result += plain(match.captured());
-        last = match.capturedEnd();
+        if (result.isEmpty())
+            result.reserve(text.size() * 2 + 64);
+        writeUpTo(start);
+        result += parts.lead;
+        result += u"<a href=\"";
+        result += escape(url);
+        result += nofollow ? QStringView(u"\" rel=\"nofollow\">") : QStringView(u"\">");
+        result += trimmed;
+        result += u"</a>";
+        result += parts.trail;
+        written = end;
         // Django's trimming may repeat text of a word in its trail, so the
         // result can outgrow the input many times over.
         filter.checkOutputSize(result.size());
+    };
+
+    qsizetype wordStart = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool separator = i == text.size() || isUrlSeparator(text.at(i));
+        if (separator && wordStart >= 0) {
+            linkWord(wordStart, i);
+            wordStart = -1;
+        } else if (!separator && wordStart < 0) {
+            wordStart = i;
+        }
     }
-    processWord(text.mid(last));
+    if (written == 0)
+        return escapeText ? escape(text) : text;
+    writeUpTo(text.size());
     return result;
 }
 

@@ -252,20 +252,62 @@ QString normalized(const QString &text, QString::NormalizationForm form)
     return result;
 }
 
-QStringList splitWords(const QString &text)
+WordCount countWords(QStringView text)
 {
-    QStringList words;
-    qsizetype start = -1;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool space = i == text.size() || isSpace(text.at(i));
-        if (space && start >= 0) {
-            words.append(text.mid(start, i - start));
-            start = -1;
-        } else if (!space && start < 0) {
-            start = i;
+    WordCount count;
+    bool inWord = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isSpace(text.at(i))) {
+            count.words += inWord ? 0 : 1;
+            inWord = true;
+            continue;
         }
+        // Whitespace other than one blank between two words.
+        if (!inWord || text.at(i) != QLatin1Char(' ') || i + 1 == text.size()
+            || isSpace(text.at(i + 1)))
+            count.joinedByBlanks = false;
+        inWord = false;
     }
-    return words;
+    return count;
+}
+
+QString joinWords(QStringView text, qsizetype count, qsizetype spare)
+{
+    // The end of the last word kept bounds the length of the result; when
+    // the words up to there are joined by single blanks, they are the result.
+    qsizetype stop = 0;
+    bool joinedByBlanks = true;
+    for (qsizetype i = 0, left = count; left > 0; --left) {
+        const qsizetype gap = i;
+        while (i < text.size() && isSpace(text.at(i)))
+            ++i;
+        if (i == text.size())
+            break;
+        if (gap == 0 ? i > 0 : i - gap != 1 || text.at(gap) != QLatin1Char(' '))
+            joinedByBlanks = false;
+        while (i < text.size() && !isSpace(text.at(i)))
+            ++i;
+        stop = i;
+    }
+    if (joinedByBlanks) {
+        QString joined;
+        joined.reserve(stop + spare);
+        joined += text.left(stop);
+        return joined;
+    }
+    QString joined(stop + spare, Qt::Uninitialized);
+    QChar *const begin = joined.data();
+    QChar *out = begin;
+    for (qsizetype i = 0; i < stop;) {
+        while (isSpace(text.at(i)))
+            ++i;
+        if (out != begin)
+            *out++ = QLatin1Char(' ');
+        while (i < stop && !isSpace(text.at(i)))
+            *out++ = text.at(i++);
+    }
+    joined.truncate(out - begin);
+    return joined;
 }
 
 QString percentEncode(const QString &text, QStringView safe)

@@ -67,8 +67,18 @@ enum class KeyOrder { Mapping, Sorted };
 [[nodiscard]] QString normalized(const QString &text, QString::NormalizationForm form);
 using PluginSupport::characters;
 
-/// Python's str.split() without arguments: the words between runs of whitespace.
-[[nodiscard]] QStringList splitWords(const QString &text);
+/// The words of a text, as Python's str.split() without arguments finds them.
+struct WordCount
+{
+    qsizetype words = 0;
+    /// Whether the words are joined by single blanks, with no whitespace
+    /// around them: whether " ".join(text.split()) gives text back.
+    bool joinedByBlanks = true;
+};
+[[nodiscard]] WordCount countWords(QStringView text);
+/// The first count words of text (as Python's str.split() finds them),
+/// joined by single blanks, with room for spare more characters.
+[[nodiscard]] QString joinWords(QStringView text, qsizetype count, qsizetype spare = 0);
 
 /// Percent-encodes the UTF-8 bytes of text except letters, digits, "_.-~"
 /// and the ASCII characters in safe, as Python's urllib.parse.quote().

@@ -138,6 +138,7 @@ public:
     {
     }
     QVariant evaluate(Context *c) const override { return m_argument.resolve(c); }
+    bool isTrue(Context *c) const override { return m_argument.isTrue(c); }
 
 private:
     Argument m_argument;

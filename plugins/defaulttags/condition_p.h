@@ -37,7 +37,9 @@ public:
     /// operator (and, or give one of their operands, as in Python).
     [[nodiscard]] virtual QVariant evaluate(Context *c) const = 0;
 
-    [[nodiscard]] bool isTrue(Context *c) const;
+    /// Whether the value of the condition is true; an operand may tell
+    /// without making its value.
+    [[nodiscard]] virtual bool isTrue(Context *c) const;
 
     /// How deep operators are nested in the condition: 1 for an operand.
     [[nodiscard]] int depth() const { return m_depth; }

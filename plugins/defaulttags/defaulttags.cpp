@@ -10,6 +10,7 @@
 #include <torvo/node.h>
 #include <torvo/outputstream.h>
 #include <torvo/taglibraryinterface.h>
+#include <torvo/util.h>
 
 namespace Torvo::DefaultTags {
 
@@ -25,16 +26,33 @@ Argument::Argument(const QString &text, Parser *parser)
     const Variable subject = m_expression.variable();
     if (!m_expression.hasFilters() && subject.isConstant() && !subject.isLocalized())
         m_constant = subject.literal();
+    const QStringList names = subject.lookups();
+    if (!m_expression.hasFilters() && !subject.isLocalized() && names.size() == 2
+        && names.constFirst() == forLoopName())
+        m_loopField = forLoopField(names.constLast());
 }
 
 QVariant Argument::resolve(Context *c) const
 {
     if (m_constant)
         return *m_constant;
+    if (m_loopField) {
+        if (const QVariant record = c->lookup(forLoopName()); const ForLoop *loop = forLoopOf(record))
+            return loop->field(*m_loopField);
+    }
     QVariant value = m_expression.resolve(c);
     if (!value.isValid() && m_builtin.isValid())
         return m_builtin;
     return value;
+}
+
+bool Argument::isTrue(Context *c) const
+{
+    if (m_loopField) {
+        if (const QVariant record = c->lookup(forLoopName()); const ForLoop *loop = forLoopOf(record))
+            return loop->isTrue(*m_loopField);
+    }
+    return variantIsTrue(resolve(c));
 }
 
 Argument argument(const QString &text, Parser *parser, Missing missing)

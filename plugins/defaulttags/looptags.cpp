@@ -25,12 +25,6 @@ namespace Torvo::DefaultTags {
 
 namespace {
 
-const QString &forloopName()
-{
-    static const QString name = QStringLiteral("forloop");
-    return name;
-}
-
 /*
  * Whether a loop's body may read `forloop`: false only for a body of text
  * and of variables that write one plain name other than forloop, without
@@ -50,11 +44,60 @@ bool bodyMayReadLoopRecord(const NodeList &body)
         const Variable variable = expression.variable();
         const QStringList names = variable.lookups();
         if (expression.hasFilters() || !variable.isValid() || variable.isLocalized()
-            || names.size() > 1 || (!names.isEmpty() && names.constFirst() == forloopName()))
+            || names.size() > 1 || (!names.isEmpty() && names.constFirst() == forLoopName()))
             return true;
     }
     return false;
 }
+
+/*
+ * {{ forloop.counter }} and the record's other attributes, written straight
+ * from the loop's record. It stands in the loop's body for the variable
+ * node that it was made from, which renders instead whenever `forloop` is
+ * not a record (a value that a with tag or the caller stored under that
+ * name), so the output is the variable's in every case.
+ */
+class LoopFieldNode : public Node
+{
+    Q_OBJECT
+public:
+    LoopFieldNode(VariableNode *variable, ForLoopField field, QObject *parent)
+        : Node(parent)
+        , m_variable(variable)
+        , m_field(field)
+    {
+        setSourceLocation(variable->sourceLocation());
+        variable->setParent(this);
+    }
+
+    void render(OutputStream *stream, Context *c) const override
+    {
+        if (const QVariant record = c->lookup(forLoopName()); const ForLoop *loop = forLoopOf(record))
+            streamValueInContext(stream, loop->field(m_field), c);
+        else
+            m_variable->render(stream, c);
+    }
+
+    /// The attribute that the variable node writes, when it writes one of
+    /// the record's attributes as it is: no filters, no localization.
+    static std::optional<ForLoopField> fieldOf(const Node *node)
+    {
+        if (node->metaObject() != &VariableNode::staticMetaObject)
+            return std::nullopt;
+        const FilterExpression &expression
+                = static_cast<const VariableNode *>(node)->filterExpression();
+        const Variable variable = expression.variable();
+        const QStringList names = variable.lookups();
+        if (expression.hasFilters() || variable.isLocalized() || names.size() != 2
+            || names.constFirst() != forLoopName())
+            return std::nullopt;
+        return forLoopField(names.constLast());
+    }
+
+private:
+    const VariableNode *m_variable;
+    ForLoopField m_field;
+};
 
 /*
  * {% for x in values [reversed] %}...{% empty %}...{% endfor %}
@@ -76,6 +119,9 @@ bool bodyMayReadLoopRecord(const NodeList &body)
  * ends with the iteration. A body that cannot read `forloop` (see
  * bodyMayReadLoopRecord) runs without the record: an inner loop over the
  * cells of a table row then costs no allocation and no lookup per run.
+ * In a body that reads it, «{{ forloop.counter }}» and the like are written
+ * by a LoopFieldNode, and tag arguments such as «forloop.last» read the
+ * record's fields without the general lookup of an attribute (Argument).
  */
 class ForNode : public Node
 {
@@ -90,9 +136,9 @@ public:
 
     void setBodies(const NodeList &loop, const NodeList &empty)
     {
-        m_loop = loop;
-        m_empty = empty;
         m_loopReadsRecord = bodyMayReadLoopRecord(loop);
+        m_loop = m_loopReadsRecord ? withLoopFieldNodes(loop) : loop;
+        m_empty = empty;
     }
 
     void render(OutputStream *stream, Context *c) const override
@@ -102,7 +148,7 @@ public:
         QVariant record;
         Context::Binding forloop;
         Context::Binding current;
-        QVariant parentLoop = m_loopReadsRecord ? c->lookup(forloopName()) : QVariant();
+        QVariant parentLoop = m_loopReadsRecord ? c->lookup(forLoopName()) : QVariant();
         ScopeGuard scope(c);
         const QVariantList values = iterationValues(m_values.resolve(c));
         if (values.isEmpty()) {
@@ -117,7 +163,7 @@ public:
             loop->parentloop = parentLoop.isValid() ? std::move(parentLoop)
                                                     : QVariant(QVariantHash());
             forloop.value = &record;
-            c->bind(forloopName(), &forloop);
+            c->bind(forLoopName(), &forloop);
         }
 
         // The passes count against a sandbox's budget all at once; each
@@ -144,6 +190,19 @@ public:
     }
 
 private:
+    // The body with a LoopFieldNode in place of each variable node of its
+    // own that writes an attribute of the record.
+    NodeList withLoopFieldNodes(const NodeList &body)
+    {
+        NodeList nodes;
+        for (Node *node : body) {
+            if (const std::optional<ForLoopField> field = LoopFieldNode::fieldOf(node))
+                node = new LoopFieldNode(static_cast<VariableNode *>(node), *field, this);
+            nodes.append(node);
+        }
+        return nodes;
+    }
+
     // A new record in a variant of its own, made in place: setting up a run
     // counts no references.
     static ForLoop *newRecord(QVariant *record)

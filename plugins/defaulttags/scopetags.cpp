@@ -13,6 +13,7 @@
 #include <torvo/util.h>
 
 #include <QtCore/qregularexpression.h>
+#include <QtCore/qvarlengtharray.h>
 
 namespace Torvo::DefaultTags {
 
@@ -40,7 +41,8 @@ public:
 
     void render(OutputStream *stream, Context *c) const override
     {
-        QVariantList values;
+        // Every value is resolved before the first is set.
+        QVarLengthArray<QVariant, 4> values;
         values.reserve(m_assignments.size());
         for (const Assignment &assignment : m_assignments)
             values.append(assignment.second.resolve(c));

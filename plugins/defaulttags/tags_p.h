@@ -28,6 +28,8 @@ class Parser;
 
 namespace Torvo::DefaultTags {
 
+enum class ForLoopField;
+
 using FactoryHash = QHash<QString, AbstractNodeFactory *>;
 
 /// if, ifequal, ifnotequal, ifchanged
@@ -54,6 +56,8 @@ public:
     Argument(const QString &text, Parser *parser);
 
     [[nodiscard]] QVariant resolve(Context *c) const;
+    /// Whether the value that resolve() gives is true.
+    [[nodiscard]] bool isTrue(Context *c) const;
     /// The value of a literal without filters, which no context changes;
     /// null for any other argument.
     [[nodiscard]] const QVariant *constant() const { return m_constant ? &*m_constant : nullptr; }
@@ -69,6 +73,9 @@ private:
     QVariant m_builtin; ///< what True, False and None stand for; invalid for other words
     // The value of a literal without filters, which no context changes.
     std::optional<QVariant> m_constant;
+    // For «forloop.counter» and the like, without filters: the attribute,
+    // read straight from the loop's record when forloop is one.
+    std::optional<ForLoopField> m_loopField;
 };
 
 /// What a tag's argument gives for a subject the context lacks.

@@ -10,8 +10,8 @@
 #include <QtCore/qobject.h>
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace Torvo::DefaultTags {
 
@@ -84,39 +84,13 @@ QString describeGroup(const GroupedResult &group)
             .arg(plainText(group.grouper), toString(group.list).nested());
 }
 
-// Whether name is the property word; sizes first, as most words differ
-// in length.
-bool isProperty(const QString &name, QStringView word)
-{
-    return name.size() == word.size()
-            && std::memcmp(name.constData(), word.data(), size_t(word.size()) * sizeof(char16_t))
-            == 0;
-}
-
 QVariant forLoopLookup(const QVariant &object, const QString &property)
 {
-    // Read in place: a copy of the handle would count a reference.
-    if (object.metaType() != QMetaType::fromType<ForLoopHandle>())
-        return {};
-    const ForLoop *loop = static_cast<const ForLoopHandle *>(object.constData())->loop.get();
+    const ForLoop *loop = forLoopOf(object);
     if (!loop)
         return {};
-    const ForLoop &l = *loop;
-    if (isProperty(property, u"counter"))
-        return qlonglong(l.counter0 + 1);
-    if (isProperty(property, u"counter0"))
-        return qlonglong(l.counter0);
-    if (isProperty(property, u"revcounter"))
-        return qlonglong(l.length - l.counter0);
-    if (isProperty(property, u"revcounter0"))
-        return qlonglong(l.length - l.counter0 - 1);
-    if (isProperty(property, u"first"))
-        return l.counter0 == 0;
-    if (isProperty(property, u"last"))
-        return l.counter0 == l.length - 1;
-    if (isProperty(property, u"parentloop"))
-        return l.parentloop;
-    return {};
+    const std::optional<ForLoopField> field = forLoopField(property);
+    return field ? loop->field(*field) : QVariant();
 }
 
 QVariant groupLookup(const QVariant &object, const QString &property)
@@ -130,6 +104,64 @@ QVariant groupLookup(const QVariant &object, const QString &property)
 }
 
 } // namespace
+
+QVariant ForLoop::field(ForLoopField field) const
+{
+    switch (field) {
+    case ForLoopField::Counter:
+        return qlonglong(counter0 + 1);
+    case ForLoopField::Counter0:
+        return qlonglong(counter0);
+    case ForLoopField::RevCounter:
+        return qlonglong(length - counter0);
+    case ForLoopField::RevCounter0:
+        return qlonglong(length - counter0 - 1);
+    case ForLoopField::First:
+        return counter0 == 0;
+    case ForLoopField::Last:
+        return counter0 == length - 1;
+    case ForLoopField::ParentLoop:
+        return parentloop;
+    }
+    return {};
+}
+
+bool ForLoop::isTrue(ForLoopField field) const
+{
+    switch (field) {
+    case ForLoopField::First:
+        return counter0 == 0;
+    case ForLoopField::Last:
+        return counter0 == length - 1;
+    default:
+        return variantIsTrue(this->field(field));
+    }
+}
+
+std::optional<ForLoopField> forLoopField(QStringView name)
+{
+    static constexpr std::pair<QStringView, ForLoopField> fields[] = {
+            {u"counter", ForLoopField::Counter},         {u"counter0", ForLoopField::Counter0},
+            {u"revcounter", ForLoopField::RevCounter},   {u"revcounter0", ForLoopField::RevCounter0},
+            {u"first", ForLoopField::First},             {u"last", ForLoopField::Last},
+            {u"parentloop", ForLoopField::ParentLoop}};
+    // Sizes first, as most names differ in length; the names are short, so
+    // comparing them here costs less than a call.
+    for (const auto &[word, field] : fields) {
+        if (word.size() == name.size()
+            && std::equal(word.begin(), word.end(), name.begin()))
+            return field;
+    }
+    return std::nullopt;
+}
+
+const ForLoop *forLoopOf(const QVariant &value)
+{
+    // Read in place: a copy of the handle would count a reference.
+    if (value.metaType() != QMetaType::fromType<ForLoopHandle>())
+        return nullptr;
+    return static_cast<const ForLoopHandle *>(value.constData())->loop.get();
+}
 
 bool GroupedResult::operator==(const GroupedResult &other) const
 {

@@ -6,6 +6,8 @@
 
 #include <QtCore/qhash.h>
 #include <QtCore/qmetatype.h>
+#include <QtCore/qstring.h>
+#include <QtCore/qstringview.h>
 #include <QtCore/qvariant.h>
 
 #include <memory>
@@ -25,6 +27,9 @@ using PluginSupport::compareValues;
 using PluginSupport::toFloat;
 using PluginSupport::toInteger;
 
+/// The attributes of a `forloop` record that a template can read.
+enum class ForLoopField { Counter, Counter0, RevCounter, RevCounter0, First, Last, ParentLoop };
+
 /*
  * The `forloop` record of one run of a for loop. The loop keeps counter0
  * up to date in place; everything else a template can ask for follows from
@@ -42,11 +47,32 @@ using PluginSupport::toInteger;
  */
 struct ForLoop
 {
+    /// The attribute's value now: a number, a boolean, or parentloop.
+    [[nodiscard]] QVariant field(ForLoopField field) const;
+    /// Whether the attribute's value is true, told without making it for
+    /// first and last.
+    [[nodiscard]] bool isTrue(ForLoopField field) const;
+
     qsizetype counter0 = 0;
     qsizetype length = 0;
     QVariant parentloop;
     QHash<const void *, QVariant> memories;
 };
+
+/// "forloop", the name under which a loop's body finds its record.
+/// Inline, for the lookups of every pass.
+[[nodiscard]] inline const QString &forLoopName()
+{
+    static const QString name = QStringLiteral("forloop");
+    return name;
+}
+
+/// The field that the attribute name stands for; nothing for any other
+/// name.
+[[nodiscard]] std::optional<ForLoopField> forLoopField(QStringView name);
+
+/// The record that value holds, read in place; null when it holds none.
+[[nodiscard]] const ForLoop *forLoopOf(const QVariant &value);
 
 /*
  * How a ForLoop travels in a QVariant. The record is shared, so the loop can

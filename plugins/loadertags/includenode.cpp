@@ -64,6 +64,7 @@ IncludeNode::IncludeNode(const FilterExpression &name, const QString &nameText,
     : Node(parent)
     , m_name(name)
     , m_nameText(nameText)
+    , m_literalName(literalTemplateName(name))
     , m_assignments(assignments)
     , m_only(only)
 {
@@ -93,9 +94,13 @@ void IncludeNode::render(OutputStream *stream, Context *c) const
 void IncludeNode::renderIncluded(OutputStream *stream, Context *c) const
 {
     const QString verb = QStringLiteral("include");
-    // A name from a variable may be relative as well, as in Django.
-    const QString given = resolveTemplateName(this, m_name, m_nameText, verb, c);
-    const QString name = relativeTemplateName(given, given, templateName(this));
+    // A literal name was made relative to this template's as it compiled; a
+    // name from a variable may be relative as well, as in Django.
+    QString name = m_literalName;
+    if (name.isEmpty()) {
+        const QString given = resolveTemplateName(this, m_name, m_nameText, verb, c);
+        name = relativeTemplateName(given, given, templateName(this));
+    }
     RenderState state = nestedState(currentState(c), nullptr, this, verb, name);
     const Template included = loadTemplate(this, name, verb, c);
 

@@ -29,6 +29,8 @@ private:
 
     Torvo::FilterExpression m_name;
     QString m_nameText;
+    // The name when it is a literal, resolved once; else empty.
+    QString m_literalName;
     QList<Assignment> m_assignments;
     bool m_only;
 };

@@ -13,6 +13,7 @@
 #include <torvo/util.h>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Torvo;
 
@@ -131,11 +132,14 @@ StateScope::StateScope(Context *c, RenderState *state)
     // data() gives an entry of the bottom level, or a scratch value when
     // there is no level at all; only in the second case is the entry still
     // missing afterwards.
-    m_previous = renderContext->data(stateKey());
+    const QVariant current = QVariant::fromValue(static_cast<void *>(state));
+    QVariant &entry = renderContext->data(stateKey());
+    m_previous = std::exchange(entry, current);
     m_ownLevel = !renderContext->contains(stateKey());
-    if (m_ownLevel)
+    if (m_ownLevel) {
         renderContext->push();
-    renderContext->data(stateKey()) = QVariant::fromValue(static_cast<void *>(state));
+        renderContext->data(stateKey()) = current;
+    }
 }
 
 StateScope::~StateScope()
@@ -197,8 +201,9 @@ Template loadTemplate(const Node *node, const QString &name, const QString &verb
     const QString key = skippedOrigins.isEmpty()
             ? name
             : (QStringList{name} + skippedOrigins).join(QLatin1Char('\n'));
-    if (renderContext->contains(node)) {
-        const QVariantHash loaded = renderContext->data(node).toHash();
+    if (const QVariant &entry = renderContext->data(node);
+        entry.typeId() == QMetaType::QVariantHash) {
+        const auto &loaded = *static_cast<const QVariantHash *>(entry.constData());
         if (const auto it = loaded.constFind(key); it != loaded.cend())
             return it->value<Template>();
     }
@@ -228,12 +233,20 @@ Template loadTemplate(const Node *node, const QString &name, const QString &verb
     return t;
 }
 
-void noteTemplateDependency(const FilterExpression &expression, Parser *p)
+QString literalTemplateName(const FilterExpression &expression)
 {
     const Variable subject = expression.variable();
     if (!expression.hasFilters() && subject.isConstant() && !subject.isLocalized()
         && isSafeString(subject.literal()))
-        p->addTemplateDependency(getSafeString(subject.literal()).nested());
+        return getSafeString(subject.literal()).nested();
+    return QString();
+}
+
+void noteTemplateDependency(const FilterExpression &expression, Parser *p)
+{
+    const QString name = literalTemplateName(expression);
+    if (!name.isNull())
+        p->addTemplateDependency(name);
 }
 
 Exception cannot(const Node *node, const QString &verb, const QString &name,

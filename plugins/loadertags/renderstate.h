@@ -156,6 +156,10 @@ private:
                                            const QString &verb, Torvo::Context *c,
                                            const QStringList &skippedOrigins = {});
 
+/// The name that expression gives whatever the context: that of a literal
+/// without filters; null otherwise.
+[[nodiscard]] QString literalTemplateName(const Torvo::FilterExpression &expression);
+
 /*
  * Tells the parser that the template being compiled loads the template
  * that expression names, when it is a literal name without filters.

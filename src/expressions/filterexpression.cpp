@@ -12,6 +12,8 @@
 #include "render/context_p.h"
 #include "render/sandbox_p.h"
 #include "values/outputlimit_p.h"
+#include "values/outputstream_p.h"
+#include "values/varianttype_p.h"
 
 #include <QtCore/qvarlengtharray.h>
 
@@ -229,18 +231,26 @@ QVariant filterArgument(const Variable &argumentVariable, Context *c)
  * A string result keeps the marks of the input: safe when the filter is
  * safe and its input was, marked for escaping when the input was, else as
  * the filter returned it (a QString becomes an unsafe SafeString). Only a
- * SafeString input can carry marks.
+ * SafeString input can carry marks. The text is set in place, without a
+ * SafeString in between.
  */
-SafeString remarked(const QVariant &result, const Filter &filter, const QVariant &input)
+void setRemarked(SafeString *text, const QVariant &result, int resultType, const Filter &filter,
+                 const QVariant &input)
 {
-    const bool marked = input.typeId() == qMetaTypeId<SafeString>();
-    const SafeString *inputString = marked ? static_cast<const SafeString *>(input.constData())
-                                           : nullptr;
-    if (inputString && filter.isSafe() && inputString->isSafe())
-        return markSafe(getSafeString(result));
-    if (inputString && inputString->needsEscape())
-        return markForEscaping(getSafeString(result));
-    return getSafeString(result);
+    if (resultType == QMetaType::QString) {
+        static_cast<QString &>(text->nested()) = *static_cast<const QString *>(result.constData());
+        text->setSafety(SafeString::IsNotSafe);
+        text->setNeedsEscape(false);
+    } else {
+        *text = *static_cast<const SafeString *>(result.constData());
+    }
+    if (variantTypeId(input) != qMetaTypeId<SafeString>())
+        return;
+    const SafeString &inputString = *static_cast<const SafeString *>(input.constData());
+    if (inputString.isSafe() && filter.isSafe())
+        text->setSafety(SafeString::IsSafe);
+    else if (inputString.needsEscape() && !text->isSafe())
+        text->setNeedsEscape(true);
 }
 
 } // namespace
@@ -291,14 +301,17 @@ QVariant FilterExpressionPrivate::evaluate(OutputStream *stream, Context *c, Saf
         QVariant result = filter->apply(value, argument, c->autoEscape());
         if (Q_UNLIKELY(t_renderOutputLimit != 0))
             checkValue(result);
-        if (!isSafeString(result)) {
+        const int resultType = variantTypeId(result);
+        if (resultType != QMetaType::QString && resultType != qMetaTypeId<SafeString>()) {
             value = std::move(result);
         } else if (finalText && i == filters.size() - 1) {
-            *finalText = remarked(result, *filter, value);
+            setRemarked(finalText, result, resultType, *filter, value);
             *isText = true;
             return {};
         } else {
-            value = QVariant::fromValue(remarked(result, *filter, value));
+            SafeString text;
+            setRemarked(&text, result, resultType, *filter, value);
+            value = QVariant::fromValue(text);
         }
     }
     return value;
@@ -317,8 +330,8 @@ QVariant FilterExpression::resolve(Context *c) const
 {
     if (d_ptr->filters.isEmpty())
         return d_ptr->resolveSubject(c);
-    OutputStream stream;
-    return d_ptr->evaluate(&stream, c);
+    SilentOutputStream stream;
+    return d_ptr->evaluate(stream.stream(), c);
 }
 
 bool FilterExpression::resolveForOutput(OutputStream *filterStream, Context *c, QVariant *value,

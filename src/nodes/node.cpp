@@ -14,6 +14,7 @@
 #include "render/context_p.h"
 #include "render/sandbox_p.h"
 #include "values/outputlimit_p.h"
+#include "values/outputstream_p.h"
 #include "values/varianttype_p.h"
 
 #include <new>
@@ -52,6 +53,7 @@ bool Node::requiresLeadingPosition() const
 Q_ALWAYS_INLINE void Node::streamValue(OutputStream *stream, const QVariant &input, Context *c) const
 {
     const ContextPrivate *d = c->d_func();
+    OutputStreamPrivate *const out = stream->d_func();
     const int type = variantTypeId(input);
     if (type == QMetaType::UnknownType)
         return;
@@ -62,19 +64,19 @@ Q_ALWAYS_INLINE void Node::streamValue(OutputStream *stream, const QVariant &inp
     }
     // Integers are written without a detour through a string: their text
     // never changes by markup escaping.
-    if (!d->autoEscape || stream->escapesAsMarkup()) {
+    if (!d->autoEscape || out->escapesAsMarkup()) {
         switch (type) {
         case QMetaType::Int:
-            stream->writeNumber(qlonglong(*static_cast<const int *>(input.constData())));
+            out->writeNumber(qlonglong(*static_cast<const int *>(input.constData())));
             return;
         case QMetaType::LongLong:
-            stream->writeNumber(*static_cast<const qlonglong *>(input.constData()));
+            out->writeNumber(*static_cast<const qlonglong *>(input.constData()));
             return;
         case QMetaType::UInt:
-            stream->writeNumber(qulonglong(*static_cast<const uint *>(input.constData())));
+            out->writeNumber(qulonglong(*static_cast<const uint *>(input.constData())));
             return;
         case QMetaType::ULongLong:
-            stream->writeNumber(*static_cast<const qulonglong *>(input.constData()));
+            out->writeNumber(*static_cast<const qulonglong *>(input.constData()));
             return;
         default:
             break;
@@ -83,11 +85,11 @@ Q_ALWAYS_INLINE void Node::streamValue(OutputStream *stream, const QVariant &inp
 
     // Strings are written from where the value holds them, without a copy.
     if (type == QMetaType::QString) {
-        stream->writeString(*static_cast<const QString *>(input.constData()), d->autoEscape);
+        out->writeString(*static_cast<const QString *>(input.constData()), d->autoEscape);
         return;
     }
     if (type == qMetaTypeId<SafeString>()) {
-        stream->writeString(*static_cast<const SafeString *>(input.constData()), d->autoEscape);
+        out->writeString(*static_cast<const SafeString *>(input.constData()), d->autoEscape);
         return;
     }
     streamOtherValue(stream, input, type, d->autoEscape);
@@ -105,7 +107,7 @@ void Node::streamOtherValue(OutputStream *stream, const QVariant &input, int typ
     const SafeString str = type == QMetaType::QVariantList
             ? toString(*static_cast<const QVariantList *>(input.constData()))
             : getSafeString(input);
-    stream->writeString(str, autoEscape);
+    stream->d_func()->writeString(str, autoEscape);
 }
 
 void Node::streamValueInContext(OutputStream *stream, const QVariant &input, Context *c) const
@@ -238,7 +240,7 @@ TextNode::~TextNode() = default;
 
 void TextNode::render(OutputStream *stream, Context *) const
 {
-    *stream << m_content;
+    stream->d_func()->write(m_content);
 }
 
 VariableNode::VariableNode(const FilterExpression &filterExpression, QObject *parent)
@@ -314,15 +316,15 @@ void VariableNode::render(OutputStream *stream, Context *c) const
  */
 void VariableNode::renderExpression(OutputStream *stream, Context *c) const
 {
-    OutputStream silent;
+    SilentOutputStream silent;
     QSharedPointer<OutputStream> silentClone;
-    if (!stream->escapesAsMarkup())
+    if (!stream->d_func()->escapesAsMarkup())
         silentClone = stream->clone(nullptr);
     QVariant value;
     SafeString text;
-    if (m_filterExpression.resolveForOutput(silentClone ? silentClone.data() : &silent, c, &value,
-                                            &text))
-        stream->writeString(text, c->autoEscape());
+    if (m_filterExpression.resolveForOutput(silentClone ? silentClone.data() : silent.stream(), c,
+                                            &value, &text))
+        stream->d_func()->writeString(text, c->autoEscape());
     else if (value.isValid())
         streamValueInContext(stream, value, c);
 }

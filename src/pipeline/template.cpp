@@ -15,6 +15,7 @@
 #include "render/sandbox_p.h"
 #include "values/errorstate_p.h"
 #include "values/outputlimit_p.h"
+#include "values/outputstream_p.h"
 #include "values/stackfloor_p.h"
 
 #include <QtCore/qloggingcategory.h>
@@ -203,7 +204,8 @@ QString TemplateImpl::render(Context *c) const
     QString output;
     output.resize(hint > 0 ? hint : FirstOutputSize);
     {
-        OutputStream stream(&output, OutputStream::Buffered::Yes);
+        OutputStreamPrivate buffer(&output, OutputStreamPrivate::Buffered::Yes);
+        OutputStream stream(&buffer);
         render(&stream, c);
     }
     // Renders of a template mostly make output of one size: the hint is

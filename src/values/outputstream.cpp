@@ -4,6 +4,7 @@
 #include <torvo/safestring.h>
 
 #include "values/outputlimit_p.h"
+#include "values/outputstream_p.h"
 #include "values/threadlocal_p.h"
 #include "values/varianttype_p.h"
 
@@ -75,10 +76,10 @@ OutputLimitScope::OutputLimitScope(OutputStream *stream, qsizetype limit)
 {
     // A stream with a limit of its own (a nested render, or one the caller
     // limited) keeps it and what it has counted.
-    m_setLimit = limit > 0 && stream->m_outputLimit == 0;
+    m_setLimit = limit > 0 && stream->outputLimit() == 0;
     if (m_setLimit)
         stream->setOutputLimit(limit);
-    t_renderOutputLimit = stream->m_outputLimit;
+    t_renderOutputLimit = stream->outputLimit();
 }
 
 OutputLimitScope::~OutputLimitScope()
@@ -88,67 +89,76 @@ OutputLimitScope::~OutputLimitScope()
     t_renderOutputLimit = m_previousRenderLimit;
 }
 
-OutputStream::OutputStream()
-    : m_stream(nullptr)
-    , m_string(nullptr)
-    , m_outputLimit(t_renderOutputLimit)
-{
-}
-
-OutputStream::OutputStream(QTextStream *stream)
-    : m_stream(stream)
-    , m_string(nullptr)
-    , m_outputLimit(t_renderOutputLimit)
-{
-}
-
-OutputStream::OutputStream(QString *string)
-    : m_stream(nullptr)
-    , m_string(string)
-    , m_outputLimit(t_renderOutputLimit)
-{
-}
-
 /*
  * A buffered stream writes straight into its string, whose whole text is
  * the room to write into (the string is made with its size and no text).
  * The string stays at its full size while the stream writes and is cut
- * back to what was written when the stream is destroyed; shrinking a
- * string that is its own keeps its allocation.
+ * back to what was written when the stream is done; shrinking a string
+ * that is its own keeps its allocation.
  */
-OutputStream::OutputStream(QString *string, Buffered)
-    : m_stream(nullptr)
-    , m_string(string)
-    , m_outputLimit(t_renderOutputLimit)
+OutputStreamPrivate::OutputStreamPrivate(QString *string, Buffered)
+    : stream(nullptr)
+    , string(string)
+    , outputLimit(t_renderOutputLimit)
 {
-    if (m_string->isEmpty()) {
+    if (string->isEmpty()) {
         growBuffer(0);
         return;
     }
-    m_cursor = reinterpret_cast<char16_t *>(m_string->data());
-    m_limit = m_cursor + m_string->size();
+    cursor = reinterpret_cast<char16_t *>(string->data());
+    limit = cursor + string->size();
 }
 
-OutputStream::~OutputStream()
+OutputStreamPrivate::~OutputStreamPrivate()
 {
-    if (m_cursor)
-        m_string->resize(m_cursor - reinterpret_cast<const char16_t *>(m_string->constData()));
+    if (cursor)
+        string->resize(cursor - reinterpret_cast<const char16_t *>(string->constData()));
 }
 
 // Makes room for needed more units after the cursor: the string is cut
 // back to the cursor first, so that growing copies only what was written,
 // and then brought up to its new capacity, the room the stream writes into.
-void OutputStream::growBuffer(qsizetype needed)
+void OutputStreamPrivate::growBuffer(qsizetype needed)
 {
-    const qsizetype used = m_cursor
-            ? m_cursor - reinterpret_cast<const char16_t *>(m_string->constData())
+    const qsizetype used = cursor
+            ? cursor - reinterpret_cast<const char16_t *>(string->constData())
             : 0;
-    m_string->resize(used);
-    m_string->reserve(qMax(used + needed, qMax<qsizetype>(64, 2 * m_string->capacity())));
-    m_string->resize(m_string->capacity());
-    char16_t *begin = reinterpret_cast<char16_t *>(m_string->data());
-    m_cursor = begin + used;
-    m_limit = begin + m_string->size();
+    string->resize(used);
+    string->reserve(qMax(used + needed, qMax<qsizetype>(64, 2 * string->capacity())));
+    string->resize(string->capacity());
+    char16_t *begin = reinterpret_cast<char16_t *>(string->data());
+    cursor = begin + used;
+    limit = begin + string->size();
+}
+
+OutputStream::OutputStream()
+    : OutputStream(static_cast<QTextStream *>(nullptr))
+{
+}
+
+OutputStream::OutputStream(QTextStream *stream)
+    : d_ptr(new OutputStreamPrivate(stream, nullptr))
+{
+    d_ptr->q_ptr = this;
+}
+
+OutputStream::OutputStream(QString *string)
+    : d_ptr(new OutputStreamPrivate(nullptr, string))
+{
+    d_ptr->q_ptr = this;
+}
+
+OutputStream::OutputStream(OutputStreamPrivate *unowned)
+    : d_ptr(unowned)
+{
+    d_ptr->q_ptr = this;
+    d_ptr->ownedByStream = false;
+}
+
+OutputStream::~OutputStream()
+{
+    if (d_ptr->ownedByStream)
+        delete d_ptr;
 }
 
 namespace {
@@ -176,17 +186,31 @@ inline QStringView entity(char16_t c)
 }
 
 #ifdef __SSE2__
-// One bit pair per unit of the eight at p that needs an entity.
-inline uint entityMask(const char16_t *p)
+inline __m128i loadUnits(const char16_t *p)
 {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'<')),
-                         _mm_cmpeq_epi16(units, _mm_set1_epi16(u'>'))),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'&')),
-                                      _mm_cmpeq_epi16(units, _mm_set1_epi16(u'"'))),
-                         _mm_cmpeq_epi16(units, _mm_set1_epi16(u'\''))));
-    return uint(_mm_movemask_epi8(hits));
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+
+inline void storeUnits(char16_t *out, __m128i units)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), units);
+}
+
+/*
+ * One bit per unit of the eight that needs an entity, the first unit's
+ * lowest. Three comparisons find the five: " is 0x22; & and ' are 0x26 and
+ * 0x27, the only units that or 1 makes 0x27; < and > are 0x3C and 0x3E, the
+ * only ones that or 2 makes 0x3E.
+ */
+inline uint entityBits(__m128i units)
+{
+    const __m128i quote = _mm_cmpeq_epi16(units, _mm_set1_epi16(u'"'));
+    const __m128i ampersandOrApostrophe = _mm_cmpeq_epi16(
+            _mm_or_si128(units, _mm_set1_epi16(1)), _mm_set1_epi16(u'\''));
+    const __m128i angle = _mm_cmpeq_epi16(_mm_or_si128(units, _mm_set1_epi16(2)),
+                                          _mm_set1_epi16(u'>'));
+    const __m128i hits = _mm_or_si128(quote, _mm_or_si128(ampersandOrApostrophe, angle));
+    return uint(_mm_movemask_epi8(_mm_packs_epi16(hits, _mm_setzero_si128())));
 }
 #endif
 
@@ -196,8 +220,8 @@ const char16_t *findEntityCharacter(const char16_t *p, const char16_t *const end
 {
 #ifdef __SSE2__
     for (; end - p >= 8; p += 8) {
-        if (const uint mask = entityMask(p))
-            return p + qCountTrailingZeroBits(mask) / 2;
+        if (const uint bits = entityBits(loadUnits(p)))
+            return p + qCountTrailingZeroBits(bits);
     }
 #endif
     while (p != end && !needsEntity(*p))
@@ -284,28 +308,66 @@ qsizetype escapedLength(const char16_t *p, const char16_t *const end)
     return length;
 }
 
+#ifdef __SSE2__
+/*
+ * Escapes text a block of eight units at a time while at least two blocks
+ * remain: the units of a block that need entities are found together, and
+ * the runs between them are copied as blocks of eight, which the second
+ * block keeps within the text. Moves p and out past what it escaped.
+ */
+inline void escapeBlocksInto(char16_t *&out, const char16_t *&p, const char16_t *const end)
+{
+    while (end - p >= 16) {
+        const __m128i units = loadUnits(p);
+        uint bits = entityBits(units);
+        if (!bits) {
+            storeUnits(out, units);
+            p += 8;
+            out += 8;
+            continue;
+        }
+        const char16_t *const blockEnd = p + 8;
+        do {
+            const uint run = qCountTrailingZeroBits(bits);
+            storeUnits(out, loadUnits(p));
+            out += run;
+            p += run;
+            out = writeEntity(out, *p++);
+            bits >>= run + 1;
+        } while (bits);
+        storeUnits(out, loadUnits(p));
+        out += blockEnd - p;
+        p = blockEnd;
+    }
+}
+#endif
+
 /*
  * Escapes text into out, which has room for the escaped text plus
- * EscapeSlack units. Blocks of eight units (the text's, and each entity's)
+ * EscapeSlack units. Blocks of eight units (of the text, and each entity)
  * are stored whole: units past the end of a piece are written over by the
  * next one, and a store runs at most four units (eight minus the shortest
- * entity) past the end of the escaped text.
+ * entity) past the end of the escaped text. The last units that make no
+ * block, and all text where the processor has no vector unit, go a unit at
+ * a time.
  */
 char16_t *escapeInto(char16_t *out, QStringView text)
 {
     const char16_t *p = text.utf16();
     const char16_t *const end = p + text.size();
 #ifdef __SSE2__
+    escapeBlocksInto(out, p, end);
+    // The last eight units or more: each block starts at the next unit
+    // that the one before did not escape.
     while (end - p >= 8) {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
-        const uint mask = entityMask(p);
-        if (!mask) {
+        storeUnits(out, loadUnits(p));
+        const uint bits = entityBits(loadUnits(p));
+        if (!bits) {
             p += 8;
             out += 8;
             continue;
         }
-        const qsizetype plain = qCountTrailingZeroBits(mask) / 2;
+        const uint plain = qCountTrailingZeroBits(bits);
         p += plain;
         out = writeEntity(out + plain, *p++);
     }
@@ -363,89 +425,98 @@ QSharedPointer<OutputStream> OutputStream::clone(QTextStream *stream) const
 
 void OutputStream::setOutputLimit(qsizetype characters)
 {
-    m_outputLimit = qMax<qsizetype>(0, characters);
-    m_written = 0;
+    Q_D(OutputStream);
+    d->outputLimit = qMax<qsizetype>(0, characters);
+    d->written = 0;
 }
 
 qsizetype OutputStream::outputLimit() const
 {
-    return m_outputLimit;
+    return d_func()->outputLimit;
 }
 
 qsizetype OutputStream::remainingOutput() const
 {
-    if (m_outputLimit == 0)
-        return std::numeric_limits<qsizetype>::max();
-    return qMax<qsizetype>(0, m_outputLimit - m_written);
+    return d_func()->remainingOutput();
 }
 
 void OutputStream::checkOutputSize(qsizetype size) const
 {
+    d_func()->checkOutputSize(size);
+}
+
+qsizetype OutputStreamPrivate::remainingOutput() const
+{
+    if (outputLimit == 0)
+        return std::numeric_limits<qsizetype>::max();
+    return qMax<qsizetype>(0, outputLimit - written);
+}
+
+void OutputStreamPrivate::checkOutputSize(qsizetype size) const
+{
     if (size > remainingOutput())
-        throwOutputLimitExceeded(m_outputLimit);
+        throwOutputLimitExceeded(outputLimit);
 }
 
 // Counts size more characters written, after checking them against the
-// limit. Writes that go nowhere are not counted.
-void OutputStream::countOutput(qsizetype size)
+// limit. Writes that go nowhere, and writes while there is no limit, are
+// not counted: setting a limit starts the count afresh.
+void OutputStreamPrivate::countOutput(qsizetype size)
 {
-    if (!m_string && !m_stream)
+    if (outputLimit == 0 || (!string && !stream))
         return;
     checkOutputSize(size);
-    m_written += size;
+    written += size;
 }
 
-void OutputStream::writeOutsideBuffer(QStringView text)
+void OutputStreamPrivate::writeOutsideBuffer(QStringView text)
 {
     if (text.isEmpty())
         return;
     countOutput(text.size());
-    if (m_cursor) {
-        if (m_limit - m_cursor < text.size())
+    if (cursor) {
+        if (limit - cursor < text.size())
             growBuffer(text.size());
-        std::memcpy(m_cursor, text.utf16(), size_t(text.size()) * sizeof(char16_t));
-        m_cursor += text.size();
-    } else if (m_string) {
-        m_string->append(text);
-    } else if (m_stream) {
-        *m_stream << text;
+        std::memcpy(cursor, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+        cursor += text.size();
+    } else if (string) {
+        string->append(text);
+    } else if (stream) {
+        *stream << text;
     }
 }
 
-bool OutputStream::findEscapesAsMarkup() const
+bool OutputStreamPrivate::findEscapesAsMarkup() const
 {
-    return typeid(*this) == typeid(OutputStream);
+    return typeid(*q_ptr) == typeid(OutputStream);
 }
 
-void OutputStream::writeEscaped(QStringView text)
+void OutputStreamPrivate::writeEscaped(QStringView text)
 {
-    if (m_cursor && escapesAsMarkup()) {
+    if (cursor && escapesAsMarkup()) {
         // The escaped text goes into the buffer without checks, given room
         // for the worst case (an entity is at most six units long) or, short
         // of that, for its exact escaped length: a buffer reserved for the
         // size of the output grows only when the text does not fit.
-        if (m_limit - m_cursor < escapeRoom(text.size())) {
+        if (limit - cursor < escapeRoom(text.size())) {
             const qsizetype needed = escapedLength(text.utf16(), text.utf16() + text.size())
                     + EscapeSlack;
-            if (m_limit - m_cursor < needed)
+            if (limit - cursor < needed)
                 growBuffer(needed);
         }
-        char16_t *const out = escapeInto(m_cursor, text);
+        char16_t *const out = escapeInto(cursor, text);
         // Counted once its escaped length is known; past the limit, the
         // cursor stays where it was and the text is not written.
-        countOutput(out - m_cursor);
-        m_cursor = out;
-    } else if (m_string && escapesAsMarkup()) {
+        countOutput(out - cursor);
+        cursor = out;
+    } else if (string && escapesAsMarkup()) {
         forEachEscapedPiece(text, [this](QStringView piece) { write(piece); });
-    } else if (m_string || m_stream) {
-        write(escape(text.toString()));
+    } else if (string || stream) {
+        write(q_ptr->escape(text.toString()));
     }
 }
 
-// The text of a value as rendering writes it: a plain string is escaped
-// when auto-escaping is on; a SafeString when it is marked for escaping, or
-// when auto-escaping is on and it is not safe.
-void OutputStream::writeString(const QString &text, bool autoEscape)
+void OutputStreamPrivate::writeString(const QString &text, bool autoEscape)
 {
     if (autoEscape)
         writeEscaped(text);
@@ -453,7 +524,7 @@ void OutputStream::writeString(const QString &text, bool autoEscape)
         write(text);
 }
 
-void OutputStream::writeString(const SafeString &text, bool autoEscape)
+void OutputStreamPrivate::writeString(const SafeString &text, bool autoEscape)
 {
     if (text.needsEscape() || (autoEscape && !text.isSafe()))
         writeEscaped(text.nested());
@@ -461,19 +532,27 @@ void OutputStream::writeString(const SafeString &text, bool autoEscape)
         write(text.nested());
 }
 
+OutputStream &OutputStream::operator<<(const QString &input)
+{
+    d_func()->write(input);
+    return *this;
+}
+
 OutputStream &OutputStream::operator<<(const SafeString &input)
 {
+    Q_D(OutputStream);
     if (input.needsEscape())
-        writeEscaped(input.nested());
+        d->writeEscaped(input.nested());
     else
-        write(input.nested());
+        d->write(input.nested());
     return *this;
 }
 
 OutputStream &OutputStream::operator<<(QTextStream *stream)
 {
-    if ((m_string || m_stream) && stream)
-        write(stream->readAll());
+    Q_D(OutputStream);
+    if ((d->string || d->stream) && stream)
+        d->write(stream->readAll());
     return *this;
 }
 
