@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The workloads Torvo is compared on with other template engines: bigtable,
-// bigtable-forloop, escape-heavy, compile and small-render, and the
+// bigtable-forloop, escape-heavy, compile, small-render, small-render-hash
+// (small-render with the context made from a fresh QVariantHash), and the
 // yardstick "handwritten", a plain loop that writes bigtable's output. Their
 // templates and data are the same, byte for byte, as those the Python side
 // of the comparison (scripts/bench_peers.py) gives Jinja2 and Django, so
@@ -35,7 +36,7 @@ public:
     virtual ~Workload();
 
     /// "bigtable", "bigtable-forloop", "escape-heavy", "compile",
-    /// "small-render" or "handwritten".
+    /// "small-render", "small-render-hash" or "handwritten".
     [[nodiscard]] virtual QString name() const = 0;
 
     /// Builds the data and compiles what is compiled once. Returns an error
