@@ -8,6 +8,9 @@
 #   development  libtorvo-dev                headers, CMake package, pkg-config
 #                                            file, the link to the library
 #   tool         torvo                       the command-line tool
+#   documentation libtorvo-doc               the API reference in HTML, the
+#                                            README and the licence; made
+#                                            when the docs target is there
 #
 # The runtime package carries the soname's major version in its name, so
 # that a later incompatible release installs beside it. Our packages require
@@ -35,6 +38,9 @@ if(NOT TARGET torvo_scriptabletags)
 endif()
 if(NOT TARGET torvo_tool)
     list(REMOVE_ITEM CPACK_COMPONENTS_ALL tool)
+endif()
+if(TARGET docs)
+    list(APPEND CPACK_COMPONENTS_ALL documentation)
 endif()
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENT_SCRIPT_DEPENDS runtime)
@@ -87,5 +93,14 @@ set(CPACK_COMPONENT_TOOL_DESCRIPTION
     "Django-style text templates for Qt 6: command-line tool
 The torvo tool renders templates with JSON or YAML contexts, checks them,
 prints their trees and extracts their translatable strings.")
+
+set(CPACK_DEBIAN_DOCUMENTATION_PACKAGE_NAME libtorvo-doc)
+set(CPACK_DEBIAN_DOCUMENTATION_PACKAGE_SECTION doc)
+set(CPACK_DEBIAN_DOCUMENTATION_PACKAGE_ARCHITECTURE all)
+set(CPACK_COMPONENT_DOCUMENTATION_DESCRIPTION
+    "Django-style text templates for Qt 6: documentation
+The API reference of the library in HTML, with the guides to the template
+language, tag libraries in C++ and JavaScript, translation, threads,
+errors, sandboxed rendering and the command-line tool.")
 
 include(CPack)

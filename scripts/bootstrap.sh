@@ -6,7 +6,8 @@
 #                   set-up goes to standard error, so standard output is the
 #                   report)
 #   test            install what is missing (Chromium too, for the browser test
-#                   of torvo serve), configure, build and run the tests
+#                   of torvo serve, and Doxygen, for the API reference),
+#                   configure, build and run the tests
 #   test-threads    the tests of concurrent use (one engine and one template
 #                   shared by many threads; the engine, loader, filter
 #                   expression and scriptable-tags tests) built with
@@ -62,6 +63,9 @@ packages=(g++ cmake ninja-build qt6-base-dev qt6-l10n-tools libyaml-cpp-dev qt6-
 # What the browser test of torvo serve drives: headless Chromium through its
 # DevTools protocol.
 browser_test_packages=(chromium python3 python3-websocket)
+# What builds the API reference (the docs target) from the headers and
+# docs/, so that an undocumented public class or function fails the build.
+docs_packages=(doxygen)
 bench_packages=(libbenchmark-dev)
 tsan_packages=(clang libclang-rt-14-dev)
 # What the ThreadSanitizer build compiles and runs.
@@ -156,7 +160,7 @@ example)
         examples/report/report.html
     ;;
 test)
-    install_missing "${packages[@]}" "${browser_test_packages[@]}"
+    install_missing "${packages[@]}" "${browser_test_packages[@]}" "${docs_packages[@]}"
     configure_and_build
     ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)"
     ;;

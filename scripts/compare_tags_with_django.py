@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Compares the standard tags with Django's.
 
-Renders the rows that tests/tst_defaulttags writes (with the environment
-variable TORVO_DJANGO_CASES set to a file name) through Django's template
-engine and prints every row whose output differs from Torvo's. Needs
-Debian's python3-django (Django 3.2):
+Renders the rows that tests/tst_defaulttags and tests/tst_i18ntags write
+(with the environment variable TORVO_DJANGO_CASES set to a file name)
+through Django's template engine and prints every row whose output differs
+from Torvo's. Needs Debian's python3-django (Django 3.2):
 
     TORVO_DJANGO_CASES=/tmp/tags.jsonl build/bin/tst_defaulttags
     /usr/bin/python3 scripts/compare_tags_with_django.py /tmp/tags.jsonl
+    TORVO_DJANGO_CASES=/tmp/i18n.jsonl build/bin/tst_i18ntags blockTranslate
+    /usr/bin/python3 scripts/compare_tags_with_django.py /tmp/i18n.jsonl
 
 Values are decoded as for the filter comparison (compare_with_django.py),
 which also sets Django up. A row may bring the templates that its template
@@ -23,15 +25,21 @@ from django.template import Context, Engine, Template
 KNOWN = {
     'widthratio-beyond-integers': 'a ratio beyond the 64-bit integers gives nothing '
     '(Django prints the whole Python integer)',
+    'count of a double': 'a double that is a whole number prints without ".0", as every '
+    'double does',
+    'asvar': 'asvar stores the text escaped once (Django 3.2 escapes the values again when '
+    'the variable is written)',
 }
 
 
 def template(row):
-    """The row's template; one that includes others finds them in memory."""
+    """The row's template, with the libraries it names loaded; one that
+    includes others finds them in memory."""
+    text = ''.join('{%% load %s %%}' % name for name in row.get('libraries', [])) + row['template']
     if 'templates' not in row:
-        return Template(row['template'])
+        return Template(text)
     engine = Engine(loaders=[('django.template.loaders.locmem.Loader', row['templates'])])
-    return engine.from_string(row['template'])
+    return engine.from_string(text)
 
 
 def render(row):

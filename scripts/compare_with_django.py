@@ -99,7 +99,9 @@ def decode(value):
     if kind == 'list':
         return [decode(item) for item in v]
     if kind == 'dict':
-        return decode_context(v)
+        # "k" is the order the library walks the keys in (JSON sorts them).
+        order = value.get('k', list(v))
+        return decode_context({key: v[key] for key in order})
     if kind == 'object':
         return types.SimpleNamespace(**{key: decode(item) for key, item in v.items()})
     raise ValueError(kind)

@@ -5,6 +5,7 @@
 // Test rows written as JSON for the comparison scripts under scripts/, which
 // render the same templates with Django.
 
+#include <torvo/orderedmap.h>
 #include <torvo/safestring.h>
 
 #include <QtCore/qdatetime.h>
@@ -12,6 +13,25 @@
 #include <QtCore/qjsonobject.h>
 #include <QtCore/qmetaobject.h>
 #include <QtCore/qobject.h>
+
+inline QJsonValue encodeForDjango(const QVariant &value);
+
+// A mapping as a dict: a JSON object sorts its keys, so "k" carries the
+// order in which the library walks them (the entries' order for an
+// OrderedMap, key order for a QVariantMap or QVariantHash).
+template<typename Mapping>
+QJsonObject encodeMappingForDjango(const Mapping &mapping)
+{
+    QJsonObject items;
+    QJsonArray keys;
+    for (auto it = mapping.cbegin(); it != mapping.cend(); ++it) {
+        items.insert(it.key(), encodeForDjango(it.value()));
+        keys.append(it.key());
+    }
+    return QJsonObject{{QStringLiteral("t"), QStringLiteral("dict")},
+                       {QStringLiteral("v"), items},
+                       {QStringLiteral("k"), keys}};
+}
 
 // A value as JSON tagged with its type, as the scripts decode it. An invalid
 // QVariant is a missing value, which the scripts leave out of the context; a
@@ -57,16 +77,15 @@ inline QJsonValue encodeForDjango(const QVariant &value)
             items.append(encodeForDjango(item));
         return tagged("list", items);
     }
-    case QMetaType::QVariantMap: {
-        QJsonObject items;
-        const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            items.insert(it.key(), encodeForDjango(it.value()));
-        return tagged("dict", items);
-    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash:
+        // The library walks a hash in key order, as a map.
+        return encodeMappingForDjango(value.toMap());
     default:
         break;
     }
+    if (value.typeId() == qMetaTypeId<Torvo::OrderedMap>())
+        return encodeMappingForDjango(value.value<Torvo::OrderedMap>());
     if (auto *object = value.value<QObject *>()) {
         QJsonObject attributes;
         const QMetaObject *meta = object->metaObject();

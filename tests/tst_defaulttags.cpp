@@ -804,12 +804,18 @@ void tst_DefaultTags::mappingOrder()
     QFETCH(QString, hash);
 
     const Template t = m_standard.newTemplate(content, QStringLiteral("page"));
-    const auto render = [&t](const QVariant &mapping) {
-        Context c({{QStringLiteral("m"), mapping}, {QStringLiteral("l"), QVariantList{mapping}}});
+    const auto values = [](const QVariant &mapping) {
+        return QVariantHash{{QStringLiteral("m"), mapping},
+                            {QStringLiteral("l"), QVariantList{mapping}}};
+    };
+    const auto render = [&](const QVariant &mapping) {
+        Context c(values(mapping));
         return outcome(t, &c);
     };
     const OrderedMap map{{QStringLiteral("b"), 1}, {QStringLiteral("c"), 2}, {QStringLiteral("a"), 1}};
-    QCOMPARE(render(QVariant::fromValue(map)), ordered);
+    const QString rendered = render(QVariant::fromValue(map));
+    dump(content, values(QVariant::fromValue(map)), true, rendered);
+    QCOMPARE(rendered, ordered);
 
     // The same hash built under several seeds; Qt iterates them differently.
     bool unsorted = false;

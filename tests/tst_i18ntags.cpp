@@ -3,6 +3,7 @@
 // engine and exercised through whole templates, with the null localizer
 // and with a QtLocalizer that has the test catalogs.
 
+#include "djangocases.h"
 #include "stublocalizer.h"
 
 #include <torvo/context.h>
@@ -10,6 +11,7 @@
 #include <torvo/qtlocalizer.h>
 #include <torvo/template.h>
 
+#include <QtCore/qjsondocument.h>
 #include <QtTest/QtTest>
 
 #include <limits>
@@ -94,12 +96,19 @@ private:
     void compareBoth();
 
     Engine m_engine;
+    QFile m_dump;
 };
 
 void tst_I18nTags::initTestCase()
 {
     m_engine.setPluginPaths({QStringLiteral(TORVO_PLUGIN_PATH)});
     m_engine.addDefaultLibrary(QStringLiteral("torvo_i18ntags"));
+
+    const QString dumpPath = qEnvironmentVariable("TORVO_DJANGO_CASES");
+    if (!dumpPath.isEmpty()) {
+        m_dump.setFileName(dumpPath);
+        QVERIFY(m_dump.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
 }
 
 QString tst_I18nTags::render(const QString &content, const QVariantHash &values,
@@ -321,9 +330,29 @@ void tst_I18nTags::blockTranslate_data()
             << "1[]";
 }
 
+/*
+ * Setting TORVO_DJANGO_CASES to a file name makes this test write its rows
+ * with the null localizer (Django without catalogs) there as JSON lines, for
+ * scripts/compare_tags_with_django.py.
+ */
 void tst_I18nTags::blockTranslate()
 {
     compareBoth();
+
+    if (!m_dump.isOpen())
+        return;
+    QFETCH(QString, content);
+    QFETCH(QVariantHash, values);
+    QJsonObject context;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        context.insert(it.key(), encodeForDjango(it.value()));
+    const QJsonObject row{{QStringLiteral("name"), QLatin1String(QTest::currentDataTag())},
+                          {QStringLiteral("template"), content},
+                          {QStringLiteral("libraries"), QJsonArray{QStringLiteral("i18n")}},
+                          {QStringLiteral("context"), context},
+                          {QStringLiteral("autoescape"), true},
+                          {QStringLiteral("output"), render(content, values, {})}};
+    m_dump.write(QJsonDocument(row).toJson(QJsonDocument::Compact) + '\n');
 }
 
 /*

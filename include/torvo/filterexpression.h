@@ -18,59 +18,103 @@ class SafeString;
 class FilterExpressionPrivate;
 class FilterSource;
 
-/*
+/**
  * A subject followed by a chain of filters, each with at most one argument:
- * «user.name|default:"nobody"|upper». The text is parsed once, when the
- * expression is built, and the filters are taken from the libraries the
- * parser has loaded; resolve() evaluates the chain and keeps the safety
- * marks of strings consistent from one filter to the next.
+ * «user.name|default:"nobody"|upper».
  *
- * Copies share the same filter objects.
+ * The text is parsed once, when the expression is built, and the filters
+ * are taken from the libraries the parser has loaded; resolve() evaluates
+ * the chain and keeps the safety marks of strings consistent from one
+ * filter to the next. Tags build their expressions in their node factory
+ * and resolve them as their nodes render:
+ *
+ * \code
+ * // in AbstractNodeFactory::getNode(): {% greet user.name|upper %}
+ * Torvo::FilterExpression name(smartSplit(tagContent).at(1), p);
+ * // in Node::render()
+ * streamValueInContext(stream, name.resolve(c), c);
+ * \endcode
+ *
+ * An expression is a value; copies share the same filter objects. Once
+ * built, it may be resolved on any number of threads at once.
  */
 class TORVO_EXPORT FilterExpression
 {
 public:
+    /// An invalid expression, without a subject or filters.
     FilterExpression();
-    /// Parses text, which must be trimmed; throws Exception on bad syntax
-    /// or an unknown filter.
+    /**
+     * Parses \p text, which must be trimmed, taking the filters from the
+     * libraries that \p parser has opened.
+     *
+     * \throws Exception on bad syntax (SyntaxError) or an unknown filter
+     * (UnknownFilterError), or when a filter is written with an argument
+     * otherwise than it declares (Filter::argumentUse()).
+     */
     FilterExpression(const QString &text, Parser *parser);
+    /// A copy of \p other, sharing its filters.
     FilterExpression(const FilterExpression &other);
+    /// Destroys the expression.
     ~FilterExpression();
+    /// Makes this expression a copy of \p other, sharing its filters.
     FilterExpression &operator=(const FilterExpression &other);
 
+    /// The subject of the expression, before its filters.
     [[nodiscard]] Variable variable() const;
     /// The names of the filters, in order.
     [[nodiscard]] QStringList filters() const;
     /// Whether the chain has a filter at all; cheaper than filters().
     [[nodiscard]] bool hasFilters() const;
-    /// The text had a subject.
+    /// Whether the text had a subject.
     [[nodiscard]] bool isValid() const;
 
-    /*
+    /**
+     * Makes the expression strict or lenient.
+     *
      * A strict expression fails to resolve, throwing Exception
      * (UndefinedVariableError), when its subject names something the
-     * context lacks (Variable::resolveStrictly), unless its filter chain
-     * begins with default. The message names the
-     * subject, and the line and template the expression was parsed in.
-     * Tags make the expressions strict that must find their subject, when
-     * the template has strict variables (Parser::strictVariables()).
+     * context lacks (Variable::resolveStrictly()), unless its filter chain
+     * begins with `default` (the expression then stays lenient). The
+     * message names the subject, and the line and template the expression
+     * was parsed in. Tags make the expressions strict that must find their
+     * subject, when the template has strict variables
+     * (Parser::strictVariables()). Lenient by default.
      */
     void setStrict(bool strict);
+    /// Whether the expression is strict; see setStrict().
     [[nodiscard]] bool isStrict() const;
 
-    /*
-     * Whether a subject the context lacks reaches the filters as None (a
-     * null value) rather than as nothing. Tags that test or compare values
-     * read their expressions so ({% if x|default_if_none:y %} is true
-     * when x is missing), while {{ x|default_if_none:y }} writes nothing,
-     * as Django does. Without filters the value stays invalid.
+    /**
+     * Sets whether a subject the context lacks reaches the filters as None
+     * (a null value) rather than as nothing.
+     *
+     * Tags that test or compare values read their expressions so
+     * (`{% if x|default_if_none:y %}` is true when \c x is missing), while
+     * `{{ x|default_if_none:y }}` writes nothing, as Django does. Without
+     * filters the value stays invalid. Off by default.
      */
     void setMissingAsNone(bool none);
+    /// Whether a missing subject reaches the filters as None; see setMissingAsNone().
     [[nodiscard]] bool missingAsNone() const;
 
-    /// Evaluates the chain and writes the final text, unescaped, to stream.
+    /**
+     * Evaluates the chain with the values of \p c and writes the final
+     * value's text, unescaped, to \p stream; returns the value.
+     *
+     * Filters escape as \p stream does. Throws Exception as resolve(Context *)
+     * const does.
+     */
     QVariant resolve(OutputStream *stream, Context *c) const;
-    /// Evaluates the chain without writing anything.
+    /**
+     * Evaluates the chain with the values of \p c without writing anything.
+     *
+     * An invalid QVariant when the subject does not resolve and no filter
+     * supplies a value.
+     *
+     * \throws Exception when the expression is strict and the subject is
+     * missing (UndefinedVariableError), when a filter throws, or when the
+     * render's limits are spent.
+     */
     [[nodiscard]] QVariant resolve(Context *c) const;
     /**
      * Evaluates the chain as resolve(c) does, without copying the value
@@ -93,6 +137,7 @@ public:
     [[nodiscard]] const QVariant *resolveInPlace(Context *c, QVariant *holder) const;
     /// The value as a list; empty when it is not one.
     [[nodiscard]] QVariantList toList(Context *c) const;
+    /// Whether the value is true in a condition (variantIsTrue()).
     [[nodiscard]] bool isTrue(Context *c) const;
 
 private:

@@ -6,12 +6,20 @@
 
 #include <QtCore/qstringlist.h>
 
+/**
+ * \file
+ * The splitting of tag content into words, for tag libraries and tools.
+ */
+
 namespace Torvo {
 
-/*
+/**
  * Splits tag content into words at white space, keeping quoted sections
  * whole, as tags split their arguments: «with x="a b" y» gives «with»,
- * «x="a b"», «y». Quotes stay in the words.
+ * «x="a b"», «y».
+ *
+ * Quotes stay in the words. AbstractNodeFactory::smartSplit() is the same
+ * for node factories.
  */
 TORVO_EXPORT QStringList smartSplit(const QString &tagContent);
 

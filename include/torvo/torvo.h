@@ -2,7 +2,21 @@
 #ifndef TORVO_TORVO_H
 #define TORVO_TORVO_H
 
-// Every public header of the library.
+/**
+ * \file
+ * Every public header of the library, for applications that include one
+ * header: `#include <torvo/torvo.h>`.
+ */
+
+/**
+ * \namespace Torvo
+ * Django-style text templates for Qt 6: everything the library declares.
+ *
+ * An application makes an Engine, gives it template loaders, gets a
+ * Template by name and renders it with a Context. Tag libraries extend the
+ * template language with nodes (Node, AbstractNodeFactory) and filters
+ * (Filter), gathered by a TagLibraryInterface.
+ */
 
 #include <torvo/abstractlocalizer.h>
 #include <torvo/abstractnodefactory.h>

@@ -7,14 +7,25 @@
 
 namespace Torvo {
 
-/// A {{ ... }} construct: resolves its expression and writes the value.
+/**
+ * A `{{ ... }}` construct: resolves its expression and writes the value.
+ *
+ * The parser makes one for every variable of a template. The value is
+ * written as Node::streamValueInContext() writes it: escaped when
+ * auto-escaping is on and it is not safe, localized when auto-localizing
+ * is on.
+ */
 class TORVO_EXPORT VariableNode : public Node
 {
     Q_OBJECT
 public:
+    /// A node that writes the value of \p filterExpression, owned by \p parent.
     explicit VariableNode(const FilterExpression &filterExpression, QObject *parent = nullptr);
+    /// Destroys the node.
     ~VariableNode() override;
 
+    /// Resolves the expression with \p c and writes its value into \p
+    /// stream; throws Exception as FilterExpression::resolve() does.
     void render(OutputStream *stream, Context *c) const override;
 
     /// The expression the node writes.

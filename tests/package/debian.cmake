@@ -4,8 +4,9 @@
 # with the library and the plugins taken from the scratch root.
 #
 # Expects TORVO_BUILD_DIR, SOURCE_DIR, WORK_DIR, GENERATOR, CPACK (the cpack
-# program), VERSION, RUNTIME_PACKAGE (libtorvo<soversion>), and SCRIPT and
-# TOOL, true when the JavaScript plugin and the tool are built.
+# program), VERSION, RUNTIME_PACKAGE (libtorvo<soversion>), SCRIPT and TOOL,
+# true when the JavaScript plugin and the tool are built, and DOCS, true when
+# the API reference can be built (into DOCS_HTML).
 
 include(${CMAKE_CURRENT_LIST_DIR}/installation.cmake)
 
@@ -27,6 +28,9 @@ endif()
 if(TOOL)
     list(APPEND packages torvo)
 endif()
+if(DOCS)
+    list(APPEND packages libtorvo-doc)
+endif()
 file(GLOB made RELATIVE ${debs} ${debs}/*.deb)
 list(LENGTH made made_count)
 list(LENGTH packages package_count)
@@ -37,14 +41,19 @@ endif()
 execute_process(COMMAND dpkg --print-architecture
     OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE)
 
-# expect_package(<name> DEPENDS <regex>... NOT_DEPENDS <regex>...
-#                HOLDS <regex>... NOT_HOLDS <regex>...): the package file of
-# <name> at VERSION has Depends entries matching each DEPENDS expression and
-# none matching a NOT_DEPENDS one, and files matching each HOLDS expression
-# and none matching a NOT_HOLDS one.
+# expect_package(<name> [ARCHITECTURE <arch>] DEPENDS <regex>...
+#                NOT_DEPENDS <regex>... HOLDS <regex>... NOT_HOLDS <regex>...):
+# the package file of <name> at VERSION, for the machine's architecture
+# unless another is given, has Depends entries matching each DEPENDS
+# expression and none matching a NOT_DEPENDS one, and files matching each
+# HOLDS expression and none matching a NOT_HOLDS one.
 function(expect_package name)
-    cmake_parse_arguments(PARSE_ARGV 1 expect "" "" "DEPENDS;NOT_DEPENDS;HOLDS;NOT_HOLDS")
-    set(deb ${debs}/${name}_${VERSION}_${arch}.deb)
+    cmake_parse_arguments(PARSE_ARGV 1 expect "" "ARCHITECTURE"
+        "DEPENDS;NOT_DEPENDS;HOLDS;NOT_HOLDS")
+    if(NOT expect_ARCHITECTURE)
+        set(expect_ARCHITECTURE ${arch})
+    endif()
+    set(deb ${debs}/${name}_${VERSION}_${expect_ARCHITECTURE}.deb)
     if(NOT EXISTS ${deb})
         message(FATAL_ERROR "no package ${name}: cpack made ${made}")
     endif()
@@ -110,6 +119,18 @@ if(TOOL)
     expect_package(torvo
         DEPENDS "${pinned}" "^libyaml-cpp"
         HOLDS "/bin/torvo$")
+endif()
+# The documentation is the same on every machine. It holds the HTML
+# reference when that was built (a build without Doxygen has no such
+# package), and never anything the other packages hold.
+if(DOCS)
+    set(doc_files "/share/doc/torvo/README\\.md$" "/share/doc/torvo/LICENSE$")
+    if(EXISTS ${DOCS_HTML}/index.html)
+        list(APPEND doc_files "/share/doc/torvo/html/index\\.html$")
+    endif()
+    expect_package(libtorvo-doc ARCHITECTURE all
+        HOLDS ${doc_files}
+        NOT_HOLDS "/lib/" "/bin/" "/include/")
 endif()
 
 # The packages install under /usr. The library comes from the scratch root,

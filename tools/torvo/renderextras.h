@@ -14,7 +14,8 @@ struct RenderExtraOptionSet
 {
     QCommandLineOption strict{QStringLiteral("strict"),
                               QStringLiteral("Make a variable the context lacks an error (see "
-                                             "the README for the rules).")};
+                                             "Strict variables in the guide to the "
+                                             "template language).")};
     QCommandLineOption environment{QStringLiteral("env"),
                                    QStringLiteral("Make the environment variables available as "
                                                   "env.NAME.")};
