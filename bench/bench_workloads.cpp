@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The comparison workloads (bigtable, bigtable-forloop, bigtable-cells,
-// escape-heavy, compile, small-render, and the plain C++ loop "handwritten"
-// that writes bigtable's output) as Google Benchmarks: one render, or one
-// compile, per iteration. compare_workloads times the same workloads by the
-// method of the peer comparison; these are for profiling and quick checks,
-// e.g.
+// escape-heavy, compile, small-render, small-render-hash, page, and the
+// plain C++ loop "handwritten" that writes bigtable's output) as Google
+// Benchmarks: one render, or one compile, per iteration. compare_workloads
+// times the same workloads by the method of the peer comparison; these are
+// for profiling and quick checks, e.g.
 //
 //     build-bench/bin/bench_workloads --benchmark_filter='bigtable|handwritten'
 //
@@ -61,8 +61,8 @@ int main(int argc, char *argv[])
     workloadEngine = engine.get();
     for (const QString &name : TorvoBench::workloadNames()) {
         benchmark::RegisterBenchmark(name.toUtf8().constData(), runWorkload, name)
-                ->Unit(name == QLatin1String("small-render") ? benchmark::kNanosecond
-                                                              : benchmark::kMicrosecond);
+                ->Unit(name.startsWith(QLatin1String("small-render")) ? benchmark::kNanosecond
+                                                                       : benchmark::kMicrosecond);
     }
     benchmark::RegisterBenchmark("compileVariables", compileVariables)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);

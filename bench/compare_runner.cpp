@@ -10,7 +10,7 @@ Method methodFor(std::string_view workload)
 {
     if (workload == "compile")
         return {5, 0};
-    if (workload == "small-render")
+    if (workload == "small-render" || workload == "small-render-hash")
         return {5, 100000};
     return {7, 0};
 }

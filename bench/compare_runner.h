@@ -8,8 +8,9 @@
 //     | <engine> | <workload> | median ms | min ms | max ms | n x reps | out len | fnv1a32 |
 //
 // Method: compile once outside the timed loop; one warm-up render; calibrate
-// n so that one repetition takes at least 0.2 s (small-render: n = 100000);
-// 7 repetitions (compile and small-render: 5); the median time per step.
+// n so that one repetition takes at least 0.2 s (small-render and
+// small-render-hash: n = 100000); 7 repetitions (compile, small-render and
+// small-render-hash: 5); the median time per step.
 // Notes and errors are lines starting with "# note: " and "# error: ".
 #ifndef TORVO_BENCH_COMPARE_RUNNER_H
 #define TORVO_BENCH_COMPARE_RUNNER_H

@@ -179,6 +179,24 @@ protected:
     }
 };
 
+// small-render as most applications write it: the variables gathered in a
+// QVariantHash of their own, built afresh for each render, and the context
+// made from that hash.
+class SmallRenderHash : public SmallRender
+{
+public:
+    QString name() const override { return QStringLiteral("small-render-hash"); }
+
+    void run() override
+    {
+        const QVariantHash variables{{QStringLiteral("name"), QStringLiteral("World")},
+                                     {QStringLiteral("count"), 42}};
+        Torvo::Context c(variables);
+        const QString out = m_template->render(&c);
+        m_sink += out.size();
+    }
+};
+
 // Lexing and parsing a template of about 205 KB. Its output is the compiled
 // template rendered once with the check data, so that the engines' outputs
 // show that they compiled the same template.
@@ -366,6 +384,7 @@ std::vector<std::unique_ptr<Workload>> allWorkloads()
     workloads.push_back(std::make_unique<EscapeHeavy>());
     workloads.push_back(std::make_unique<Compile>());
     workloads.push_back(std::make_unique<SmallRender>());
+    workloads.push_back(std::make_unique<SmallRenderHash>());
     workloads.push_back(std::make_unique<Handwritten>());
     workloads.push_back(pageWorkload());
     return workloads;

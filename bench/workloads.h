@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The workloads Torvo is compared on with other template engines: bigtable,
-// bigtable-forloop, bigtable-cells, escape-heavy, compile and small-render,
-// and the yardstick "handwritten", a plain loop that writes bigtable's
-// output. Their templates and data are the same, byte for byte, as those the
-// Python side of the comparison (scripts/bench_peers.py) gives Jinja2 and
-// Django, so that the outputs can be compared by length and hash; the C++
-// peers get the same data (workload_data.h) in their own template syntax,
-// except for bigtable-cells, which is measured against Torvo's bigtable.
+// bigtable-forloop, bigtable-cells, escape-heavy, compile, small-render,
+// small-render-hash (small-render with the context made from a fresh
+// QVariantHash), page, and the yardstick "handwritten", a plain loop that
+// writes bigtable's output. Their templates and data are the same, byte for
+// byte, as those the Python side of the comparison (scripts/bench_peers.py)
+// gives Jinja2 and Django, so that the outputs can be compared by length and
+// hash; the C++ peers get the same data (workload_data.h) in their own
+// template syntax, except for bigtable-cells, which is measured against
+// Torvo's bigtable, and page.
 //
 // Shared by the Google Benchmark suite (bench_workloads) and the comparison
 // runner (compare_workloads).
@@ -36,7 +38,8 @@ public:
     virtual ~Workload();
 
     /// "bigtable", "bigtable-forloop", "bigtable-cells", "escape-heavy",
-    /// "compile", "small-render" or "handwritten".
+    /// "compile", "small-render", "small-render-hash", "page" or
+    /// "handwritten".
     [[nodiscard]] virtual QString name() const = 0;
 
     /// Builds the data and compiles what is compiled once. Returns an error

@@ -1,6 +1,8 @@
 # The API reference: `cmake --build <dir> --target docs` runs Doxygen over
 # the installed headers and the pages in docs/ and fails on any warning.
-# `cmake --install` puts it, once built, under share/doc/torvo with the
+# When Doxygen is found the reference is part of the default build, so that
+# an undocumented addition to the public API fails the build at once.
+# `cmake --install` puts it under share/doc/torvo with the
 # README and the licence (the "documentation" component, the Debian package
 # libtorvo-doc).
 
@@ -48,7 +50,7 @@ add_custom_command(
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Building the API reference with Doxygen"
     VERBATIM)
-add_custom_target(docs DEPENDS ${TORVO_DOCS_OUTPUT}/html/index.html)
+add_custom_target(docs ALL DEPENDS ${TORVO_DOCS_OUTPUT}/html/index.html)
 
 install(DIRECTORY ${TORVO_DOCS_OUTPUT}/html OPTIONAL
     DESTINATION ${TORVO_DOC_INSTALL_DIR} COMPONENT documentation)

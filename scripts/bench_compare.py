@@ -29,6 +29,10 @@ the tables, when a workload fails, Torvo's output differs from Django's,
 the hand-written loop's from Torvo's bigtable, or a C++ peer's from Torvo's
 on a workload that its syntax expresses exactly (bigtable, small-render).
 
+small-render-hash is small-render with Torvo's context made from a fresh
+QVariantHash, as most applications make it. The peers build their data
+afresh in every render either way, so their small-render stands beside it.
+
     bench_compare.py [--build-dir DIR] [--rounds N] [workload]...
 """
 import argparse
@@ -42,22 +46,22 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WORKLOADS = ["bigtable", "bigtable-forloop", "bigtable-cells", "escape-heavy", "compile",
-             "small-render", "handwritten", "page"]
+             "small-render", "small-render-hash", "handwritten", "page"]
 # Workloads timed next to each other in a round, since their ratios are
 # taken with each other: Torvo's bigtable against its forloop variants and
 # against the hand-written loop.
 GROUPS = [["bigtable", "bigtable-forloop", "bigtable-cells", "handwritten"], ["escape-heavy"],
-          ["compile"], ["small-render"], ["page"]]
+          ["compile"], ["small-render", "small-render-hash"], ["page"]]
 DEFAULT_ROUNDS = 5
 
 # What the fastest native engines measured reach over Jinja2 3.1: Torvo
 # aims to match or beat it.
 TARGET_OVER_JINJA2 = {"bigtable": 8, "escape-heavy": 16, "compile": 400, "small-render": 13,
-                      "page": 5}
+                      "small-render-hash": 13, "page": 5}
 # Torvo's speed-up over ctemplate that it aims at (ctemplate's time over
 # Torvo's, at least).
 TARGET_OVER_CTEMPLATE = {"bigtable": 1.5, "escape-heavy": 1.2, "compile": 0.8,
-                         "small-render": 1.3}
+                         "small-render": 1.3, "small-render-hash": 3.0}
 # The heap one compile keeps for each node of the compiled template, in
 # bytes, at most.
 TARGET_HEAP_PER_NODE = 300
@@ -91,7 +95,10 @@ CPP_PEERS = ["ctemplate", "mustache"]
 NOT_FOR_CPP_PEERS = {"bigtable-cells", "page"}
 # Workloads whose output the C++ peers' syntax gives exactly: a difference
 # there is a fault of their harness.
-EXACT_FOR_CPP_PEERS = {"bigtable", "small-render"}
+EXACT_FOR_CPP_PEERS = {"bigtable", "small-render", "small-render-hash"}
+# Workloads that the peers run as another one: the form of Torvo's context
+# is all that tells them apart.
+PEER_WORKLOADS = {"small-render-hash": "small-render"}
 ENGINE_TITLES = {"torvo": "Torvo", "jinja2": "Jinja2", "django": "Django",
                  "ctemplate": "ctemplate", "mustache": "Mustache", "handwritten": "hand-written",
                  "ctemplate-prebuilt": "ctemplate, dictionary built once",
@@ -130,7 +137,8 @@ class Results:
         self.errors = []
         self.versions = []
 
-    def take(self, lines):
+    def take(self, lines, also_as=()):
+        """Reads a harness's lines; its rows count also for the workloads also_as."""
         for line in lines:
             if line.startswith("# versions: "):
                 for version in line[len("# versions: "):].split(", "):
@@ -151,7 +159,8 @@ class Results:
                     self.heap[fields[1]] = (int(fields[2]), int(fields[3]))
                 else:
                     row = Row(fields)
-                    self.rows.setdefault((row.engine, row.workload), []).append(row)
+                    for workload in [row.workload] + list(also_as):
+                        self.rows.setdefault((row.engine, workload), []).append(row)
 
     def median(self, engine, workload):
         """The median over the rounds of the engine's time, or None."""
@@ -171,6 +180,10 @@ class Harness:
         self.engine = engine
         self.command = command
         self.workloads = workloads
+
+    def runs_as(self, workload):
+        """The workload this harness runs to stand for the given one."""
+        return workload if self.engine == "torvo" else PEER_WORKLOADS.get(workload, workload)
 
 
 def harnesses(build_dir, out_dir):
@@ -205,16 +218,22 @@ def measure(build_dir, workloads, rounds, out_dir):
     failed_runs = []
     for round_index in range(rounds):
         for group in GROUPS:
-            jobs = [(h, w) for h in found for w in group if w in workloads and w in h.workloads]
+            # (harness, workload it runs) -> the workloads of the group it stands for
+            jobs = {}
+            for h in found:
+                for w in group:
+                    if w in workloads and w in h.workloads:
+                        jobs.setdefault((h, h.runs_as(w)), []).append(w)
             if not jobs:
                 continue
-            shift = round_index % len(jobs)
-            for harness, workload in jobs[shift:] + jobs[:shift]:
+            order = list(jobs)
+            shift = round_index % len(order)
+            for harness, workload in order[shift:] + order[:shift]:
                 print("bench-compare: round %d/%d: %s %s ..."
                       % (round_index + 1, rounds, harness.engine, workload),
                       file=sys.stderr, flush=True)
                 code, lines = run_lines(harness.command + [workload])
-                results.take(lines)
+                results.take(lines, [w for w in jobs[(harness, workload)] if w != workload])
                 if code != 0:
                     failed_runs.append("%s %s" % (harness.engine, workload))
     runner = os.path.join(build_dir, "bin", "compare_workloads")

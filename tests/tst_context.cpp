@@ -76,6 +76,7 @@ private slots:
     void lookup();
     void scopes();
     void insertUpward();
+    void madeFromHash();
     void stackHash_data();
     void stackHash();
     void insertObject();
@@ -247,6 +248,49 @@ void tst_Context::insertUpward()
     context.pop();
     context.insertUpward(QStringLiteral("name"), 3);
     QCOMPARE(context.lookup(QStringLiteral("name")), QVariant(3));
+}
+
+/*
+ * A context keeps the values it was made with, whatever the caller does to
+ * its hash afterwards; what is stored at the context's first level shadows
+ * those values without reaching the caller's hash, and a pushed scope's
+ * values give way to them again when it is popped.
+ */
+void tst_Context::madeFromHash()
+{
+    const QString name = QStringLiteral("name");
+    const QString list = QStringLiteral("list");
+    QVariantHash variables{{name, 1}, {list, QVariantList{1, 2}}};
+    Context context(variables);
+    variables.insert(name, 2);
+    variables.insert(QStringLiteral("added"), 3);
+    variables[list] = QVariantList{3};
+    QCOMPARE(context.lookup(name), QVariant(1));
+    QVERIFY(!context.lookup(QStringLiteral("added")).isValid());
+    QCOMPARE(context.lookup(list), QVariant(QVariantList{1, 2}));
+
+    context.insert(name, 10);
+    context.insertUpward(QStringLiteral("other"), 11);
+    QCOMPARE(context.lookup(name), QVariant(10));
+    QCOMPARE(context.stackHash(0), (QVariantHash{{name, 10},
+                                                  {list, QVariantList{1, 2}},
+                                                  {QStringLiteral("other"), 11}}));
+
+    context.push();
+    context.insert(name, 20);
+    context.insertUpward(list, 30);
+    QCOMPARE(context.lookup(name), QVariant(20));
+    QCOMPARE(context.stackHash(0), (QVariantHash{{name, 20}}));
+    context.pop();
+    QCOMPARE(context.lookup(name), QVariant(10));
+    QCOMPARE(context.lookup(list), QVariant(30));
+
+    Context copy(context);
+    copy.insert(name, 40);
+    QCOMPARE(context.lookup(name), QVariant(10));
+    QCOMPARE(copy.lookup(list), QVariant(30));
+    QCOMPARE(variables, (QVariantHash{{name, 2}, {list, QVariantList{3}},
+                                      {QStringLiteral("added"), 3}}));
 }
 
 void tst_Context::stackHash_data()

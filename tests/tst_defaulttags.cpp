@@ -51,6 +51,8 @@ private slots:
     void outputLimit();
     void stateLastsOneRender();
     void failedRenderRestoresContext();
+    void loopsKeepWhatTheyRead_data();
+    void loopsKeepWhatTheyRead();
     void loadOpensLibrary();
     void randomLorem();
     void factoriesAreNewOnEveryCall();
@@ -1187,6 +1189,66 @@ void tst_DefaultTags::failedRenderRestoresContext()
     QVERIFY(c.autoEscape());
     QCOMPARE(c.stackHash(1), QVariantHash());
     QCOMPARE(c.lookup(QStringLiteral("x")).value<SafeString>().nested(), QStringLiteral("outer"));
+}
+
+void tst_DefaultTags::loopsKeepWhatTheyRead_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("a named cycle replaces the list looped over")
+            << "{% for x in items %}{% cycle 'a' 'b' as items %}{{ x }}{% endfor %}|{{ items }}"
+            << "a1b2a3|a";
+    QTest::newRow("a named cycle replaces the list a part of an item came from")
+            << "{% for u in users %}{% for t in u.tags %}{% cycle 'x' 'y' as users %}{{ t }}"
+               "{% endfor %}{% endfor %}"
+            << "xaybxc";
+    QTest::newRow("with shadows the looped name")
+            << "{% for x in items %}{% with items=x %}{{ items }}{% endwith %}{% endfor %}"
+            << "123";
+    QTest::newRow("a named cycle replaces a list that with stored")
+            << "{% with rows=table %}{% for r in rows %}{% for c in r %}"
+               "{% cycle 'p' 'q' as rows %}{{ c }}{% endfor %};{% endfor %}{% endwith %}"
+            << "p1q2;p3;";
+    QTest::newRow("scopes pushed deeper than a few")
+            << "{% with l=items %}{% for x in l %}{% with a=x %}{% with b=a %}{% with c=b %}"
+               "{% for y in table %}{% with d=y %}{{ c }}{{ d|length }}{% endwith %}{% endfor %}"
+               "{% endwith %}{% endwith %}{% endwith %}{% endfor %}{% endwith %}"
+            << "121122213231";
+    QTest::newRow("filters read parts of bound items")
+            << "{% for u in users %}{{ u.name|upper }}{{ u.tags|join:',' }}{% endfor %}"
+            << "ANNa,bBOBc";
+}
+
+/*
+ * Loops read their lists where the context keeps them; tags in their body
+ * replace or shadow the names those lists came from. The context is the
+ * only owner of its variables here, so a list read in place that went with
+ * the value replacing it would be read after it was freed.
+ */
+void tst_DefaultTags::loopsKeepWhatTheyRead()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, expected);
+
+    const Template t = m_standard.newTemplate(content, QStringLiteral("page"));
+    QCOMPARE(t->error(), NoError);
+    const auto variables = [] {
+        return QVariantHash{
+                {QStringLiteral("items"), QVariantList{1, 2, 3}},
+                {QStringLiteral("table"), QVariantList{QVariantList{1, 2}, QVariantList{3}}},
+                {QStringLiteral("users"),
+                 QVariantList{QVariantHash{{QStringLiteral("name"), QStringLiteral("Ann")},
+                                           {QStringLiteral("tags"),
+                                            QVariantList{QStringLiteral("a"),
+                                                         QStringLiteral("b")}}},
+                              QVariantHash{{QStringLiteral("name"), QStringLiteral("Bob")},
+                                           {QStringLiteral("tags"),
+                                            QVariantList{QStringLiteral("c")}}}}}};
+    };
+    Context c(variables());
+    QCOMPARE(t->render(&c), expected);
+    QCOMPARE(t->error(), NoError);
 }
 
 void tst_DefaultTags::loadOpensLibrary()

@@ -161,6 +161,7 @@ class tst_Threads : public QObject
 private slots:
     void rendersConcurrently_data();
     void rendersConcurrently();
+    void rendersSharedData();
     void scriptLibraryLoadsConcurrently();
 };
 
@@ -232,6 +233,64 @@ void tst_Threads::rendersConcurrently()
     QVERIFY2(sample.endsWith(sandboxed ? QStringLiteral("Torvo shop")
                                        : QStringLiteral("Torvo shops3cr3t")),
              qPrintable(sample));
+}
+
+/*
+ * Eight threads render one hash at once, as a server renders data it holds
+ * for every request: loops over its lists (rows that are one list, and rows
+ * of their own), parts of their items through filters, with and cycle
+ * storing values over the names read. Every render must give what the
+ * render gives alone.
+ */
+void tst_Threads::rendersSharedData()
+{
+    const std::unique_ptr<Engine> engine = makeEngine(false);
+    const Template page = engine->newTemplate(
+            QStringLiteral("{% for row in table %}<tr class=\"{% cycle 'a' 'b' as table %}\">"
+                           "{% for c in row %}<td{% if forloop.last %} class=\"end\"{% endif %}>"
+                           "{{ c }}</td>{% endfor %}</tr>{% endfor %}\n"
+                           "{% for user in users %}{% with name=user.name %}{{ name|lower }} "
+                           "{{ user.email|upper }} {{ user.tags|join:',' }} "
+                           "{% for t in user.tags %}{{ t|length }}{% endfor %}{% endwith %}\n"
+                           "{% endfor %}{{ table }}"),
+            QStringLiteral("shared"));
+    QCOMPARE(page->error(), NoError);
+
+    const QVariantList sharedRow{1, 2, 3};
+    QVariantList table;
+    QVariantList users;
+    for (int i = 0; i < 50; ++i) {
+        table.append(i % 2 ? QVariant(sharedRow) : QVariant(QVariantList{i, i + 1}));
+        users.append(QVariantHash{
+                {QStringLiteral("name"), QStringLiteral("User <%1>").arg(i)},
+                {QStringLiteral("email"), QStringLiteral("u%1@example.org").arg(i)},
+                {QStringLiteral("tags"), QVariantList{QStringLiteral("t%1").arg(i),
+                                                      QStringLiteral("tag")}}});
+    }
+    const QVariantHash shared{{QStringLiteral("table"), table},
+                              {QStringLiteral("users"), users}};
+
+    Context alone(shared);
+    const QString expected = page->render(&alone);
+    QVERIFY2(expected.contains(QStringLiteral("<td class=\"end\">3</td></tr>")),
+             qPrintable(expected));
+    QVERIFY2(expected.contains(QStringLiteral("user &lt;7&gt; U7@EXAMPLE.ORG t7,tag 23")),
+             qPrintable(expected));
+
+    std::atomic<int> differing{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i) {
+                Context c(shared);
+                if (page->render(&c) != expected)
+                    ++differing;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    QCOMPARE(differing.load(), 0);
 }
 
 namespace {

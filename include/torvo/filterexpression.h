@@ -116,6 +116,25 @@ public:
      * render's limits are spent.
      */
     [[nodiscard]] QVariant resolve(Context *c) const;
+    /**
+     * Evaluates the chain as resolve(c) does, without copying the value
+     * out of the context where it can be read in place.
+     *
+     * The result is either *holder, which receives the value, or the value
+     * where the context keeps it: an item of the variables the context was
+     * made from, or of a value bound with Context::bind(), or a part of
+     * one. Such a value stays in place, unchanged, until the scope that
+     * was innermost at the call is popped, whatever the context pushes,
+     * inserts or binds meanwhile, so a tag that pushes its own scope
+     * before the call may keep reading the result while it renders its
+     * body; it must not change the value. A loop over shared data reads
+     * it this way without writing to the reference counts that the
+     * threads rendering the same data share.
+     *
+     *     QVariant held;
+     *     const QVariant *items = m_items.resolveInPlace(c, &held);
+     */
+    [[nodiscard]] const QVariant *resolveInPlace(Context *c, QVariant *holder) const;
     /// The value as a list; empty when it is not one.
     [[nodiscard]] QVariantList toList(Context *c) const;
     /// Whether the value is true in a condition (variantIsTrue()).

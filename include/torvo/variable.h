@@ -75,6 +75,12 @@ public:
     [[nodiscard]] bool isTrue(Context *c) const;
 
 private:
+    // The value as resolve() gives it, read where the context keeps it
+    // when it stays there, else made in *holder (see FilterExpression::
+    // resolveInPlace()).
+    const QVariant *resolveInPlace(Context *c, QVariant *holder) const;
+    friend class FilterExpression;
+    friend class FilterExpressionPrivate;
     Q_DECLARE_PRIVATE(Variable)
     QExplicitlySharedDataPointer<VariablePrivate> d_ptr;
 };

@@ -55,6 +55,28 @@ bool Argument::isTrue(Context *c) const
     return variantIsTrue(resolve(c));
 }
 
+// A literal is read where the compiled template keeps it: a copy would
+// count a reference that every thread rendering the template shares.
+const QVariant *Argument::resolveInPlace(Context *c, QVariant *holder) const
+{
+    if (m_constant)
+        return &*m_constant;
+    const QVariant *value = m_expression.resolveInPlace(c, holder);
+    if (!value->isValid() && m_builtin.isValid())
+        return &m_builtin;
+    return value;
+}
+
+const QVariantList &loopItems(const Argument &argument, Context *c, QVariant *held,
+                              QVariantList *converted)
+{
+    const QVariant *value = argument.resolveInPlace(c, held);
+    if (value->typeId() == QMetaType::QVariantList)
+        return *static_cast<const QVariantList *>(value->constData());
+    *converted = value == held ? iterationValues(std::move(*held)) : iterationValues(*value);
+    return *converted;
+}
+
 Argument argument(const QString &text, Parser *parser, Missing missing)
 {
     Argument a(text, parser);

@@ -150,7 +150,9 @@ public:
         Context::Binding current;
         QVariant parentLoop = m_loopReadsRecord ? c->lookup(forLoopName()) : QVariant();
         ScopeGuard scope(c);
-        const QVariantList values = iterationValues(m_values.resolve(c));
+        QVariant held;
+        QVariantList converted;
+        const QVariantList &values = loopItems(m_values, c, &held, &converted);
         if (values.isEmpty()) {
             m_empty.render(stream, c);
             return;

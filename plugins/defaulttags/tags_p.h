@@ -58,6 +58,9 @@ public:
     [[nodiscard]] QVariant resolve(Context *c) const;
     /// Whether the value that resolve() gives is true.
     [[nodiscard]] bool isTrue(Context *c) const;
+    /// As resolve(), read in place where the context keeps the value
+    /// (FilterExpression::resolveInPlace()), else made in *holder.
+    [[nodiscard]] const QVariant *resolveInPlace(Context *c, QVariant *holder) const;
     /// The value of a literal without filters, which no context changes;
     /// null for any other argument.
     [[nodiscard]] const QVariant *constant() const { return m_constant ? &*m_constant : nullptr; }
@@ -77,6 +80,16 @@ private:
     // read straight from the loop's record when forloop is one.
     std::optional<ForLoopField> m_loopField;
 };
+
+/*
+ * The items a loop over the argument's value passes through: a list read
+ * in place where the context keeps it, so that a loop over data shared by
+ * threads writes to none of its reference counts; any other value turned
+ * into a list in *converted. What the context keeps in place stays for as
+ * long as the scope the loop pushed before calling this.
+ */
+[[nodiscard]] const QVariantList &loopItems(const Argument &argument, Context *c, QVariant *held,
+                                           QVariantList *converted);
 
 /// What a tag's argument gives for a subject the context lacks.
 enum class Missing { Nothing, None };

@@ -282,9 +282,16 @@ QVariant FilterExpressionPrivate::evaluate(OutputStream *stream, Context *c, Saf
 {
     if (isText)
         *isText = false;
-    QVariant value = resolveSubject(c);
-    if (missingAsNone && !value.isValid() && !filters.isEmpty())
-        value = QVariant::fromValue(nullptr);
+    if (filters.isEmpty())
+        return resolveSubject(c);
+    // The first filter reads the subject where the context keeps it, when
+    // it stays there while the filter runs; later ones read the value made
+    // by the filter before.
+    QVariant value;
+    const QVariant *input = strict ? &(value = resolveSubject(c))
+                                   : variable.resolveInPlace(c, &value);
+    if (missingAsNone && !input->isValid())
+        input = &(value = QVariant::fromValue(nullptr));
     // In a sandbox with a time limit, each filter call is a step after
     // which the render may stop.
     const RenderBudget *budget = c->d_func()->budget;
@@ -298,21 +305,23 @@ QVariant FilterExpressionPrivate::evaluate(OutputStream *stream, Context *c, Saf
         // The filter sees the stream and the context only while it runs on
         // this thread, also when it throws.
         const Filter::CallFrame frame(filter.data(), stream, c);
-        QVariant result = filter->apply(value, argument, c->autoEscape());
+        QVariant result = filter->apply(*input, argument, c->autoEscape());
         if (Q_UNLIKELY(t_renderOutputLimit != 0))
             checkValue(result);
         const int resultType = variantTypeId(result);
         if (resultType != QMetaType::QString && resultType != qMetaTypeId<SafeString>()) {
             value = std::move(result);
         } else if (finalText && i == filters.size() - 1) {
-            setRemarked(finalText, result, resultType, *filter, value);
+            setRemarked(finalText, result, resultType, *filter, *input);
             *isText = true;
             return {};
         } else {
+            // Built before value is replaced: input may be value.
             SafeString text;
-            setRemarked(&text, result, resultType, *filter, value);
+            setRemarked(&text, result, resultType, *filter, *input);
             value = QVariant::fromValue(text);
         }
+        input = &value;
     }
     return value;
 }
@@ -332,6 +341,17 @@ QVariant FilterExpression::resolve(Context *c) const
         return d_ptr->resolveSubject(c);
     SilentOutputStream stream;
     return d_ptr->evaluate(stream.stream(), c);
+}
+
+// A name without filters only: filters make a new value anyway, and a
+// strict name is checked part by part.
+const QVariant *FilterExpression::resolveInPlace(Context *c, QVariant *holder) const
+{
+    if (!d_ptr->filters.isEmpty() || d_ptr->strict) {
+        *holder = resolve(c);
+        return holder;
+    }
+    return d_ptr->variable.resolveInPlace(c, holder);
 }
 
 bool FilterExpression::resolveForOutput(OutputStream *filterStream, Context *c, QVariant *value,

@@ -313,6 +313,53 @@ QVariant Variable::resolve(Context *c) const
     return d->localized(c, value);
 }
 
+/*
+ * Walks the parts as resolve() does, in place: values found in hashes and
+ * maps are not copied, only those that MetaType::lookup() makes are kept
+ * in *holder. The result is copied into *holder at the end unless it is
+ * read from where the context keeps values in place (findInPlace()) or
+ * already is in *holder.
+ */
+const QVariant *Variable::resolveInPlace(Context *c, QVariant *holder) const
+{
+    Q_D(const Variable);
+    if (d->lookups.isEmpty() || d->namesQtEnumeration || d->localize) {
+        *holder = resolve(c);
+        return holder;
+    }
+    bool stays = false;
+    const QVariant *current = c->d_func()->findInPlace(d->lookups.constFirst(), &stays);
+    if (!current) {
+        *holder = QVariant();
+        return holder;
+    }
+    // A string is handed out, and looked into, as a SafeString, as
+    // Context::lookup() gives it.
+    if (variantTypeId(*current) == QMetaType::QString) {
+        *holder = QVariant::fromValue(getSafeString(*current));
+        current = holder;
+        stays = true;
+    }
+    for (qsizetype i = 1; i < d->lookups.size(); ++i) {
+        if (const QVariant *inPlace = findKey(*current, d->lookups.at(i))) {
+            current = inPlace;
+            continue;
+        }
+        *holder = MetaType::lookup(*current, d->lookups.at(i));
+        if (variantTypeId(*holder) == QMetaType::UnknownType)
+            return holder;
+        current = holder;
+        stays = true;
+    }
+    if (!stays) {
+        // current may be part of what *holder held.
+        QVariant copy = *current;
+        *holder = std::move(copy);
+        return holder;
+    }
+    return current;
+}
+
 // Walks the parts as resolve() does, telling a missing part from a null one.
 QVariant Variable::resolveStrictly(Context *c) const
 {

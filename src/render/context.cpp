@@ -129,8 +129,10 @@ void Context::push()
 void Context::pop()
 {
     Q_D(Context);
-    if (!d->scopes.isEmpty())
+    if (d->scopes.size() > 1)
         d->scopes.removeLast();
+    else if (!d->scopes.isEmpty())
+        d->retireScope();
 }
 
 void Context::insert(const QString &name, const QVariant &value)

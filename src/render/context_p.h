@@ -121,6 +121,7 @@ public:
 
     [[nodiscard]] const QString &name() const { return m_name; }
     [[nodiscard]] const QVariant *get() const { return m_binding ? m_binding->value : &m_value; }
+    [[nodiscard]] bool isBound() const { return m_binding != nullptr; }
 
     void set(const QVariant &value)
     {
@@ -156,8 +157,14 @@ private:
  * One scope of variables. The scopes that templates push, for a loop or a
  * with, hold a handful of names: such a scope keeps them in a short list,
  * where a name is found by a few comparisons instead of hashing, and only
- * turns into a hash when it grows beyond that. The scope a context is made
- * from is a hash from the start, unless the context is made empty.
+ * turns into a hash when it grows beyond that.
+ *
+ * The scope a context is made from keeps the caller's hash as it was given
+ * (its base), shared and never written: what tags store at that level goes
+ * into the short list (or the hash) in front of it and shadows the base.
+ * Making a context from a hash therefore neither copies nor rehashes it,
+ * and the values of the base, with everything reachable from them, stay
+ * where they are for as long as the scope lives.
  */
 class Scope
 {
@@ -166,22 +173,42 @@ public:
     // zero-filled before its members are constructed.
     Scope() {}
     explicit Scope(const QVariantHash &variables)
-        : m_hash(variables)
-        , m_isHash(true)
+        : m_base(variables)
     {
+    }
+
+    // The stored value of name; null when the scope lacks it. *inPlace
+    // tells whether the value stays where it is until the scope is popped
+    // (see ContextPrivate::findInPlace()).
+    [[nodiscard]] const QVariant *find(const QString &name, bool *inPlace) const
+    {
+        for (const Entry &entry : m_entries) {
+            if (sameName(entry.name(), name)) {
+                *inPlace = entry.isBound();
+                return entry.get();
+            }
+        }
+        if (Q_UNLIKELY(m_isHash)) {
+            const auto found = m_hash.constFind(name);
+            if (found != m_hash.cend()) {
+                *inPlace = false;
+                return &*found;
+            }
+        }
+        if (!m_base.isEmpty()) {
+            const auto found = m_base.constFind(name);
+            if (found != m_base.cend()) {
+                *inPlace = true;
+                return &*found;
+            }
+        }
+        return nullptr;
     }
 
     [[nodiscard]] const QVariant *find(const QString &name) const
     {
-        if (m_isHash) {
-            const auto found = m_hash.constFind(name);
-            return found == m_hash.cend() ? nullptr : &*found;
-        }
-        for (const Entry &entry : m_entries) {
-            if (sameName(entry.name(), name))
-                return entry.get();
-        }
-        return nullptr;
+        bool inPlace = false;
+        return find(name, &inPlace);
     }
 
     // A new name is stored as names gives it; a new entry is made with its
@@ -207,12 +234,16 @@ public:
             m_hash.insert(names.own(name), *binding->value);
     }
 
+    [[nodiscard]] const QVariantHash &base() const { return m_base; }
+
+    // The base with what was stored in front of it.
     [[nodiscard]] QVariantHash toHash() const
     {
-        if (m_isHash)
-            return m_hash;
-        QVariantHash hash;
-        hash.reserve(m_entries.size());
+        QVariantHash hash = m_base;
+        if (m_isHash) {
+            for (auto it = m_hash.cbegin(); it != m_hash.cend(); ++it)
+                hash.insert(it.key(), it.value());
+        }
         for (const Entry &entry : m_entries) {
             const QVariant *value = entry.get();
             hash.insert(entry.name(), value ? *value : QVariant());
@@ -223,8 +254,8 @@ public:
 private:
     static constexpr qsizetype ShortListSize = 8;
 
-    // The short-list entry for name; null when the scope is a hash or has
-    // no such entry.
+    // The short-list entry for name; null when the scope has turned into a
+    // hash or has no such entry.
     Entry *existingEntry(const QString &name)
     {
         if (m_isHash)
@@ -244,7 +275,10 @@ private:
             return false;
         if (m_entries.size() < ShortListSize)
             return true;
-        m_hash = toHash();
+        for (const Entry &entry : std::as_const(m_entries)) {
+            const QVariant *value = entry.get();
+            m_hash.insert(entry.name(), value ? *value : QVariant());
+        }
         m_entries.clear();
         m_isHash = true;
         return false;
@@ -264,7 +298,10 @@ private:
 
     // Room for forloop and two loop variables without allocating.
     QVarLengthArray<Entry, 3> m_entries;
+    // What tags stored beyond the short list; read only while m_isHash.
     QVariantHash m_hash;
+    // The caller's variables, never written.
+    QVariantHash m_base;
     bool m_isHash = false;
 };
 
@@ -290,11 +327,48 @@ public:
     // is invalid. Inline, for the lookups of every render.
     [[nodiscard]] const QVariant *find(const QString &name) const
     {
+        bool inPlace = false;
+        return findInPlace(name, &inPlace);
+    }
+
+    /*
+     * As find(), telling in *inPlace whether the value found may be read
+     * by reference beyond the next change of the scopes. The pointer that
+     * find() returns is only good until the context's scopes change: a
+     * push() may move the short lists of the scopes, an insert() may
+     * replace the value. *inPlace is true for values that stay where they
+     * are until the scope that holds them is popped, whatever is pushed,
+     * inserted or bound meanwhile:
+     *
+     *   - values of the base, the caller's hash, which nothing writes;
+     *   - values read through a binding, which its owner keeps (Binding);
+     *   - and so everything reached from them by reading in place: the
+     *     elements of their lists, the values of their hashes and maps.
+     *
+     * A loop that resolves its sequence after pushing its own scope may so
+     * iterate it in place for all its passes: the scope holding it is an
+     * outer one. The values that tags stored in a short list or a hash are
+     * not in place: a copy of them is what lasts. The base of the scope a
+     * context was made from is kept until the context ends, even when that
+     * scope is popped (see retireScope()), and when the context is assigned
+     * to during a render.
+     */
+    [[nodiscard]] const QVariant *findInPlace(const QString &name, bool *inPlace) const
+    {
         for (auto scope = scopes.crbegin(); scope != scopes.crend(); ++scope) {
-            if (const QVariant *found = scope->find(name))
+            if (const QVariant *found = scope->find(name, inPlace))
                 return found;
         }
         return nullptr;
+    }
+
+    // Popping the last scope is a caller's mistake: its base is kept until
+    // the context ends, so that nothing read in place from it goes.
+    void retireScope()
+    {
+        if (!scopes.last().base().isEmpty())
+            retiredBases.append(scopes.last().base());
+        scopes.removeLast();
     }
 
     /*
@@ -325,6 +399,14 @@ public:
     // context and the localizer belong to their context and never move.
     void copyValuesFrom(const ContextPrivate &other)
     {
+        // Assigned during a render (by a tag): what the render may read in
+        // place stays until the context ends.
+        if (stackFloor != 0) {
+            for (const ContextParts::Scope &scope : std::as_const(scopes)) {
+                if (!scope.base().isEmpty())
+                    retiredBases.append(scope.base());
+            }
+        }
         scopes = other.scopes;
         autoEscape = other.autoEscape;
         autoLocalize = other.autoLocalize;
@@ -352,6 +434,9 @@ public:
     QSharedPointer<AbstractLocalizer> localizer;
     ErrorState renderErrorState;
     ContextParts::NamePool names;
+    // The bases of scopes popped when they were the last one (see
+    // retireScope()).
+    QList<QVariantHash> retiredBases;
     // While a template renders, the lowest stack address its nodes may
     // reach (0 outside a render): checking the nesting of a render is then
     // one comparison. A render with a budget keeps the floor in the budget
