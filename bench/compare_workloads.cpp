@@ -16,7 +16,12 @@
 //     | torvo-memory | <workload> | peak KiB | baseline KiB |
 //
 // where the baseline is the resident memory once the engine and its
-// libraries are loaded. Notes and errors are lines starting with "# ".
+// libraries are loaded; for "compile" also the heap that one compile keeps
+// (TorvoBench::measureCompileHeap), with the nodes it made:
+//
+//     | torvo-heap | compile | nodes | heap bytes |
+//
+// Notes and errors are lines starting with "# ".
 //
 // Usage: compare_workloads [--header] [--plugin-path DIR] [--out-dir DIR]
 //                          [--no-memory] [workload...]
@@ -120,6 +125,12 @@ int reportMemory(const Options &options)
                       .arg(w->name())
                       .arg(statusKiB("VmHWM"))
                       .arg(baseline));
+    if (w->name() == QLatin1String("compile")) {
+        const TorvoBench::CompileHeap heap = TorvoBench::measureCompileHeap(engine.get());
+        printLine(QStringLiteral("| torvo-heap | compile | %1 | %2 |")
+                          .arg(heap.nodes)
+                          .arg(heap.heapBytes));
+    }
     return 0;
 }
 

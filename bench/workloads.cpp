@@ -3,8 +3,11 @@
 
 #include <torvo/context.h>
 #include <torvo/exception.h>
+#include <torvo/node.h>
 
 #include "workload_data.h"
+
+#include <malloc.h>
 
 namespace TorvoBench {
 
@@ -340,6 +343,34 @@ QString compileSource()
 QString smallRenderSource()
 {
     return QStringLiteral("Hello {{ name }}! You have {{ count }} new messages.");
+}
+
+namespace {
+
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+} // namespace
+
+CompileHeap measureCompileHeap(const Torvo::Engine *engine)
+{
+    const QString source = compileSource();
+    (void)engine->newTemplate(source, QStringLiteral("compile"));
+    const qint64 before = heapInUse();
+    Torvo::Template t;
+    {
+        // A text of its own, as a loader reads it and lets go once the
+        // template is made: what the template keeps of it counts.
+        const QString text(source.constData(), source.size());
+        t = engine->newTemplate(text, QStringLiteral("compile"));
+    }
+    CompileHeap heap;
+    heap.heapBytes = heapInUse() - before;
+    heap.nodes = t->findChildren<Torvo::Node *>().size();
+    return heap;
 }
 
 std::vector<std::unique_ptr<Workload>> allWorkloads()

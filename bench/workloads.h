@@ -70,6 +70,21 @@ std::unique_ptr<Workload> workload(const QString &name);
 [[nodiscard]] QString smallRenderSource();
 
 /*
+ * What one compile of the compile workload's template keeps on the heap:
+ * the nodes of the compiled template (every Torvo::Node below it) and the
+ * bytes in use on the heap with the template alive, less those in use
+ * before it was compiled (glibc's mallinfo2(): the chunks in use, their
+ * headers included, in the heap and mapped). The engine compiles the
+ * template once before, so that its libraries are loaded and cached.
+ */
+struct CompileHeap
+{
+    qsizetype nodes = 0;
+    qint64 heapBytes = 0;
+};
+CompileHeap measureCompileHeap(const Torvo::Engine *engine);
+
+/*
  * An engine for the workloads: plugins from pluginPath only, and the
  * engine's default libraries less those that cannot be loaded from there,
  * whose names go to missingLibraries, so that whatever can run still runs.

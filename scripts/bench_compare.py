@@ -18,7 +18,8 @@ each engine, Torvo's speed-up over each peer with the speed-ups Torvo aims
 at over Jinja2 and ctemplate, whether the outputs are byte-identical (Torvo's
 to Django's by length and FNV-1a hash; ctemplate's and Mustache's to
 Torvo's), and the peak resident memory of compiling and rendering the
-workload in Torvo. Below it, the C++ peers with their data built once (for
+workload in Torvo (for "compile" also the heap that one compile keeps for
+each node it makes). Below it, the C++ peers with their data built once (for
 reference), the round medians, and the lexing throughput from bench_lexer.
 
 It writes the tables as <build>/bench-results.md and a bar chart as
@@ -61,6 +62,9 @@ TARGET_OVER_JINJA2 = {"bigtable": 8, "escape-heavy": 16, "compile": 400, "small-
 # Torvo's, at least).
 TARGET_OVER_CTEMPLATE = {"bigtable": 1.5, "escape-heavy": 1.2, "compile": 0.8,
                          "small-render": 1.3, "small-render-hash": 3.0}
+# The heap one compile keeps for each node of the compiled template, in
+# bytes, at most.
+TARGET_HEAP_PER_NODE = 300
 # Torvo against its yardsticks, by the row they stand in: its time over
 # another (engine, workload)'s time, at most.
 class OwnTarget:
@@ -128,6 +132,7 @@ class Results:
     def __init__(self):
         self.rows = {}    # (engine, workload) -> [Row of each round]
         self.memory = {}  # workload -> (peak KiB, baseline KiB)
+        self.heap = {}    # workload -> (nodes, heap bytes one compile keeps)
         self.notes = []
         self.errors = []
         self.versions = []
@@ -150,6 +155,8 @@ class Results:
                     continue
                 if fields[0] == "torvo-memory":
                     self.memory[fields[1]] = (int(fields[2]), int(fields[3]))
+                elif fields[0] == "torvo-heap":
+                    self.heap[fields[1]] = (int(fields[2]), int(fields[3]))
                 else:
                     row = Row(fields)
                     for workload in [row.workload] + list(also_as):
@@ -349,7 +356,14 @@ def memory_cell(results, workload):
     if workload not in results.memory:
         return "-"
     peak, baseline = results.memory[workload]
-    return "%s (+%s)" % (mib(peak), mib(max(peak - baseline, 0)))
+    cell = "%s (+%s)" % (mib(peak), mib(max(peak - baseline, 0)))
+    if workload in results.heap:
+        nodes, heap = results.heap[workload]
+        per_node = heap / nodes if nodes else 0
+        cell += "; heap %d B/node (≤ %d B%s)" % (round(per_node), TARGET_HEAP_PER_NODE,
+                                                verdict(per_node, TARGET_HEAP_PER_NODE,
+                                                        at_least=False))
+    return cell
 
 
 def table_row(results, out_dir, workload):

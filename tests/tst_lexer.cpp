@@ -138,6 +138,8 @@ private slots:
     void answersAllAtOnce_data();
     void answersAllAtOnce();
     void directScan();
+    void textAsViews_data();
+    void textAsViews();
 };
 
 void tst_Lexer::tokenize_data()
@@ -453,6 +455,32 @@ void tst_Lexer::directScan()
             QCOMPARE(tokens.at(i).position, expected.at(i).position);
             QCOMPARE(tokens.at(i).length, expected.at(i).length);
             QCOMPARE(tokens.at(i).column, expected.at(i).column);
+        }
+    }
+}
+
+void tst_Lexer::textAsViews_data()
+{
+    addModeColumn();
+}
+
+// Text tokens cut as views read the text in place, where their spans say,
+// and hold what copies would.
+void tst_Lexer::textAsViews()
+{
+    QFETCH(Lexer::TrimMode, mode);
+    static const char16_t alphabet[] = {u'{', u'{', u'}', u'}', u'%', u'#', u' ', u'\n', u'\t',
+                                        u'a', u'b', u'a', u'b', 0x00e9};
+    QRandomGenerator random(20261218);
+    for (int round = 0; round < 2000; ++round) {
+        const QString input = randomInput(random, alphabet, 120);
+        Lexer viewing(input);
+        viewing.setTextAsViews(true);
+        const QList<Token> tokens = viewing.tokenize(mode);
+        QCOMPARE(describe(tokens), describe(Lexer(input).tokenize(mode)));
+        for (const Token &token : tokens) {
+            if (token.type == Torvo::TextToken && !token.content.isEmpty())
+                QCOMPARE(token.content.constData(), input.constData() + token.position);
         }
     }
 }

@@ -44,6 +44,7 @@ private slots:
     void trimModes_data();
     void trimModes();
     void largeOutput();
+    void textLentByTheCaller();
 
 private:
     Engine m_engine;
@@ -405,4 +406,28 @@ void tst_Template::largeOutput()
 }
 
 QTEST_GUILESS_MAIN(tst_Template)
+/*
+ * A template's text nodes read its text in place. A text the caller only
+ * lent (QString::fromRawData()) may change or go once the template is made:
+ * the template renders what it was given, through a second compile too.
+ */
+void tst_Template::textLentByTheCaller()
+{
+    char16_t first[] = u"<p>{{ a }} and some text</p>\n";
+    char16_t second[] = u"yes {{ a }} and more";
+    const auto lent = [](const char16_t *units, size_t size) {
+        return QString::fromRawData(reinterpret_cast<const QChar *>(units), qsizetype(size) - 1);
+    };
+    const Template t = m_engine.newTemplate(lent(first, std::size(first)), QStringLiteral("t"));
+    std::fill(std::begin(first), std::end(first) - 1, u'x');
+    const NodeList firstNodes = t->nodeList();
+    t->setContent(lent(second, std::size(second)));
+    std::fill(std::begin(second), std::end(second) - 1, u'x');
+
+    Context c(QVariantHash{{QStringLiteral("a"), 1}});
+    QCOMPARE(t->render(&c), QStringLiteral("yes 1 and more"));
+    t->setNodeList(firstNodes);
+    QCOMPARE(t->render(&c), QStringLiteral("<p>1 and some text</p>\n"));
+}
+
 #include "tst_template.moc"

@@ -40,6 +40,9 @@ public:
 
     void addBranch(std::unique_ptr<Condition> condition, const NodeList &body)
     {
+        // Room for an if and an else at once, the usual pair.
+        if (m_branches.empty())
+            m_branches.reserve(2);
         m_branches.push_back({std::move(condition), body});
     }
 

@@ -15,6 +15,8 @@
 #include "values/outputstream_p.h"
 #include "values/varianttype_p.h"
 
+#include <QtCore/qvarlengtharray.h>
+
 namespace Torvo {
 
 class FilterExpressionPrivate : public QSharedData
@@ -31,18 +33,22 @@ public:
                       bool *isText = nullptr) const;
     QVariant resolveSubject(Context *c) const;
 
+    // The flags first, beside the reference count, where they take no room
+    // of their own: a template holds thousands of expressions.
+    bool startsWithDefault = false;
+    bool strict = false;
+    bool missingAsNone = false;
     Variable variable;
-    QList<FilterCall> filters;
+    // Most expressions have at most one filter, kept in place: a list of
+    // its own would cost each a further allocation as it is parsed.
+    QVarLengthArray<FilterCall, 1> filters;
     // The text parsed, shared with the caller's. The names of the filters
     // are read from it when asked for, which is rare: keeping them costs an
     // expression a list and a string for each filter.
     QString text;
-    bool startsWithDefault = false;
     // Where the text was parsed, for the errors of a strict expression.
     QString templateName;
     int lineNumber = -1;
-    bool strict = false;
-    bool missingAsNone = false;
 };
 
 // The tokens follow each other without gaps: a subject, filters and their
@@ -107,8 +113,8 @@ void FilterExpressionPrivate::checkArgumentOfLastFilter(QStringView filterName) 
 {
     if (filters.isEmpty())
         return;
-    const bool hasArgument = filters.constLast().second.isValid();
-    const Filter::ArgumentUse use = filters.constLast().first->argumentUse();
+    const bool hasArgument = filters.last().second.isValid();
+    const Filter::ArgumentUse use = filters.last().first->argumentUse();
     const bool refused = (use == Filter::ArgumentUse::Never && hasArgument)
             || (use == Filter::ArgumentUse::Required && !hasArgument);
     if (refused)
@@ -122,7 +128,7 @@ void FilterExpressionPrivate::checkArgumentOfLastFilter(QStringView filterName) 
 void FilterExpressionPrivate::addArgument(const QString &argument, QStringView filterName,
                                           qsizetype pos, const QString &text)
 {
-    if (filters.isEmpty() || filters.constLast().second.isValid())
+    if (filters.isEmpty() || filters.last().second.isValid())
         throw Exception(SyntaxError, QStringLiteral("Could not parse the remainder, %1 from %2")
                                              .arg(text.mid(pos), text));
     if (argument.startsWith(QLatin1Char('|')))

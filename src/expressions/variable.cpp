@@ -25,13 +25,15 @@ public:
     [[noreturn]] void throwUndefined(qsizetype missingPart, bool refused = false) const;
     QVariant localized(Context *c, const QVariant &value) const;
 
-    QString varString;
-    QVariant literal;
-    QStringList lookups;
+    // The flags first, beside the reference count, where they take no room
+    // of their own: a template holds thousands of variables.
     // Whether the name starts with Qt, a Qt enumeration: decided once here
     // rather than by a comparison at every resolve.
     bool namesQtEnumeration = false;
     bool localize = false;
+    QString varString;
+    QVariant literal;
+    QStringList lookups;
 };
 
 namespace {

@@ -671,8 +671,12 @@ int Lexer::columnOf(qsizetype position) const
 void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
 {
     Q_ASSERT(nextPosition >= m_processedUpto && nextPosition <= m_templateString.size());
-    appendToken(TextToken, m_templateString.mid(m_processedUpto, nextPosition - m_processedUpto),
-                m_processedUpto, nextPosition - m_processedUpto);
+    const qsizetype textLength = nextPosition - m_processedUpto;
+    appendToken(TextToken,
+                m_textAsViews ? QString::fromRawData(m_templateString.constData() + m_processedUpto,
+                                                     textLength)
+                              : m_templateString.mid(m_processedUpto, textLength),
+                m_processedUpto, textLength);
     m_processedUpto = nextPosition;
     if (!processSyntax)
         return;

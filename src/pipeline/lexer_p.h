@@ -3,6 +3,7 @@
 #define TORVO_LEXER_P_H
 
 #include <torvo/token.h>
+#include <torvo/tokenizer.h>
 
 #include <QtCore/qlist.h>
 #include <QtCore/qstring.h>
@@ -38,6 +39,9 @@ public:
 
     explicit Lexer(const QString &templateString);
 
+    /// The mode that cuts tokens as the engine's trimming asks.
+    [[nodiscard]] static TrimMode trimMode(Trimming trimming);
+
     void setAnswers(Answers answers) { m_answers = answers; }
 
     /*
@@ -47,6 +51,15 @@ public:
      * trimming modes do. On by default.
      */
     void setDirectScan(bool enabled) { m_directScan = enabled; }
+
+    /*
+     * Text tokens whose content reads the template text in place
+     * (QString::fromRawData) instead of a copy of their own: for a caller
+     * that keeps the text alive, unchanged, as long as any of these strings
+     * and their copies. A template keeps its text for its text nodes. Off by
+     * default.
+     */
+    void setTextAsViews(bool enabled) { m_textAsViews = enabled; }
 
     /// The tokens of the text in text order. Every call starts afresh.
     [[nodiscard]] QList<Token> tokenize(TrimMode mode);
@@ -91,6 +104,7 @@ private:
     QString m_templateString;
     Answers m_answers = Answers::ByLength;
     bool m_directScan = true;
+    bool m_textAsViews = false;
     QList<Token> m_tokenList;
     int m_lineCount = 0;
     // Positions in the text; qsizetype like QString's own, so that no text

@@ -13,6 +13,7 @@
 
 #include "engine/engine_p.h"
 #include "expressions/filtersource_p.h"
+#include "pipeline/parser_p.h"
 
 #include <QtCore/qscopeguard.h>
 #include <QtCore/qset.h>
@@ -109,6 +110,7 @@ public:
 
     ~ParserPrivate() override { qDeleteAll(ownedFactories); }
 
+    static ParserPrivate *get(Parser *parser) { return parser->d_func(); }
     // The parser of an expression, as the expression sees it.
     static const FilterSource *filterSource(const Parser *parser)
     {
@@ -135,6 +137,15 @@ public:
     // Moves the next token out of its slot, which the token list alone
     // holds once the lexer's list is gone.
     Token takeNextToken() { return std::move(tokens[next++]); }
+    // The next token for a node factory, which may keep its text anywhere:
+    // a text token's own, not a view into the template text.
+    Token takeNextTokenToKeep()
+    {
+        Token token = takeNextToken();
+        if (textTokensAreViews && token.type == TextToken && !token.content.isEmpty())
+            token.content = QString(token.content.constData(), token.content.size());
+        return token;
+    }
     void putBack(const Token &token);
 
     Q_DECLARE_PUBLIC(Parser)
@@ -149,7 +160,10 @@ public:
     QHash<QString, QSharedPointer<Filter>> filters;
     // The text the tokens were cut from, if the parser was given it.
     QString source;
+    // Whether the text tokens read source in place (setTextTokensAreViews()).
+    bool textTokensAreViews = false;
     int depth = 0;
+    QString nameWhileParsing; // the template's, while depth > 0
     int currentLine = -1; // of the token being parsed
     QStringList templateDependencies;
 };
@@ -170,9 +184,13 @@ void ParserPrivate::checkLibraryAllowed(Engine *engine, const QString &name) con
         EnginePrivate::get(engine)->checkLibraryAllowed(name, t->sandboxPolicy());
 }
 
+// Asked for each node and expression: while a parse runs, the name read
+// as it began.
 QString ParserPrivate::templateName() const
 {
     Q_Q(const Parser);
+    if (depth > 0)
+        return nameWhileParsing;
     return q->parent() ? q->parent()->objectName() : QString();
 }
 
@@ -315,6 +333,8 @@ NodeList ParserPrivate::parse(QObject *parent, StopTags stopAt)
     // A template compiled while a render runs deep in the stack (an
     // included one) has less stack than the bound assumes.
     checkNestingDepth(QStringLiteral("Block tags"));
+    if (depth == 0)
+        nameWhileParsing = templateName();
     ++depth;
     const auto leave = qScopeGuard([this] { --depth; });
 
@@ -378,6 +398,11 @@ Parser::Parser(const QString &templateText, const QList<Token> &tokenList, QObje
 
 Parser::~Parser() = default;
 
+void setTextTokensAreViews(Parser *parser)
+{
+    ParserPrivate::get(parser)->textTokensAreViews = true;
+}
+
 NodeList Parser::parse(Node *parent, const QStringList &stopAt)
 {
     return d_func()->parse(parent, stopAt);
@@ -402,7 +427,7 @@ bool Parser::hasNextToken() const
 Token Parser::takeNextToken()
 {
     Q_D(Parser);
-    return d->hasNextToken() ? d->takeNextToken() : Token{TextToken, 0, QString()};
+    return d->hasNextToken() ? d->takeNextTokenToKeep() : Token{TextToken, 0, QString()};
 }
 
 void Parser::removeNextToken()

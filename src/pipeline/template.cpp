@@ -9,6 +9,8 @@
 #include <torvo/template.h>
 #include <torvo/tokenizer.h>
 
+#include "pipeline/lexer_p.h"
+#include "pipeline/parser_p.h"
 #include "render/context_p.h"
 #include "render/sandbox_p.h"
 #include "values/errorstate_p.h"
@@ -104,6 +106,9 @@ public:
     Q_DECLARE_PUBLIC(TemplateImpl)
     TemplateImpl *const q_ptr;
     NodeList nodeList;
+    // The texts compiled, which text nodes read in place: the nodes of an
+    // earlier compile stay until the template goes.
+    QStringList sources;
     QStringList templateDependencies;
     QString origin;
     const bool smartTrim;
@@ -126,7 +131,17 @@ public:
 NodeList TemplateImplPrivate::compile(const QString &templateString, QStringList *dependencies)
 {
     Q_Q(TemplateImpl);
-    Parser parser(templateString, tokenize(templateString, trimming()), q);
+    // Text nodes read the text in place, without a copy each, so the
+    // template keeps it as long as it keeps nodes. A text only lent to it
+    // (QString::fromRawData(), which has no capacity of its own) is copied.
+    const QString text = templateString.capacity() > 0
+            ? templateString
+            : QString(templateString.constData(), templateString.size());
+    sources.append(text);
+    Lexer lexer(text);
+    lexer.setTextAsViews(true);
+    Parser parser(text, lexer.tokenize(Lexer::trimMode(trimming())), q);
+    setTextTokensAreViews(&parser);
     NodeList nodes = parser.parse(q);
     *dependencies = parser.templateDependencies();
     return nodes;

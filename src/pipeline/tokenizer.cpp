@@ -5,17 +5,22 @@
 
 namespace Torvo {
 
-QList<Token> tokenize(const QString &templateText, Trimming trimming)
+Lexer::TrimMode Lexer::trimMode(Trimming trimming)
 {
     switch (trimming) {
     case Trimming::SmartTrim:
-        return Lexer(templateText).tokenize(Lexer::SmartTrim);
+        return SmartTrim;
     case Trimming::TrimBlocks:
-        return Lexer(templateText).tokenize(Lexer::TrimBlocks);
+        return TrimBlocks;
     case Trimming::None:
         break;
     }
-    return Lexer(templateText).tokenize(Lexer::NoSmartTrim);
+    return NoSmartTrim;
+}
+
+QList<Token> tokenize(const QString &templateText, Trimming trimming)
+{
+    return Lexer(templateText).tokenize(Lexer::trimMode(trimming));
 }
 
 } // namespace Torvo
