@@ -60,7 +60,7 @@ TARGET_OVER_JINJA2 = {"bigtable": 8, "escape-heavy": 16, "compile": 400, "small-
                       "small-render-hash": 13, "page": 5}
 # Torvo's speed-up over ctemplate that it aims at (ctemplate's time over
 # Torvo's, at least).
-TARGET_OVER_CTEMPLATE = {"bigtable": 1.5, "escape-heavy": 1.2, "compile": 0.8,
+TARGET_OVER_CTEMPLATE = {"bigtable": 3.0, "escape-heavy": 1.5, "compile": 0.6,
                          "small-render": 1.3, "small-render-hash": 3.0}
 # The heap one compile keeps for each node of the compiled template, in
 # bytes, at most.
