@@ -117,9 +117,8 @@ QVariant ForLoop::field(ForLoopField field) const
     case ForLoopField::RevCounter0:
         return qlonglong(length - counter0 - 1);
     case ForLoopField::First:
-        return counter0 == 0;
     case ForLoopField::Last:
-        return counter0 == length - 1;
+        return isTrue(field);
     case ForLoopField::ParentLoop:
         return parentloop;
     }
